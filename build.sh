@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# ./build.sh test   installs what is missing, builds both trees, runs every test
+# ./build.sh run    installs what is missing, builds, runs the example program
+# ./build.sh build  builds both trees only
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+BUILD=${VANTORO_BUILD_DIR:-$ROOT/build}
+WIN=$BUILD/win
+NATIVE=$BUILD/native
+JOBS=$(nproc)
+
+# shellcheck source=tools/wine-env.sh
+. "$ROOT/tools/wine-env.sh"
+
+configure() {
+  local dir=$1; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  fi
+}
+
+build_all() {
+  "$ROOT/tools/bootstrap"
+  configure "$WIN" -DCMAKE_TOOLCHAIN_FILE="$ROOT/tools/mingw-toolchain.cmake"
+  configure "$NATIVE"
+  cmake --build "$WIN" -j "$JOBS"
+  cmake --build "$NATIVE" -j "$JOBS"
+}
+
+run_ctest() {
+  local dir=$1
+  rm -f "$dir"/results/*.xml "$dir/Testing/Temporary/LastTestsFailed.log"
+  (cd "$dir" && ctest -j "$JOBS" --output-on-failure) || true
+}
+
+cmd_test() {
+  build_all
+  echo "== native tests (AddressSanitizer, UBSan)"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} run_ctest "$NATIVE"
+  echo "== Windows tests (Wine)"
+  trap wine_env_stop EXIT
+  wine_env_start "$WIN"
+  run_ctest "$WIN"
+  wine_env_stop
+  trap - EXIT
+  read -r passed failed < <("$ROOT/tools/count-results" "$NATIVE" "$WIN")
+  echo "tests: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+}
+
+cmd_run() {
+  build_all
+  trap wine_env_stop EXIT
+  wine_env_start "$WIN"
+  (cd "$WIN/examples" && wine tavex_example.exe "$@")
+}
+
+case "${1:-test}" in
+  test) cmd_test ;;
+  run) shift; cmd_run "$@" ;;
+  build) build_all ;;
+  *) echo "usage: $0 test|run|build" >&2; exit 2 ;;
+esac

@@ -1,0 +1,5 @@
+#include "ConsoleTrace.h"
+int main() {
+  ConsoleTrace("Vantoro example~");
+  return 0;
+}

@@ -1,0 +1,61 @@
+// The system services of the portable code, outside Windows: small
+// stand-ins of our own that give the same results as the Win32 calls.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "Platform.h"
+#include "StandIns.h"
+
+namespace platform {
+
+bool ConsoleWrite(const char* text, unsigned long length, unsigned short attribute) {
+  if (!isatty(STDOUT_FILENO)) return false;
+  std::fprintf(stdout, "\033[%sm%.*s\033[0m", standins::AnsiColour(attribute),
+               static_cast<int>(length), text);
+  std::fflush(stdout);
+  return true;
+}
+
+void DebugWrite(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+void ConvertToOem(char* text) {
+  if (!text) return;
+  for (char* p = text; *p; ++p) *p = standins::Cp1252ToCp437(*p);
+}
+
+SYSTEMTIME LocalTime() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm parts;
+  localtime_r(&now.tv_sec, &parts);
+  SYSTEMTIME st;
+  st.wYear = static_cast<WORD>(parts.tm_year + 1900);
+  st.wMonth = static_cast<WORD>(parts.tm_mon + 1);
+  st.wDayOfWeek = static_cast<WORD>(parts.tm_wday);
+  st.wDay = static_cast<WORD>(parts.tm_mday);
+  st.wHour = static_cast<WORD>(parts.tm_hour);
+  st.wMinute = static_cast<WORD>(parts.tm_min);
+  st.wSecond = static_cast<WORD>(parts.tm_sec);
+  st.wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+  return st;
+}
+
+bool SystemTimeToStamp(const SYSTEMTIME& st, unsigned __int64& stamp) {
+  return standins::SystemTimeToStamp(st, stamp);
+}
+
+bool StampToSystemTime(unsigned __int64 stamp, SYSTEMTIME& st) {
+  return standins::StampToSystemTime(stamp, st);
+}
+
+int KeyName(unsigned int virtualKey, char* buffer, int size) {
+  return standins::KeyName(virtualKey, buffer, size);
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+#include "TestSupport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  fs::path base = fs::temp_directory_path();
+  for (;;) {
+    std::ostringstream name;
+    name << "vantoro-test-" << rd() << "-" << counter++;
+    fs::path candidate = base / name.str();
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      m_path = candidate.string();
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Read-only files would stop remove_all on Windows: make them writable.
+  for (auto it = fs::recursive_directory_iterator(m_path, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::file(const std::string& name) const {
+  return (fs::path(m_path) / name).string();
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool ReadBytes(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  bytes = all.str();
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+ConsoleCapture::ConsoleCapture() {
+  m_previous = ConsoleSetSink(&ConsoleCapture::Sink, this, &m_previousContext);
+}
+
+ConsoleCapture::~ConsoleCapture() { ConsoleSetSink(m_previous, m_previousContext); }
+
+void ConsoleCapture::Sink(const char* text, unsigned short attribute, void* self) {
+  static_cast<ConsoleCapture*>(self)->m_entries.push_back({text, attribute});
+}
+
+std::string ConsoleCapture::all() const {
+  std::string joined;
+  for (const Entry& e : m_entries) joined += e.text;
+  return joined;
+}
+
+std::vector<std::string> ConsoleCapture::lines() const {
+  std::vector<std::string> result;
+  std::string current;
+  for (const Entry& e : m_entries) {
+    if (e.text == "\r\n") {
+      result.push_back(current);
+      current.clear();
+    } else {
+      current += e.text;
+    }
+  }
+  if (!current.empty()) result.push_back(current);
+  return result;
+}
+
+}  // namespace testsupport

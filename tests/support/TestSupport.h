@@ -1,0 +1,63 @@
+// Helpers shared by the test programs: temporary folders, whole-file
+// reads and writes, and a capture of what the log printer writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ConsoleTrace.h"
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The folder's path, with the system's separator, without a trailing one.
+  const std::string& path() const { return m_path; }
+  // path() + separator + name.
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string m_path;
+};
+
+// Writes bytes to a file, replacing it; false on failure.
+bool WriteBytes(const std::string& path, const std::string& bytes);
+// Reads a whole file; false when it cannot be opened.
+bool ReadBytes(const std::string& path, std::string& bytes);
+bool FileExists(const std::string& path);
+
+// Records every text the log printer writes while it lives (this module's
+// printer: the settings library's, which the test programs link).
+class ConsoleCapture {
+ public:
+  struct Entry {
+    std::string text;
+    unsigned short attribute;
+  };
+  ConsoleCapture();
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  const std::vector<Entry>& entries() const { return m_entries; }
+  // The texts written, joined, without the "\r\n" line ends; one per line.
+  std::vector<std::string> lines() const;
+  // Every text written, joined as they came.
+  std::string all() const;
+  void clear() { m_entries.clear(); }
+
+ private:
+  static void Sink(const char* text, unsigned short attribute, void* self);
+  std::vector<Entry> m_entries;
+  ConsoleSinkFn m_previous;
+  void* m_previousContext;
+};
+
+}  // namespace testsupport
