@@ -1,10 +1,11 @@
 // The system services of the portable code, outside Windows: small
 // stand-ins of our own that give the same results as the Win32 calls.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
 
 #include "Platform.h"
 #include "StandIns.h"
@@ -30,10 +31,16 @@ void ConvertToOem(char* text) {
 }
 
 SYSTEMTIME LocalTime() {
-  struct timespec now;
+  struct timespec now = {0, 0};
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm parts;
-  localtime_r(&now.tv_sec, &parts);
+  std::memset(&parts, 0, sizeof parts);
+  if (!localtime_r(&now.tv_sec, &parts)) {
+    // Out of the C library's range: 1601-01-01, the first representable day.
+    parts.tm_year = 1601 - 1900;
+    parts.tm_mday = 1;
+    parts.tm_wday = 1;
+  }
   SYSTEMTIME st;
   st.wYear = static_cast<WORD>(parts.tm_year + 1900);
   st.wMonth = static_cast<WORD>(parts.tm_mon + 1);

@@ -13,13 +13,22 @@ const char* AnsiColour(unsigned short attribute);
 // One byte of code page 1252 in code page 437, as CharToOemA maps it.
 char Cp1252ToCp437(char c);
 
-// Civil-time arithmetic for 100-ns stamps since 1601-01-01, with the
-// range checks of SystemTimeToFileTime and FileTimeToSystemTime.
+// Civil-time arithmetic (proleptic Gregorian calendar) for 100-ns stamps
+// since 1601-01-01, with the range checks of SystemTimeToFileTime and
+// FileTimeToSystemTime:
+// - SystemTimeToStamp refuses years outside 1601..30827, months outside
+//   1..12, days outside the month (Feb 29 only in leap years), hours > 23,
+//   minutes or seconds > 59 and milliseconds > 999; wDayOfWeek is ignored.
+// - StampToSystemTime refuses stamps from 2^63 on and fills wDayOfWeek
+//   (0 = Sunday); sub-millisecond ticks are dropped.
+// On failure the output is left as it was.
 bool SystemTimeToStamp(const SYSTEMTIME& st, unsigned __int64& stamp);
 bool StampToSystemTime(unsigned __int64 stamp, SYSTEMTIME& st);
 
-// The name of a key of a US keyboard by its virtual-key code, as
-// GetKeyNameTextA gives it; 0 when the key has no name.
+// The name of a key of a US keyboard by its virtual-key code (bits 0-7),
+// as GetKeyNameTextA of the key's scan code gives it. Writes at most
+// size-1 characters and a terminating zero; returns the number written,
+// 0 when the key has no name or the buffer is null or empty.
 int KeyName(unsigned int virtualKey, char* buffer, int size);
 
 }  // namespace standins

@@ -4,54 +4,108 @@
 // destructor and the handful of helpers the settings library and the
 // plug-in rely on. Header-only, so that every module carries its own copy
 // of the code and only the (shared) C runtime heap is common to them.
+//
+// Never pass a String itself to a printf-style function: pass c_str() or
+// (const char*)s.
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "CaseFold.h"
+
+// printf-style checking for our own variadic helpers; mingw checks the
+// flavour of printf the C++ runtime actually uses.
+#ifndef UTILKIT_PRINTF
+#if defined(__MINGW32__) && defined(__MINGW_PRINTF_FORMAT)
+#define UTILKIT_PRINTF(fmtIndex, firstArg) \
+  __attribute__((format(__MINGW_PRINTF_FORMAT, fmtIndex, firstArg)))
+#elif defined(__GNUC__)
+#define UTILKIT_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
+#else
+#define UTILKIT_PRINTF(fmtIndex, firstArg)
+#endif
+#endif
+
+namespace utilkit {
+
+// vsnprintf into a std::string, any length; false (and out empty) when the
+// format is null or the C runtime refuses it.
+inline bool FormatV(std::string& out, const char* fmt, va_list args) {
+  out.clear();
+  if (!fmt) return false;
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  int needed = std::vsnprintf(small, sizeof small, fmt, copy);
+  va_end(copy);
+  if (needed < 0) return false;
+  if (static_cast<std::size_t>(needed) < sizeof small) {
+    out.assign(small, static_cast<std::size_t>(needed));
+    return true;
+  }
+  // A separate buffer: the arguments may point into the caller's string.
+  std::string big(static_cast<std::size_t>(needed) + 1, '\0');
+  va_copy(copy, args);
+  int written = std::vsnprintf(&big[0], big.size(), fmt, copy);
+  va_end(copy);
+  if (written < 0) return false;
+  big.resize(static_cast<std::size_t>(written) < big.size() ? static_cast<std::size_t>(written)
+                                                            : big.size() - 1);
+  out = std::move(big);
+  return true;
+}
+
+}  // namespace utilkit
 
 class String : public std::string {
  public:
   String() = default;
   String(const char* text) : std::string(text ? text : "") {}  // NOLINT
-  String(const char* text, size_type length)
-      : std::string(text ? text : "", text ? length : 0) {}
-  String(const std::string& text) : std::string(text) {}  // NOLINT
+  String(const char* text, size_type length) : std::string(text ? text : "", text ? length : 0) {}
+  String(const std::string& text) : std::string(text) {}        // NOLINT
   String(std::string&& text) : std::string(std::move(text)) {}  // NOLINT
   String(size_type count, char c) : std::string(count, c) {}
   String(const String&) = default;
   String(String&&) = default;
+  virtual ~String() = default;
+
+  // std::string's assignments (char, std::string, initializer lists...),
+  // then our own, which take precedence for the same argument types.
+  using std::string::operator=;
   String& operator=(const String&) = default;
   String& operator=(String&&) = default;
   String& operator=(const char* text) {
     assign(text ? text : "");
     return *this;
   }
-  virtual ~String() = default;
 
   operator const char*() const { return c_str(); }
-  operator char*() { return &(*this)[size_type(0)]; }
+  operator char*() { return data(); }
 
-  // Without these, s[0] would be ambiguous between std::string's subscript
-  // and the built-in one reached through the conversion to const char*.
-  char& operator[](int index) { return std::string::operator[](size_type(index)); }
-  const char& operator[](int index) const {
-    return std::string::operator[](size_type(index));
+  // Without these, s[i] would be ambiguous between std::string's subscript
+  // and the built-in one reached through the conversions to a pointer.
+  // A template takes every integer type exactly.
+  template <typename Index, typename = std::enable_if_t<std::is_integral<Index>::value ||
+                                                        std::is_enum<Index>::value>>
+  char& operator[](Index index) {
+    return std::string::operator[](static_cast<size_type>(index));
   }
-  char& operator[](size_type index) { return std::string::operator[](index); }
-  const char& operator[](size_type index) const {
-    return std::string::operator[](index);
+  template <typename Index, typename = std::enable_if_t<std::is_integral<Index>::value ||
+                                                        std::is_enum<Index>::value>>
+  const char& operator[](Index index) const {
+    return std::string::operator[](static_cast<size_type>(index));
   }
 
-  // Replaces the contents with the printf-style result; no size limit.
-  String& format(const char* fmt, ...)
-#if defined(__GNUC__)
-      __attribute__((format(printf, 2, 3)))
-#endif
-  {
+  // Replaces the contents with the printf-style result; no size limit. A
+  // null format or one the C runtime refuses gives the empty text.
+  String& format(const char* fmt, ...) UTILKIT_PRINTF(2, 3) {
     va_list args;
     va_start(args, fmt);
     vformat(fmt, args);
@@ -60,37 +114,20 @@ class String : public std::string {
   }
 
   String& vformat(const char* fmt, va_list args) {
-    if (!fmt) {
-      clear();
-      return *this;
-    }
-    char small[256];
-    va_list copy;
-    va_copy(copy, args);
-    int needed = std::vsnprintf(small, sizeof small, fmt, copy);
-    va_end(copy);
-    if (needed < 0) {
-      clear();
-    } else if (size_type(needed) < sizeof small) {
-      assign(small, size_type(needed));
-    } else {
-      std::string big(size_type(needed) + 1, '\0');
-      std::vsnprintf(&big[0], big.size(), fmt, args);
-      big.resize(size_type(needed));
-      assign(std::move(big));
-    }
+    std::string out;
+    utilkit::FormatV(out, fmt, args);
+    assign(std::move(out));
     return *this;
   }
 
-  // Splits at the first (split) or last (rsplit) occurrence of c. When c is
-  // absent, returns false with left holding the whole text and right empty.
-  bool split(char c, String& left, String& right) const {
-    return splitAt(find(c), left, right);
-  }
-  bool rsplit(char c, String& left, String& right) const {
-    return splitAt(rfind(c), left, right);
-  }
+  // Splits at the first (split) or last (rsplit) occurrence of c: left gets
+  // the text before it, right the text after it. When c is absent, returns
+  // false with left holding the whole text and right empty. left or right
+  // may be this string itself.
+  bool split(char c, String& left, String& right) const { return splitAt(find(c), left, right); }
+  bool rsplit(char c, String& left, String& right) const { return splitAt(rfind(c), left, right); }
 
+  // Equal ignoring letter case (Western code page); null compares as "".
   bool strcmpi(const char* other) const {
     const char* b = other ? other : "";
     size_type n = std::strlen(b);
@@ -100,6 +137,7 @@ class String : public std::string {
     return true;
   }
 
+  // Ends with suffix (exact case); every text ends with "" and with null.
   bool endwith(const char* suffix) const {
     const char* s = suffix ? suffix : "";
     size_type n = std::strlen(s);
@@ -117,14 +155,12 @@ class String : public std::string {
     const long long limit = negative ? 2147483648LL : 2147483647LL;
     for (; *p >= '0' && *p <= '9'; ++p) {
       value = value * 10 + (*p - '0');
-      if (value > limit) {
-        value = limit;
-        while (p[1] >= '0' && p[1] <= '9') ++p;
-      }
+      if (value > limit) value = limit;
     }
-    return int(negative ? -value : value);
+    return static_cast<int>(negative ? -value : value);
   }
 
+  // In place, Western code page letters included.
   String& lower() {
     for (char& c : static_cast<std::string&>(*this)) c = casefold::Lower(c);
     return *this;
@@ -134,20 +170,20 @@ class String : public std::string {
     return *this;
   }
 
-  // Replaces every occurrence of from by to, left to right; the inserted
-  // text is never searched again. Returns the number of replacements.
-  int replaceall(const char* from, const char* to) {
-    return replaceAllImpl(from, to, false);
-  }
-  int ireplaceall(const char* from, const char* to) {
-    return replaceAllImpl(from, to, true);
-  }
+  // Replaces every occurrence of from by to, left to right, occurrences not
+  // overlapping; the inserted text is never searched again. A null or empty
+  // from replaces nothing; a null to removes. Returns the number of
+  // replacements.
+  int replaceall(const char* from, const char* to) { return replaceAllImpl(from, to, false); }
+  // The same, matching from ignoring letter case.
+  int ireplaceall(const char* from, const char* to) { return replaceAllImpl(from, to, true); }
 
  private:
   bool splitAt(size_type at, String& left, String& right) const {
     if (at == npos) {
-      left = *this;
+      String whole = *this;
       right.clear();
+      left = std::move(whole);
       return false;
     }
     // Read before writing: left or right may be *this.
@@ -158,8 +194,7 @@ class String : public std::string {
     return true;
   }
 
-  size_type findFrom(const char* needle, size_type n, size_type from,
-                     bool ignoreCase) const {
+  size_type findFrom(const char* needle, size_type n, size_type from, bool ignoreCase) const {
     if (!ignoreCase) return find(needle, from, n);
     for (size_type i = from; i + n <= size(); ++i) {
       size_type k = 0;
@@ -171,15 +206,17 @@ class String : public std::string {
 
   int replaceAllImpl(const char* from, const char* to, bool ignoreCase) {
     if (!from || !*from) return 0;
-    const char* with = to ? to : "";
-    size_type n = std::strlen(from);
-    size_type at = findFrom(from, n, 0, ignoreCase);
+    // Copies: from or to may point into this string.
+    const std::string needle(from);
+    const std::string with(to ? to : "");
+    const size_type n = needle.size();
+    size_type at = findFrom(needle.c_str(), n, 0, ignoreCase);
     if (at == npos) return 0;
     std::string out;
     out.reserve(size());
     size_type done = 0;
     int count = 0;
-    for (; at != npos; at = findFrom(from, n, done, ignoreCase)) {
+    for (; at != npos; at = findFrom(needle.c_str(), n, done, ignoreCase)) {
       out.append(*this, done, at - done);
       out.append(with);
       done = at + n;
@@ -190,3 +227,13 @@ class String : public std::string {
     return count;
   }
 };
+
+// So that a String can key an unordered container like a std::string.
+namespace std {
+template <>
+struct hash<String> {
+  size_t operator()(const String& s) const noexcept {
+    return hash<string>()(static_cast<const string&>(s));
+  }
+};
+}  // namespace std
