@@ -53,7 +53,16 @@ cmd_run() {
   build_all
   trap wine_env_stop EXIT
   wine_env_start "$WIN"
-  (cd "$WIN/examples" && wine tavex_example.exe "$@")
+  # Wine gives the program a console only on a terminal; elsewhere (a log,
+  # a pipe) script(1) lends it one, so that the colours show either way.
+  local args=("$@")
+  [ ${#args[@]} -gt 0 ] || args=("Z:$ROOT/examples/english.lng")
+  cd "$WIN"
+  if [ -t 1 ]; then
+    wine examples/tavex_example.exe "${args[@]}"
+  else
+    script -qec "wine examples/tavex_example.exe ${args[*]@Q}" /dev/null
+  fi
 }
 
 case "${1:-test}" in

@@ -1,0 +1,38 @@
+// Whole-file reads and all-or-nothing file replacement, for the code that
+// keeps small text files (settings, language files).
+//
+// Paths are 8-bit strings in the system's ANSI code page.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+enum class FileReadStatus {
+  Ok,           // the whole file is in the buffer
+  Missing,      // no such file (or a folder of the path is missing)
+  IsDirectory,  // the path names a folder
+  Unreadable,   // it exists but cannot be opened or read (or is too large)
+};
+
+// Files above this size are not read (Unreadable): nothing kept in such a
+// file is meant to be held in memory whole.
+const std::size_t kMaxReadFileSize = 256u * 1024u * 1024u;
+
+// Reads the whole file into `bytes` (cleared first). The system error
+// code is left for the caller when the status is not Ok.
+FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes);
+
+// Replaces the file with `size` bytes, or leaves it as it was.
+//
+// The bytes go to a new temporary file in the target's folder, are flushed
+// to the disk, and the temporary file is then moved over the target in one
+// step. On any failure the temporary file is removed, the target is left
+// byte-identical and false is returned with the system error code set. A
+// read-only target or a folder at the path is refused up front. The
+// target's hidden and system attributes (Windows) or its permission bits
+// (POSIX) carry over to the new file.
+bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size);
+
+}  // namespace platform

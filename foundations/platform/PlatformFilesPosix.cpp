@@ -1,0 +1,171 @@
+// Whole-file reads and atomic replacement with the POSIX file API.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "PlatformFiles.h"
+
+namespace platform {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  bool IsValid() const { return m_fd >= 0; }
+  int Get() const { return m_fd; }
+  bool Close() {
+    if (m_fd < 0) return true;
+    int iResult = ::close(m_fd);
+    m_fd = -1;
+    return iResult == 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+std::string FolderOf(const std::string& sPath) {
+  std::string::size_type nSep = sPath.find_last_of('/');
+  if (nSep == std::string::npos) return ".";
+  if (nSep == 0) return "/";
+  return sPath.substr(0, nSep);
+}
+
+bool WriteAll(int fd, const char* lpData, std::size_t size) {
+  while (size > 0) {
+    ssize_t nWritten = ::write(fd, lpData, size);
+    if (nWritten < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (nWritten == 0) {
+      errno = EIO;
+      return false;
+    }
+    lpData += nWritten;
+    size -= static_cast<std::size_t>(nWritten);
+  }
+  return true;
+}
+
+void DiscardTemporary(const std::string& sTemp) {
+  int iError = errno;
+  ::unlink(sTemp.c_str());
+  errno = iError;
+}
+
+}  // namespace
+
+FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes) {
+  bytes.clear();
+  if (!lpszPath || !*lpszPath) {
+    errno = ENOENT;
+    return FileReadStatus::Missing;
+  }
+  FileDescriptor file(::open(lpszPath, O_RDONLY | O_CLOEXEC));
+  if (!file.IsValid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileReadStatus::Missing;
+    if (errno == EISDIR) return FileReadStatus::IsDirectory;
+    return FileReadStatus::Unreadable;
+  }
+  struct stat st;
+  if (::fstat(file.Get(), &st) != 0) return FileReadStatus::Unreadable;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return FileReadStatus::IsDirectory;
+  }
+  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > kMaxReadFileSize) {
+    errno = EFBIG;
+    return FileReadStatus::Unreadable;
+  }
+  // The size is a hint: read to the end, whatever it turns out to be.
+  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t nDone = 0;
+  for (;;) {
+    if (nDone == bytes.size()) {
+      if (bytes.size() > kMaxReadFileSize) {
+        bytes.clear();
+        errno = EFBIG;
+        return FileReadStatus::Unreadable;
+      }
+      bytes.resize(bytes.size() * 2);
+    }
+    ssize_t nRead = ::read(file.Get(), &bytes[nDone], bytes.size() - nDone);
+    if (nRead < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return FileReadStatus::Unreadable;
+    }
+    if (nRead == 0) break;
+    nDone += static_cast<std::size_t>(nRead);
+  }
+  bytes.resize(nDone);
+  return FileReadStatus::Ok;
+}
+
+bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size) {
+  if (!lpszPath || !*lpszPath || (!lpData && size > 0)) {
+    errno = EINVAL;
+    return false;
+  }
+  // rename() would replace a read-only file, and root may write one: refuse
+  // it here, as the system refuses to write it for everybody else.
+  struct stat st;
+  const bool bExists = ::stat(lpszPath, &st) == 0;
+  if (bExists) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if ((st.st_mode & 0222) == 0) {
+      errno = EACCES;
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  const mode_t mode = bExists ? (st.st_mode & 07777) : 0666;
+
+  static std::atomic<unsigned> s_nCounter{0};
+  const std::string sPath(lpszPath);
+  std::string sTemp;
+  int fd = -1;
+  for (int iAttempt = 0; iAttempt < 100 && fd < 0; ++iAttempt) {
+    char szSuffix[64];
+    std::snprintf(szSuffix, sizeof szSuffix, ".%ld-%u.tmp", static_cast<long>(::getpid()),
+                  s_nCounter++);
+    sTemp = sPath + szSuffix;
+    fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  FileDescriptor file(fd);
+  if (!file.IsValid()) return false;
+  // The new file takes the old one's permission bits exactly (not masked).
+  if (bExists) (void)::fchmod(file.Get(), mode);
+  if (!WriteAll(file.Get(), lpData, size) || ::fsync(file.Get()) != 0 || !file.Close()) {
+    file.Close();
+    DiscardTemporary(sTemp);
+    return false;
+  }
+  if (::rename(sTemp.c_str(), lpszPath) != 0) {
+    DiscardTemporary(sTemp);
+    return false;
+  }
+  // Make the new directory entry durable too; a failure here changes
+  // nothing about the result.
+  FileDescriptor folder(::open(FolderOf(sPath).c_str(), O_RDONLY | O_CLOEXEC));
+  if (folder.IsValid()) (void)::fsync(folder.Get());
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+// Whole-file reads and atomic replacement with the Win32 file API.
+#include <string>
+
+#include "Platform.h"
+#include "PlatformFiles.h"
+
+namespace platform {
+
+namespace {
+
+// Closes a file handle when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE hFile) : m_hFile(hFile) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool IsValid() const { return m_hFile != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return m_hFile; }
+  // Closes now; false when closing failed (buffered data lost).
+  bool Close() {
+    if (m_hFile == INVALID_HANDLE_VALUE) return true;
+    BOOL bClosed = CloseHandle(m_hFile);
+    m_hFile = INVALID_HANDLE_VALUE;
+    return bClosed != FALSE;
+  }
+
+ private:
+  HANDLE m_hFile;
+};
+
+// The folder part of a path, as GetTempFileNameA wants it.
+std::string FolderOf(const std::string& sPath) {
+  std::string::size_type nSep = sPath.find_last_of("\\/");
+  if (nSep != std::string::npos) return sPath.substr(0, nSep + 1);
+  if (sPath.size() >= 2 && sPath[1] == ':') return sPath.substr(0, 2);
+  return ".";
+}
+
+bool WriteAll(HANDLE hFile, const char* lpData, std::size_t size) {
+  while (size > 0) {
+    DWORD dwChunk = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
+    DWORD dwWritten = 0;
+    if (!WriteFile(hFile, lpData, dwChunk, &dwWritten, nullptr)) return false;
+    if (dwWritten == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    lpData += dwWritten;
+    size -= dwWritten;
+  }
+  return true;
+}
+
+// Removes the temporary file without losing the error that made us give up.
+void DiscardTemporary(const std::string& sTemp) {
+  DWORD dwError = GetLastError();
+  SetFileAttributesA(sTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(sTemp.c_str());
+  SetLastError(dwError);
+}
+
+}  // namespace
+
+FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes) {
+  bytes.clear();
+  if (!lpszPath || !*lpszPath) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FileReadStatus::Missing;
+  }
+  DWORD dwAttributes = GetFileAttributesA(lpszPath);
+  if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FileReadStatus::IsDirectory;
+  }
+  // Readers share everything, so that a writer can still move a new file
+  // over this one while it is being read.
+  FileHandle file(CreateFileA(lpszPath, GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) {
+    DWORD dwError = GetLastError();
+    if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ||
+        dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH)
+      return FileReadStatus::Missing;
+    return FileReadStatus::Unreadable;
+  }
+  LARGE_INTEGER liSize;
+  if (!GetFileSizeEx(file.Get(), &liSize)) return FileReadStatus::Unreadable;
+  if (liSize.QuadPart < 0 || static_cast<unsigned long long>(liSize.QuadPart) > kMaxReadFileSize) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return FileReadStatus::Unreadable;
+  }
+  bytes.resize(static_cast<std::size_t>(liSize.QuadPart));
+  std::size_t nDone = 0;
+  while (nDone < bytes.size()) {
+    DWORD dwRead = 0;
+    if (!ReadFile(file.Get(), &bytes[nDone], static_cast<DWORD>(bytes.size() - nDone), &dwRead,
+                  nullptr)) {
+      bytes.clear();
+      return FileReadStatus::Unreadable;
+    }
+    if (dwRead == 0) break;  // the file shrank meanwhile
+    nDone += dwRead;
+  }
+  bytes.resize(nDone);
+  return FileReadStatus::Ok;
+}
+
+bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size) {
+  if (!lpszPath || !*lpszPath || (!lpData && size > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  // MoveFileEx would replace a read-only file on some systems: refuse it
+  // here, as writing it in place would be refused.
+  DWORD dwAttributes = GetFileAttributesA(lpszPath);
+  if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
+      (dwAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+
+  const std::string sPath(lpszPath);
+  char szTemp[MAX_PATH];
+  if (!GetTempFileNameA(FolderOf(sPath).c_str(), "tvx", 0, szTemp)) return false;
+  const std::string sTemp(szTemp);
+
+  FileHandle file(CreateFileA(sTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) {
+    DiscardTemporary(sTemp);
+    return false;
+  }
+  if (!WriteAll(file.Get(), lpData, size) || !FlushFileBuffers(file.Get()) || !file.Close()) {
+    file.Close();
+    DiscardTemporary(sTemp);
+    return false;
+  }
+  if (dwAttributes != INVALID_FILE_ATTRIBUTES) {
+    const DWORD dwKept =
+        dwAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (dwKept) SetFileAttributesA(sTemp.c_str(), dwKept);
+  }
+  if (!MoveFileExA(sTemp.c_str(), lpszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DiscardTemporary(sTemp);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

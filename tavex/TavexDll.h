@@ -1,0 +1,19 @@
+// Everything the settings library offers, in one include: the utility
+// layer it speaks (String and friends), the log printer, the settings items
+// and the services.
+#pragma once
+
+#include "Platform.h"
+#include "TavexExport.h"
+#include "Utilkit.h"
+#include "ConsoleTrace.h"
+
+#include "CCondition.h"
+#include "TavexData.h"
+#include "TavexDataTemplate.h"
+#include "TavexDataNumeric.h"
+#include "TavexDataStorage.h"
+
+#include "TavexHeap.h"
+#include "TavexLang.h"
+#include "TavexProfile.h"

@@ -1,0 +1,3 @@
+#include "CCondition.h"
+
+bool CCondition::Validate() { return true; }

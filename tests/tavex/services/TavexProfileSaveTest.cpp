@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "TavexProfile.h"
+#include "TestSupport.h"
+
+using testsupport::ConsoleCapture;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+// The names in a folder, so that a test sees any temporary file left.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+void MakeReadOnly(const std::string& path) {
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+#endif
+}
+
+const char kOld[] = "[A]\r\n k = old \r\n";
+
+}  // namespace
+
+TEST(TavexProfileSave, FailedSaveLeavesTheOldFile) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+  };
+  for (const Case& c : {Case{"writable target", false}, Case{"read-only target", true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("a.ini");
+    ASSERT_TRUE(WriteBytes(path, kOld));
+    TavexProfileFile profile;
+    ASSERT_TRUE(profile.Load(path.c_str()));
+    ASSERT_TRUE(profile.SetString("A", "k", "new"));
+    if (c.readOnly) MakeReadOnly(path);
+    EXPECT_EQ(profile.Save(), !c.readOnly);
+    EXPECT_EQ(profile.IsModified(), c.readOnly);  // still to be written
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(path, bytes));
+    EXPECT_EQ(bytes, c.readOnly ? std::string(kOld) : std::string("[A]\r\nk=new\r\n"));
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.ini"});
+    if (c.readOnly) {
+      EXPECT_FALSE(TavexProfileFile::WriteString(path.c_str(), "A", "k", "new"));
+      EXPECT_FALSE(TavexProfileFile::SaveTextAtomically(path.c_str(), "x", 1));
+      ASSERT_TRUE(ReadBytes(path, bytes));
+      EXPECT_EQ(bytes, kOld);
+      EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.ini"});
+    }
+  }
+}
+
+TEST(TavexProfileSave, MissingFolderIsNotCreated) {
+  TempDir dir;
+  const std::string path = dir.file("no-folder") + "/a.ini";
+  TavexProfileFile profile;
+  ASSERT_TRUE(profile.Load(path.c_str()));
+  EXPECT_EQ(profile.GetLoadStatus(), TavexProfileFile::LOAD_MISSING);
+  ASSERT_TRUE(profile.SetString("A", "k", "v"));
+  EXPECT_FALSE(profile.Save());
+  EXPECT_FALSE(TavexProfileFile::WriteString(path.c_str(), "A", "k", "v"));
+  EXPECT_TRUE(FolderEntries(dir.path()).empty());
+}
+
+TEST(TavexProfileSave, FolderAsTargetIsRefused) {
+  TempDir dir;
+  const std::string folder = dir.file("sub");
+  std::filesystem::create_directory(folder);
+  TavexProfileFile profile;
+  EXPECT_FALSE(profile.Load(folder.c_str()));
+  ASSERT_TRUE(profile.SetString("A", "k", "v"));
+  {
+    ConsoleCapture capture;
+    EXPECT_FALSE(profile.Save());  // what could not be read is not replaced
+    EXPECT_EQ(capture.lines().size(), 1u);
+  }
+  EXPECT_FALSE(profile.SaveAs(folder.c_str()));
+  EXPECT_FALSE(TavexProfileFile::WriteString(folder.c_str(), "A", "k", "v"));
+  EXPECT_FALSE(TavexProfileFile::SaveTextAtomically(folder.c_str(), "x", 1));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(FolderEntries(folder).empty());
+}
+
+TEST(TavexProfileSave, PreparedTextReplacesTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, std::string(5000, 'o')));
+  const std::string text("[@]\r\nRoot=-1\r\n\0tail", 19);
+  EXPECT_TRUE(TavexProfileFile::SaveTextAtomically(path.c_str(), text.data(), text.size()));
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(path, bytes));
+  EXPECT_EQ(bytes, text);
+  EXPECT_TRUE(TavexProfileFile::SaveTextAtomically(path.c_str(), nullptr, 0));
+  ASSERT_TRUE(ReadBytes(path, bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.ini"});
+}
+
+TEST(TavexProfileSave, NewFileKeepsTheOldOnesAttributes) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, kOld));
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+#else
+  ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+#endif
+  ASSERT_TRUE(TavexProfileFile::WriteString(path.c_str(), "A", "k", "new"));
+#ifdef _WIN32
+  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+#else
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+#endif
+}
