@@ -12,11 +12,13 @@
 
 namespace platform {
 
+// The terminal on standard error stands for the console; without one the
+// printer falls back to DebugWrite, which writes the plain text there too.
 bool ConsoleWrite(const char* text, unsigned long length, unsigned short attribute) {
-  if (!isatty(STDOUT_FILENO)) return false;
-  std::fprintf(stdout, "\033[%sm%.*s\033[0m", standins::AnsiColour(attribute),
+  if (!isatty(STDERR_FILENO)) return false;
+  std::fprintf(stderr, "\033[%sm%.*s\033[0m", standins::AnsiColour(attribute),
                static_cast<int>(length), text);
-  std::fflush(stdout);
+  std::fflush(stderr);
   return true;
 }
 

@@ -83,3 +83,18 @@ TEST(ConsoleTrace, PreconditionLogsUnitLineErrorAndExpression) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// Without a terminal the text goes, plain and without its mark, to
+// standard error.
+TEST(ConsoleTrace, WithoutConsoleWritesPlainTextToStandardError) {
+  testing::internal::CaptureStderr();
+  ConsoleTrace("%s", "fini#");
+  ConsoleWrite("%s", "suite@");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fini\r\nsuite");
+}
+
+}  // namespace
+#endif
