@@ -27,7 +27,7 @@
 
 #include "CaseFold.h"
 #include "Platform.h"
-#include "String.h"
+#include "UtilkitString.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -7,5 +7,5 @@
 #include "CaseFold.h"
 #include "Geometry.h"
 #include "Log.h"
-#include "String.h"
+#include "UtilkitString.h"
 #include "WindowHelpers.h"

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "Platform.h"
-#include "String.h"
+#include "UtilkitString.h"
 
 inline String GetWindowTextA(HWND window) {
   String text;

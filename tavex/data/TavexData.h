@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CCondition.h"
-#include "String.h"
+#include "UtilkitString.h"
 #include "TavexExport.h"
 
 // How an item's value is held.

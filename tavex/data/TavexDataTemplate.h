@@ -7,7 +7,7 @@
 // library use those, and no other instantiation exists.
 #pragma once
 
-#include "String.h"
+#include "UtilkitString.h"
 #include "TavexData.h"
 #include "TavexExport.h"
 

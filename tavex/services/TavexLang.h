@@ -3,7 +3,7 @@
 // codes) to their translations.
 #pragma once
 
-#include "String.h"
+#include "UtilkitString.h"
 #include "TavexExport.h"
 
 // Sets the language file for the whole process; an empty path switches

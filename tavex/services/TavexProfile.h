@@ -28,7 +28,7 @@
 #include <memory>
 
 #include "Platform.h"
-#include "String.h"
+#include "UtilkitString.h"
 #include "TavexExport.h"
 
 class TAVEX_API TavexProfileFile {

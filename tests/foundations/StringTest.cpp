@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <unordered_set>
 
-#include "String.h"
+#include "UtilkitString.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // String: the byte string every interface of the system passes around.
 //
+// (Not named String.h: on a case-insensitive file system that name would
+// stand in for the C library's <string.h> wherever this folder is searched.)
+//
 // A std::string (bytes in the system's ANSI code page) with a virtual
 // destructor and the handful of helpers the settings library and the
 // plug-in rely on. Header-only, so that every module carries its own copy
