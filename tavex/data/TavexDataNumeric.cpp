@@ -120,3 +120,48 @@ TavexData* TavexDataDouble::Clone() {
   if (lpClone) lpClone->SetPrecision(m_bFormatFixed, m_iFormatPrecision);
   return lpClone;
 }
+
+// --- Any integer item --------------------------------------------------------
+
+namespace {
+
+template <TavexSubTypeId eSubType>
+using IntItem = TavexDataTemplate<int, TAVEXTYPEINT, eSubType>;
+
+// Calls fn with the item as the integer template of its sub type; false
+// when it is not an integer item.
+template <typename Fn>
+bool WithIntItem(TavexData* lpTavexData, Fn fn) {
+  if (!lpTavexData || lpTavexData->GetType() != TAVEXTYPEINT) return false;
+  switch (lpTavexData->GetSubType()) {
+#define VANTORO_INT_CASE(sub)                                              \
+  case sub:                                                                \
+    if (IntItem<sub>* lpItem = dynamic_cast<IntItem<sub>*>(lpTavexData)) { \
+      fn(*lpItem);                                                         \
+      return true;                                                         \
+    }                                                                      \
+    return false;
+    VANTORO_INT_CASE(TAVEXSUBTYPEINT)
+    VANTORO_INT_CASE(TAVEXSUBTYPEBOOL)
+    VANTORO_INT_CASE(TAVEXSUBTYPEBORNEDINT)
+    VANTORO_INT_CASE(TAVEXSUBTYPEPROGRESS)
+    VANTORO_INT_CASE(TAVEXSUBTYPERANGEDINT)
+    VANTORO_INT_CASE(TAVEXSUBTYPECHOICELIST)
+    VANTORO_INT_CASE(TAVEXSUBTYPEREFERENCEINLIST)
+    VANTORO_INT_CASE(TAVEXSUBTYPECOLOR)
+    VANTORO_INT_CASE(TAVEXSUBTYPEHOTKEY)
+#undef VANTORO_INT_CASE
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TavexGetIntValue(TavexData* lpTavexData, int& iValue) {
+  return WithIntItem(lpTavexData, [&](auto& item) { iValue = item.Get(); });
+}
+
+bool TavexSetIntValue(TavexData* lpTavexData, int iValue) {
+  return WithIntItem(lpTavexData, [&](auto& item) { item.Set(iValue); });
+}

@@ -107,3 +107,12 @@ class TAVEX_API TavexDataDouble
   bool m_bFixed;
   int m_iPrecision;
 };
+
+// Any integer item, whatever its class: every integer sub type (booleans,
+// bounded integers, colours, hot keys, choices) is its own instantiation of
+// the integer template, so code that only knows "an integer item" goes
+// through these. False, with nothing read or changed, for a null item or
+// an item of another kind.
+TAVEX_API bool TavexGetIntValue(TavexData* lpTavexData, int& iValue);
+// Set of the item's own class (notifies when the value changes).
+TAVEX_API bool TavexSetIntValue(TavexData* lpTavexData, int iValue);

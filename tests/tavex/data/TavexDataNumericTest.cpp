@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -498,3 +499,38 @@ TEST(Clone, DoublePrintsAsItsSource) {
 }
 
 }  // namespace
+
+TEST(TavexIntValue, ReachesEveryIntegerClassAndRefusesOtherKinds) {
+  TavexDataInt number("Largeur", "Width", 1);
+  TavexDataBool flag("Actif", "On", 0);
+  TavexDataRangedInt quality("Qualit\xE9", "Quality", 60, 0, 100);
+  TavexDataHotKey key("Touche", "Key", 0);
+  int notified = 0;
+  flag.OnNotify(
+      [](CNotifier*, void* data) {
+        ++*static_cast<int*>(data);
+        return true;
+      },
+      &notified);
+  for (TavexData* item : std::initializer_list<TavexData*>{&number, &flag, &quality, &key}) {
+    SCOPED_TRACE(item->GetCode());
+    EXPECT_TRUE(TavexSetIntValue(item, 7));
+    int value = -1;
+    EXPECT_TRUE(TavexGetIntValue(item, value));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(item->ToString(), "7");
+  }
+  EXPECT_EQ(notified, 1);
+
+  TavexDataDouble zoom("Zoom", "Zoom", 1.5);
+  TavexDataStorage storage("Racine", "Root");
+  // A plain item that claims an integer type is not an integer item.
+  TavexData plain("Brut", "Raw", TAVEXTYPEINT, TAVEXSUBTYPEINT);
+  for (TavexData* item : std::initializer_list<TavexData*>{&zoom, &storage, &plain, nullptr}) {
+    int value = 42;
+    EXPECT_FALSE(TavexGetIntValue(item, value));
+    EXPECT_FALSE(TavexSetIntValue(item, 3));
+    EXPECT_EQ(value, 42);
+  }
+  EXPECT_EQ(zoom.ToString(), "1.5");
+}
