@@ -12,6 +12,8 @@
 #include "TavexData.h"
 #include "TavexDataTemplate.h"
 #include "TavexDataNumeric.h"
+#include "TavexDataText.h"
+#include "TavexDataResult.h"
 #include "TavexDataStorage.h"
 
 #include "TavexHeap.h"

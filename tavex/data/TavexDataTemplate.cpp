@@ -21,14 +21,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Locale-independent conversions: a process locale with a decimal comma
 // must not change what the settings files hold.
 
-String FormatNumber(int iValue, bool, int) {
+String FormatValue(int iValue, bool, int) {
   char szText[16];
   std::to_chars_result result = std::to_chars(szText, szText + sizeof szText, iValue);
   return String(szText, static_cast<String::size_type>(result.ptr - szText));
 }
 
 // As printf's %.*g, or %.*f when fixed.
-String FormatNumber(double dValue, bool bFixed, int iPrecision) {
+String FormatValue(double dValue, bool bFixed, int iPrecision) {
   const int iDigits = iPrecision < kMaxExactDigits ? iPrecision : kMaxExactDigits;
   // Sign, 309 integer digits, point, digits; the general form is shorter.
   std::string sText(static_cast<std::string::size_type>(iDigits) + 320, '\0');
@@ -45,6 +45,9 @@ String FormatNumber(double dValue, bool bFixed, int iPrecision) {
   return sText;
 }
 
+// A text is its own text form.
+String FormatValue(const String& sValue, bool, int) { return sValue; }
+
 // Skips blanks and reads an optional sign; p is left on what follows.
 bool ReadSign(const char*& p, const char* lpEnd) {
   while (p < lpEnd && IsBlank(*p)) ++p;
@@ -55,7 +58,7 @@ bool ReadSign(const char*& p, const char* lpEnd) {
 
 // Decimal digits only; false when there are none or the number does not
 // fit in 32 bits.
-bool ReadNumber(const char* p, const char* lpEnd, int& iValue) {
+bool ReadValue(const char* p, const char* lpEnd, int& iValue) {
   const bool bNegative = ReadSign(p, lpEnd);
   if (p == lpEnd || !IsDigit(*p)) return false;
   long long llValue = 0;
@@ -72,7 +75,7 @@ bool ReadNumber(const char* p, const char* lpEnd, int& iValue) {
 // Digits with an optional fraction and an optional exponent; an "e" not
 // followed by digits is not part of the number. No infinities, no NaN, no
 // hexadecimal form; false when out of range.
-bool ReadNumber(const char* p, const char* lpEnd, double& dValue) {
+bool ReadValue(const char* p, const char* lpEnd, double& dValue) {
   const bool bNegative = ReadSign(p, lpEnd);
   const char* lpStart = p;
   bool bDigits = false;
@@ -95,6 +98,17 @@ bool ReadNumber(const char* p, const char* lpEnd, double& dValue) {
   return true;
 }
 
+// One word: blanks skipped, then everything up to the next blank; false
+// when there is none.
+bool ReadValue(const char* p, const char* lpEnd, String& sValue) {
+  while (p < lpEnd && IsBlank(*p)) ++p;
+  const char* lpStart = p;
+  while (p < lpEnd && !IsBlank(*p)) ++p;
+  if (p == lpStart) return false;
+  sValue.assign(lpStart, static_cast<String::size_type>(p - lpStart));
+  return true;
+}
+
 }  // namespace
 
 template <typename T, TavexTypeId eType, TavexSubTypeId eSubType>
@@ -111,14 +125,14 @@ TavexDataTemplate<T, eType, eSubType>::~TavexDataTemplate() {}
 
 template <typename T, TavexTypeId eType, TavexSubTypeId eSubType>
 String TavexDataTemplate<T, eType, eSubType>::ToString() {
-  return FormatNumber(m_tValue, m_bFormatFixed, m_iFormatPrecision);
+  return FormatValue(m_tValue, m_bFormatFixed, m_iFormatPrecision);
 }
 
 template <typename T, TavexTypeId eType, TavexSubTypeId eSubType>
 bool TavexDataTemplate<T, eType, eSubType>::FromString(const String& sText) {
   m_tValue = m_tDefault;
   T temp = T();
-  if (!ReadNumber(sText.data(), sText.data() + sText.size(), temp)) return false;
+  if (!ReadValue(sText.data(), sText.data() + sText.size(), temp)) return false;
   CHECK_RETURN(Set(temp), false);
   return true;
 }
@@ -137,6 +151,8 @@ int TavexDataTemplate<T, eType, eSubType>::Compare(TavexData* lpOther) {
   // A plain item can carry any type and sub type: check the class too.
   TavexDataTemplate* lpSame = dynamic_cast<TavexDataTemplate*>(lpOther);
   if (!lpSame) return 0;
+  // Texts: std::string's order, which compares the bytes as unsigned
+  // characters.
   const T tOther = lpSame->Get();
   const T tThis = Get();
   if (tOther < tThis) return -1;
@@ -173,3 +189,10 @@ template class TavexDataTemplate<int, TAVEXTYPEINT, TAVEXSUBTYPEREFERENCEINLIST>
 template class TavexDataTemplate<int, TAVEXTYPEINT, TAVEXSUBTYPECOLOR>;
 template class TavexDataTemplate<int, TAVEXTYPEINT, TAVEXSUBTYPEHOTKEY>;
 template class TavexDataTemplate<double, TAVEXTYPEDOUBLE, TAVEXSUBTYPEDOUBLE>;
+template class TavexDataTemplate<String, TAVEXTYPESTRING, TAVEXSUBTYPESTRING>;
+template class TavexDataTemplate<String, TAVEXTYPESTRING, TAVEXSUBTYPEFONT>;
+template class TavexDataTemplate<String, TAVEXTYPESTRING, TAVEXSUBTYPEFILENAME>;
+template class TavexDataTemplate<String, TAVEXTYPESTRING, TAVEXSUBTYPEFOLDER>;
+template class TavexDataTemplate<String, TAVEXTYPESTRING, TAVEXSUBTYPEDATE>;
+template class TavexDataTemplate<String, TAVEXTYPESTRING, TAVEXSUBTYPEMULTILINETEXT>;
+template class TavexDataTemplate<String, TAVEXTYPESTRING, TAVEXSUBTYPERESULT>;
