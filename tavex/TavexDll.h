@@ -13,7 +13,9 @@
 #include "TavexDataTemplate.h"
 #include "TavexDataNumeric.h"
 #include "TavexDataStorage.h"
+#include "TavexDataList.h"
 
+#include "Tavex.h"
 #include "TavexHeap.h"
 #include "TavexLang.h"
 #include "TavexProfile.h"
