@@ -15,7 +15,9 @@
 #include "TavexDataText.h"
 #include "TavexDataResult.h"
 #include "TavexDataStorage.h"
+#include "TavexDataList.h"
 
+#include "Tavex.h"
 #include "TavexHeap.h"
 #include "TavexLang.h"
 #include "TavexProfile.h"

@@ -1,11 +1,13 @@
 // The container item: a named node of the settings tree that owns its
-// children in the order they were added.
+// children in the order they were added, with the walks through which the
+// tree services visit every item and the accessors by code built on them.
 #pragma once
 
 #include <vector>
 
 #include "TavexData.h"
 #include "TavexExport.h"
+#include "UtilkitString.h"
 
 // One child of a storage.
 struct STORAGEITEM {
@@ -15,11 +17,12 @@ struct STORAGEITEM {
 
 class TAVEX_API TavexDataStorage : public TavexData {
  public:
-  // Called for each item of a walk with the two context pointers; false
-  // stops the walk.
+  // Called for each item of a walk with the two context pointers, which the
+  // walks pass on unchanged; false stops the whole walk.
   typedef bool (*fnTavexDataAction)(TavexData* lpTavexData, void* lpContext1, void* lpContext2);
 
-  // An empty storage; lists pass their own sub type.
+  // An empty storage with the row identifier -1; lists pass their own sub
+  // type.
   TavexDataStorage(const char* lpszName, const char* lpszCode,
                    TavexSubTypeId eSubType = TAVEXSUBTYPESTORAGE);
   // Deletes every child, in order.
@@ -30,17 +33,41 @@ class TAVEX_API TavexDataStorage : public TavexData {
   TavexDataStorage(const TavexDataStorage&) = delete;
   TavexDataStorage& operator=(const TavexDataStorage&) = delete;
 
-  // A deep copy: every child cloned by its own class's rule, with its entry
-  // flags.
+  // The row identifier as a signed decimal number ("-1" for a plain
+  // storage).
+  String ToString() override;
+  // "...".
+  String ToUserString() override;
+  // The row identifier from the leading decimal integer of the text (0 when
+  // there is none); always true.
+  bool FromString(const String& sText) override;
+  // A deep copy: same name, code, sub type and row identifier, every child
+  // cloned by its own class's rule and added with its entry flags. Null
+  // when memory runs out (nothing half-built is returned).
   TavexData* Clone() override;
 
   // Makes this storage the item's parent, appends it with the entry flags
   // and returns it; a null item is refused (null).
   virtual TavexData* Add(TavexData* lpTavexData, unsigned long fFlags);
-  // The walks are not written yet: they visit nothing and return false.
+  // The walks. Iterate calls fnAction for this storage, then, in order, for
+  // each child, walking child containers (their own Iterate) in place of
+  // calling it for them: depth-first pre-order. IterateStructure does the
+  // same through the children's IterateStructure (a list then shows its
+  // model instead of its rows). IterateChildren calls fnAction for each
+  // direct child only. All stop and answer false at the first false; the
+  // number of children is read again before each child.
   virtual bool IterateStructure(fnTavexDataAction fnAction, void* lpContext1, void* lpContext2);
   virtual bool Iterate(fnTavexDataAction fnAction, void* lpContext1, void* lpContext2);
   virtual bool IterateChildren(fnTavexDataAction fnAction, void* lpContext1, void* lpContext2);
+
+  // Accessors of the first item of Iterate from this storage (this storage
+  // included) whose code equals sCode ignoring case. GetInteger gives the
+  // value of an integer item, -1 when there is none or it is not an integer
+  // item; GetString its ToString, GetUserString its ToUserString, the empty
+  // text when there is none. Each failure is logged.
+  int GetInteger(const String& sCode);
+  String GetString(const String& sCode);
+  String GetUserString(const String& sCode);
 
  protected:
   // For the containers built on this one, which attach items of their own.
@@ -48,6 +75,12 @@ class TAVEX_API TavexDataStorage : public TavexData {
     lpTavexData->m_lpParent = lpParent;
   }
 
+  // The walk of Iterate and IterateStructure over the children.
+  bool WalkChildren(fnTavexDataAction fnAction, void* lpContext1, void* lpContext2,
+                    bool bStructure);
+
   std::vector<STORAGEITEM> m_vItems;
   unsigned int m_uRowId;  // all bits set for a new storage
+
+  friend class TavexDataList;  // numbers its rows and its model
 };
