@@ -9,9 +9,16 @@
 #include "ConsoleTrace.h"
 
 #include "CCondition.h"
+#include "C1TavexDataCondition.h"
+#include "CAndCondition.h"
+#include "COrCondition.h"
+#include "CIntValueCondition.h"
+#include "CNonNullCondition.h"
+#include "CStringLengthCondition.h"
 #include "TavexData.h"
 #include "TavexDataTemplate.h"
 #include "TavexDataNumeric.h"
+#include "TavexDataChoice.h"
 #include "TavexDataStorage.h"
 
 #include "TavexHeap.h"
