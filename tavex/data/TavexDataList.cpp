@@ -201,7 +201,12 @@ String TavexDataList::ToString() {
 bool TavexDataList::FromString(const String& sText) {
   const char* p = sText.c_str();
   int iCount = 0, iNextRowId = 0, iDirection = 1, iColumn = 0;
-  const bool bCount = ReadInt(p, iCount);
+  bool bCount = ReadInt(p, iCount);
+  // A damaged file must not make the list build rows until memory runs out.
+  if (bCount && iCount > TAVEXLIST_MAXROWS) {
+    CONSOLETRACE_FAILED("!(iCount<=TAVEXLIST_MAXROWS)");
+    bCount = false;
+  }
   if (bCount && ReadInt(p, iNextRowId)) {
     m_uNextRowId = static_cast<unsigned int>(iNextRowId);
     // A number that cannot be read leaves it and the ones after it at

@@ -28,6 +28,10 @@ struct LISTITEM {
 
 class TAVEX_API TavexDataList : public TavexDataStorage {
  public:
+  // The most rows a text form may ask for; a larger count is refused like
+  // an unreadable one.
+  enum { TAVEXLIST_MAXROWS = 100000 };
+
   // An empty list with the flags; its model is a plain storage named
   // lpszModelName with the list's code. Next row identifier 0, ascending
   // sort on column 0.
@@ -97,8 +101,9 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   // Reads that form: the next identifier is stored as read, direction and
   // column (1 and 0 when missing) go through their setters; then the rows
   // are brought to the count read (all deleted first when there are more).
-  // A text without a leading count leaves the rows and the identifier as
-  // they are. Always true.
+  // A text without a leading count, or with a count above
+  // TAVEXLIST_MAXROWS (logged), leaves the rows and the identifier as they
+  // are. Always true.
   bool FromString(const String& sText) override;
   // Deletes every row; columns, model, identifier and sort settings stay.
   void Reset() override;

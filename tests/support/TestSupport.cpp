@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -89,6 +90,16 @@ std::vector<std::string> ConsoleCapture::lines() const {
     }
   }
   if (!current.empty()) result.push_back(current);
+  return result;
+}
+
+std::vector<std::string> ConsoleCapture::failures() const {
+  // unit, line (at least five digits), last error (signed), " : ", text
+  static const std::regex shape("^(\\S+) [0-9]{5,} -?[0-9]+ : (.*)$");
+  std::vector<std::string> result;
+  std::smatch match;
+  for (const std::string& line : lines())
+    if (std::regex_match(line, match, shape)) result.push_back(match.str(1) + " : " + match.str(2));
   return result;
 }
 

@@ -51,6 +51,9 @@ class ConsoleCapture {
   std::vector<std::string> lines() const;
   // Every text written, joined as they came.
   std::string all() const;
+  // The lines that have the form of a failed precondition, "Unit 00042
+  // 00005 : !(expr)", as "Unit : !(expr)" (line and error numbers left out).
+  std::vector<std::string> failures() const;
   void clear() { m_entries.clear(); }
 
  private:

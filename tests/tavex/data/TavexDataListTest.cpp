@@ -10,6 +10,7 @@
 #include "Tavex.h"
 #include "TavexDataList.h"
 #include "TavexDataNumeric.h"
+#include "TavexDataText.h"
 #include "TestSupport.h"
 
 using testsupport::ConsoleCapture;
@@ -283,6 +284,17 @@ TEST_F(ListTest, FromStringBringsTheRowsToTheCount) {
   }
 }
 
+TEST_F(ListTest, FromStringRefusesAnAbsurdRowCount) {
+  AddRows(2);
+  ConsoleCapture capture;
+  EXPECT_TRUE(lpList->FromString("2000000000 5 -1 1"));
+  EXPECT_EQ(capture.failures(),
+            std::vector<std::string>{"TavexDataList : !(iCount<=TAVEXLIST_MAXROWS)"});
+  EXPECT_EQ(lpList->ToString(), "2 2 1 0");
+  EXPECT_TRUE(lpList->FromString("100000 5 1 0"));
+  EXPECT_EQ(lpList->GetNbItems(), 100000);
+}
+
 TEST_F(ListTest, CompareItemsOrdersTwoRowsByAColumn) {
   AddRows(3);
   TavexGet(lpList->GetStorage(0), "Quality")->FromString("5");
@@ -307,6 +319,21 @@ TEST_F(ListTest, CompareItemsOrdersTwoRowsByAColumn) {
     EXPECT_EQ(lpList->CompareItems(c.iCol, c.iRow1, c.iRow2), c.iResult)
         << c.iCol << " " << c.iRow1 << " " << c.iRow2;
   EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(TavexDataList, CompareItemsOnATextColumnOrdersBytes) {
+  TavexDataList list("Profils", "Profiles", "Profil", 0);
+  list.Add(new TavexDataString("Nom", "Name", ""), 0);
+  list.PrepareColumns();
+  for (const char* lpszName : {"b", "a", "B"}) {
+    list.AddModel();
+    static_cast<TavexDataString*>(TavexGet(list.GetStorage(list.GetNbItems() - 1), "Name"))
+        ->Set(lpszName);
+  }
+  EXPECT_EQ(list.CompareItems(0, 0, 1), 1);
+  EXPECT_EQ(list.CompareItems(0, 1, 0), -1);
+  EXPECT_EQ(list.CompareItems(0, 2, 0), -1);  // letter case counts: "B" < "b"
+  EXPECT_EQ(list.CompareItems(0, 1, 1), 0);
 }
 
 // --- Walks ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform.h"
+#include "Tavex.h"
 #include "TavexDataNumeric.h"
 #include "TavexDataResult.h"
 #include "TavexDataStorage.h"
@@ -165,6 +166,43 @@ TEST(TavexDataResult, ComparesByValue) {
   b.FromString("abd");
   EXPECT_EQ(a.Compare(&b), 1);
   EXPECT_EQ(b.Compare(&a), -1);
+}
+
+}  // namespace
+
+namespace {
+
+bool CountSiblings(TavexDataStorage* lpParent, String& sValue, void*) {
+  int iCount = 0;
+  if (lpParent)
+    lpParent->IterateChildren(
+        [](TavexData*, void* lpCount, void*) {
+          ++*static_cast<int*>(lpCount);
+          return true;
+        },
+        &iCount, nullptr);
+  sValue.format("%d", iCount);
+  return true;
+}
+
+TEST(TavexDataResult, TreeServicesComputeFromTheParent) {
+  TavexDataStorage root("Racine", "Root");
+  TavexDataStorage* lpPage =
+      static_cast<TavexDataStorage*>(root.Add(new TavexDataStorage("Page", "Page"), 0));
+  TavexDataResult* lpCount = static_cast<TavexDataResult*>(
+      lpPage->Add(new TavexDataResult("Nombre", "Count", &CountSiblings, nullptr), 0));
+  EXPECT_TRUE(TavexCalc(&root));
+  EXPECT_EQ(lpCount->Get(), "1");
+  lpPage->Add(new TavexDataInt("Largeur", "Width", 1), 0);
+  lpPage->Add(new TavexDataInt("Hauteur", "Height", 1), 0);
+  EXPECT_EQ(lpCount->Get(), "1");  // a cache until computed again
+  // What a settings file holds is ignored; what is written is fresh.
+  EXPECT_TRUE(lpCount->FromString("42"));
+  EXPECT_EQ(lpCount->Get(), "3");
+  EXPECT_EQ(root.GetString("count"), "3");
+  EXPECT_TRUE(TavexReset(&root));
+  EXPECT_EQ(lpCount->Get(), "");
+  EXPECT_EQ(root.GetUserString("Count"), "3");
 }
 
 }  // namespace
