@@ -93,14 +93,32 @@ std::vector<std::string> ConsoleCapture::lines() const {
   return result;
 }
 
-std::vector<std::string> ConsoleCapture::failures() const {
+namespace {
+
+// "unit : text" of a failed-precondition line, or the empty text.
+std::string FailureOf(const std::string& line) {
   // unit, line (at least five digits), last error (signed), " : ", text
   static const std::regex shape("^(\\S+) [0-9]{5,} -?[0-9]+ : (.*)$");
-  std::vector<std::string> result;
   std::smatch match;
-  for (const std::string& line : lines())
-    if (std::regex_match(line, match, shape)) result.push_back(match.str(1) + " : " + match.str(2));
+  if (!std::regex_match(line, match, shape)) return std::string();
+  return match.str(1) + " : " + match.str(2);
+}
+
+}  // namespace
+
+std::vector<std::string> ConsoleCapture::failures() const {
+  std::vector<std::string> result;
+  for (const std::string& line : lines()) {
+    std::string failure = FailureOf(line);
+    if (!failure.empty()) result.push_back(failure);
+  }
   return result;
+}
+
+::testing::AssertionResult Logged(const std::string& sLine, const std::string& sUnit,
+                                  const std::string& sExpression) {
+  if (FailureOf(sLine) == sUnit + " : " + sExpression) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "logged: " << sLine;
 }
 
 }  // namespace testsupport

@@ -2,6 +2,8 @@
 // reads and writes, and a capture of what the log printer writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -62,5 +64,10 @@ class ConsoleCapture {
   ConsoleSinkFn m_previous;
   void* m_previousContext;
 };
+
+// Whether a line is the failed precondition "unit 00042 00000 : expression"
+// (any line and error numbers).
+::testing::AssertionResult Logged(const std::string& sLine, const std::string& sUnit,
+                                  const std::string& sExpression);
 
 }  // namespace testsupport

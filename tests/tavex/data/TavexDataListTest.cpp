@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,20 +13,9 @@
 #include "TestSupport.h"
 
 using testsupport::ConsoleCapture;
+using testsupport::Logged;
 
 namespace {
-
-::testing::AssertionResult Logged(const std::string& sLine, const std::string& sUnit,
-                                  const std::string& sExpression) {
-  std::string sPattern;
-  for (char c : sExpression) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) sPattern += '\\';
-    sPattern += c;
-  }
-  if (std::regex_match(sLine, std::regex(sUnit + R"( \d{5,} \d{5,} : )" + sPattern)))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "logged: " << sLine;
-}
 
 const char kBadRow[] = "!(0<=iRow && iRow<(int)m_vList.size())";
 

@@ -2,7 +2,6 @@
 // recalculation.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "Tavex.h"
@@ -12,20 +11,9 @@
 #include "TestSupport.h"
 
 using testsupport::ConsoleCapture;
+using testsupport::Logged;
 
 namespace {
-
-::testing::AssertionResult Logged(const std::string& sLine, const std::string& sUnit,
-                                  const std::string& sExpression) {
-  std::string sPattern;
-  for (char c : sExpression) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) sPattern += '\\';
-    sPattern += c;
-  }
-  if (std::regex_match(sLine, std::regex(sUnit + R"( \d{5,} \d{5,} : )" + sPattern)))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "logged: " << sLine;
-}
 
 // An item that counts its recalculations and resets.
 class Counting : public TavexData {
