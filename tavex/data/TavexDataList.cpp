@@ -110,7 +110,7 @@ TavexDataStorage* TavexDataList::GetStorage(int iRow) {
 }
 
 unsigned long TavexDataList::GetItemUid(int iRow) {
-  if (iRow < 0 || iRow >= GetNbItems()) return 0xFFFFFFFFul;
+  if (iRow < 0 || iRow >= GetNbItems()) return static_cast<unsigned long>(-1);
   return m_vList[iRow].lpTavexDataStorage->m_uRowId;
 }
 

@@ -60,7 +60,7 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   TavexDataStorage* GetModel() { return m_lpModel; }
   // The row's storage; null (logged) for a bad index.
   TavexDataStorage* GetStorage(int iRow);
-  // The row's identifier; 0xFFFFFFFF (-1 as an identifier) for a bad index.
+  // The row's identifier; all bits set (-1) for a bad index.
   unsigned long GetItemUid(int iRow);
   // The first row with the identifier; -1 when none.
   int GetItemIndex(unsigned long uUid);

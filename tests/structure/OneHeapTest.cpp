@@ -39,6 +39,35 @@ TEST(OneHeap, ProgramFreesWhatTheLibraryMade) {
   EXPECT_TRUE(HeapValidate(CrtHeap(), 0, nullptr));
 }
 
+TEST(OneHeap, TreesAndTextsCrossTheBoundaryBothWays) {
+  // Items made here, rows and copies made by the library, all freed here.
+  TavexDataStorage* root = new TavexDataStorage("Racine", "Root");
+  root->Add(new TavexDataString("Nom", "Name", String(300, 'n')), 0);
+  TavexDataList* list = new TavexDataList("Profils", "Profiles", "Profil", 0);
+  root->Add(list, 0);
+  list->Add(new TavexDataString("Nom", "Name", "Web"), 0);
+  list->Add(new TavexDataInt("Qualit\xE9", "Quality", 60), 0);
+  list->PrepareColumns();
+  ASSERT_TRUE(list->FromString("3 0 1 0"));
+  TavexData* copy = root->Clone();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(HeapValidate(CrtHeap(), 0, copy));
+  EXPECT_TRUE(HeapValidate(CrtHeap(), 0, list->GetStorage(2)));
+  // A text made by the library, grown and freed here.
+  String name = root->GetString("Name");
+  name += " (copie)";
+  EXPECT_EQ(name.size(), 308u);
+  EXPECT_TRUE(list->DeleteItem(0));
+  delete root;
+  TavexDataList* copiedList =
+      static_cast<TavexDataList*>(TavexGet(static_cast<TavexDataStorage*>(copy), "Profiles"));
+  ASSERT_NE(copiedList, nullptr);
+  EXPECT_EQ(copiedList->GetNbItems(), 3);
+  EXPECT_EQ(copiedList->GetItem(2, 0), "Web");
+  delete copy;
+  EXPECT_TRUE(HeapValidate(CrtHeap(), 0, nullptr));
+}
+
 TEST(OneHeap, LibraryAndProgramShareTheRuntimeHeap) {
   EXPECT_EQ(TavexHeapHandle(), _get_heap_handle());
   EXPECT_TRUE(HeapValidate(CrtHeap(), 0, nullptr));

@@ -150,8 +150,8 @@ TEST_F(ListTest, DeleteItemRenumbersAndKeepsIdentifiers) {
   EXPECT_EQ(lpList->ToString(), "2 3 1 0");
   EXPECT_EQ(lpList->GetItemIndex(2), 1);
   EXPECT_EQ(lpList->GetItemIndex(0), -1);
-  EXPECT_EQ(lpList->GetItemUid(2), 0xFFFFFFFFul);
-  EXPECT_EQ(lpList->GetItemUid(-1), 0xFFFFFFFFul);
+  EXPECT_EQ(lpList->GetItemUid(2), static_cast<unsigned long>(-1));
+  EXPECT_EQ(lpList->GetItemUid(-1), static_cast<unsigned long>(-1));
   AddRows(1);
   EXPECT_EQ(Uids(*lpList), (std::vector<unsigned long>{1, 2, 3}));
   EXPECT_TRUE(lpList->SetItem(2));
