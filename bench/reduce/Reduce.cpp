@@ -24,8 +24,8 @@
 
 #include "CxImage.h"
 #include "ImageEncode.h"
-#include "ImageFiles.h"
 #include "ImagePixels.h"
+#include "PlatformFiles.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ bool GeneratePhoto(int seed, const std::string& path) {
   }
   std::vector<unsigned char> jpeg;
   return cximage::EncodeJpeg(p, 90, jpeg) &&
-         cximage::ReplaceImageFile(path.c_str(), jpeg.data(), jpeg.size());
+         platform::WriteFileAtomically(path.c_str(), reinterpret_cast<const char*>(jpeg.data()),
+                                       jpeg.size());
 }
 
 int Generate(const std::string& dir, int count) {
@@ -176,7 +177,8 @@ int Run(unsigned threadCount, const std::string& in, const std::string& out) {
     std::vector<unsigned char> jpeg;
     cximage::EncodeJpeg(small, 60, jpeg);
     const std::string warm = out + "\\warm-up.jpg";
-    cximage::ReplaceImageFile(warm.c_str(), jpeg.data(), jpeg.size());
+    platform::WriteFileAtomically(warm.c_str(), reinterpret_cast<const char*>(jpeg.data()),
+                                  jpeg.size());
     Convert(warm, warm);
     DeleteFileA(warm.c_str());
   }

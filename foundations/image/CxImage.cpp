@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "ImageCodecs.h"
 #include "ImageEncode.h"
-#include "ImageFiles.h"
 #include "ImageProbe.h"
+#include "PlatformFiles.h"
 
 CxImage::CxImage() : m_wBpp(0), m_bJpegQuality(90) {}
 
@@ -18,18 +19,29 @@ CxImage::CxImage(const char* lpszFileName, DWORD dwImageType) : CxImage() {
 
 CxImage::~CxImage() = default;
 
+namespace {
+
+// Files above this size are not read: no picture within the pixel limit
+// needs more.
+const std::size_t kMaxImageFileSize = 512u * 1024u * 1024u;
+
+}  // namespace
+
 void CxImage::Load(const char* lpszFileName, DWORD dwImageType) {
   if (dwImageType > CXIMAGE_FORMAT_TIF) return;  // no decoder for the others
-  cximage::FileBytes bytes;
-  cximage::ProbeResult probe;
-  if (!cximage::ReadImageFile(lpszFileName, bytes) ||
-      !cximage::ProbeImage(bytes.data.get(), bytes.size, probe))
+  std::string file;
+  if (platform::ReadWholeFile(lpszFileName, file, kMaxImageFileSize) !=
+          platform::FileReadStatus::Ok ||
+      file.empty())
     return;
+  const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
+  cximage::ProbeResult probe;
+  if (!cximage::ProbeImage(lpBytes, file.size(), probe)) return;
   if (dwImageType != CXIMAGE_FORMAT_UNKNOWN && probe.iFormat != static_cast<int>(dwImageType))
     return;
   cximage::Pixels pixels;
   unsigned bpp = 0;
-  if (!cximage::DecodeImage(bytes.data.get(), bytes.size, probe, pixels, bpp)) return;
+  if (!cximage::DecodeImage(lpBytes, file.size(), probe, pixels, bpp)) return;
   m_pixels = std::move(pixels);
   m_wBpp = static_cast<WORD>(bpp);
 }
@@ -125,7 +137,9 @@ bool CxImage::Save(const char* lpszFileName, DWORD dwImageType) {
     default:
       return false;
   }
-  return bEncoded && cximage::ReplaceImageFile(lpszFileName, file.data(), file.size());
+  return bEncoded && !file.empty() &&
+         platform::WriteFileAtomically(lpszFileName, reinterpret_cast<const char*>(file.data()),
+                                       file.size());
 }
 
 bool CxImage::Destroy() {
