@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,9 +68,15 @@ bool CxImage::Resample2(long newx, long newy, InterpolationMethod, OverflowMetho
                                  static_cast<unsigned long>(newy)))
     return false;
   cximage::Pixels result;
-  if (!cximage::Resample(m_pixels, static_cast<std::uint32_t>(newx),
-                         static_cast<std::uint32_t>(newy), result))
+  // The filter tables are vectors: memory running out must not reach the
+  // host process as an exception.
+  try {
+    if (!cximage::Resample(m_pixels, static_cast<std::uint32_t>(newx),
+                           static_cast<std::uint32_t>(newy), result))
+      return false;
+  } catch (const std::bad_alloc&) {
     return false;
+  }
   Assign(std::move(result), iDst);
   return true;
 }
@@ -120,26 +127,31 @@ void CxImage::SetJpegQuality(BYTE quality) {
 bool CxImage::Save(const char* lpszFileName, DWORD dwImageType) {
   if (!IsValid() || !lpszFileName || !*lpszFileName) return false;
   std::vector<unsigned char> file;
-  bool bEncoded = false;
+  // The encoders grow a vector: memory running out must not reach the host
+  // process as an exception.
+  try {
+    if (!Encode(dwImageType, file)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !file.empty() &&
+         platform::WriteFileAtomically(lpszFileName, reinterpret_cast<const char*>(file.data()),
+                                       file.size());
+}
+
+bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const {
   switch (dwImageType) {
     case CXIMAGE_FORMAT_BMP:
-      bEncoded =
-          cximage::EncodeBmp(m_pixels, m_wBpp == 32 && m_pixels.Channels() == 4 ? 32 : 24, file);
-      break;
+      return cximage::EncodeBmp(m_pixels, m_wBpp == 32 && m_pixels.Channels() == 4 ? 32 : 24, file);
     case CXIMAGE_FORMAT_JPG:
-      bEncoded = cximage::EncodeJpeg(m_pixels, m_bJpegQuality, file);
-      break;
+      return cximage::EncodeJpeg(m_pixels, m_bJpegQuality, file);
     case CXIMAGE_FORMAT_PNG:
     case CXIMAGE_FORMAT_GIF:
     case CXIMAGE_FORMAT_TIF:
-      bEncoded = cximage::EncodeWithSystem(m_pixels, static_cast<int>(dwImageType), file);
-      break;
+      return cximage::EncodeWithSystem(m_pixels, static_cast<int>(dwImageType), file);
     default:
       return false;
   }
-  return bEncoded && !file.empty() &&
-         platform::WriteFileAtomically(lpszFileName, reinterpret_cast<const char*>(file.data()),
-                                       file.size());
 }
 
 bool CxImage::Destroy() {

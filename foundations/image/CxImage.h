@@ -13,6 +13,8 @@
 // any number of threads at once, with or without COM initialised there.
 #pragma once
 
+#include <vector>
+
 #include "ImageFormat.h"
 #include "ImagePixels.h"
 #include "Platform.h"
@@ -99,6 +101,8 @@ class CxImage {
 
  private:
   void Load(const char* lpszFileName, DWORD dwImageType);
+  // The file's bytes in that format; false when it is not available.
+  bool Encode(DWORD dwImageType, std::vector<unsigned char>& file) const;
   // Takes the pixels as this image's (or iDst's, when given and not this).
   void Assign(cximage::Pixels&& pixels, CxImage* iDst);
 

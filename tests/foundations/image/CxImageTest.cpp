@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "ImageProbe.h"
 #include "ImageTestFiles.h"
 #include "TestSupport.h"
 
@@ -209,6 +210,68 @@ TEST(CxImage, BadFilesGiveInvalidImages) {
   CxImage none(nullptr, 0);
   EXPECT_FALSE(none.IsValid());
   EXPECT_FALSE(testsupport::FileExists(dir.file("out.jpg")));
+}
+
+// Damaged files as they come: bytes changed at random places, runs of
+// bytes set to 0xFF (sizes and lengths become huge), cuts. Whatever the
+// damage, the load gives an invalid image or a picture within the limits,
+// and what it gives can be worked on.
+TEST(CxImage, RandomlyDamagedFilesNeverHurt) {
+  TempDir dir;
+  CxImage photo(Write(dir, "p.bmp", MakeBmp24(48, 32, Photo)).c_str(), 0);
+  ASSERT_TRUE(photo.Save(dir.file("p.jpg").c_str(), CXIMAGE_FORMAT_JPG));
+  std::string jpeg;
+  ASSERT_TRUE(ReadBytes(dir.file("p.jpg"), jpeg));
+  const std::string samples[] = {jpeg,
+                                 MakePng(24, 16, 2, Photo),
+                                 MakePng(24, 16, 3, Index, Palette()),
+                                 MakeGif(24, 16, Palette(), Index, 3),
+                                 MakeBmp24(24, 16, Photo),
+                                 MakeBmp8(24, 16, Palette(), Index),
+                                 MakeTiff(24, 16, Photo)};
+  std::srand(20261231);
+#ifdef _WIN32
+  const std::string path = dir.file("damaged.img");
+  int iValid = 0;
+#endif
+  for (const std::string& sample : samples) {
+    for (int i = 0; i < 120; ++i) {
+      std::string bytes = sample;
+      const int iDamage = std::rand() % 3;
+      const std::size_t at = static_cast<std::size_t>(std::rand()) % bytes.size();
+      if (iDamage == 0) {
+        for (int n = 1 + std::rand() % 4; n > 0; --n)
+          bytes[static_cast<std::size_t>(std::rand()) % bytes.size()] ^=
+              static_cast<char>(1 + std::rand() % 255);
+      } else if (iDamage == 1) {
+        for (std::size_t k = at; k < bytes.size() && k < at + 4; ++k) bytes[k] = '\xFF';
+      } else {
+        bytes.resize(at);
+      }
+      // Our own check of the structure sees every damaged file, on both
+      // builds; the stand-in decoder of the native build (stb_image) is not
+      // made for damaged files, so only the system's decoder goes further.
+      cximage::ProbeResult probe;
+      if (cximage::ProbeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                              probe)) {
+        EXPECT_LE(static_cast<unsigned long long>(probe.width) * probe.height, 120000000ull);
+      }
+#ifdef _WIN32
+      ASSERT_TRUE(WriteBytes(path, bytes));
+      CxImage image(path.c_str(), 0);
+      if (!image.IsValid()) continue;
+      ++iValid;
+      EXPECT_LE(static_cast<unsigned long long>(image.GetWidth()) * image.GetHeight(),
+                120000000ull);
+      EXPECT_TRUE(image.Resample2(8, 6));
+      EXPECT_TRUE(image.Save(dir.file("out.jpg").c_str(), CXIMAGE_FORMAT_JPG));
+#endif
+    }
+  }
+#ifdef _WIN32
+  // Changes in pixel data leave many files loadable.
+  EXPECT_GT(iValid, 0);
+#endif
 }
 
 TEST(CxImage, ResampleInPlaceOrIntoAnother) {
