@@ -1,10 +1,11 @@
-// Whole-file reads and all-or-nothing file replacement, for the code that
-// keeps small text files (settings, language files).
+// Whole-file reads and all-or-nothing file replacement, for the settings
+// and language files and for the image layer's pictures.
 //
 // Paths are 8-bit strings in the system's ANSI code page.
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string>
 
 namespace platform {
@@ -13,16 +14,20 @@ enum class FileReadStatus {
   Ok,           // the whole file is in the buffer
   Missing,      // no such file (or a folder of the path is missing)
   IsDirectory,  // the path names a folder
-  Unreadable,   // it exists but cannot be opened or read (or is too large)
+  Unreadable,   // it exists but cannot be opened or read, is not a plain
+                // file (a device, a pipe) or is too large
 };
 
-// Files above this size are not read (Unreadable): nothing kept in such a
-// file is meant to be held in memory whole.
+// Files above this size are not read (Unreadable) unless the caller says
+// otherwise: nothing kept in such a file is meant to be held in memory
+// whole.
 const std::size_t kMaxReadFileSize = 256u * 1024u * 1024u;
 
-// Reads the whole file into `bytes` (cleared first). The system error
-// code is left for the caller when the status is not Ok.
-FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes);
+// Reads the whole file, at most maxSize bytes, into `bytes` (cleared
+// first); a larger file, or one that memory cannot hold, is Unreadable. The
+// system error code is left for the caller when the status is not Ok.
+FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes,
+                             std::size_t maxSize = kMaxReadFileSize);
 
 // Replaces the file with `size` bytes, or leaves it as it was.
 //
@@ -34,5 +39,17 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes);
 // target's hidden and system attributes (Windows) or its permission bits
 // (POSIX) carry over to the new file.
 bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size);
+
+// Sizes a read buffer; false, with the buffer emptied, when memory cannot
+// hold it.
+inline bool ResizeBuffer(std::string& bytes, std::size_t size) {
+  try {
+    bytes.resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    bytes.clear();
+    return false;
+  }
+}
 
 }  // namespace platform

@@ -66,13 +66,14 @@ void DiscardTemporary(const std::string& sTemp) {
 
 }  // namespace
 
-FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes) {
+FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size_t maxSize) {
   bytes.clear();
   if (!lpszPath || !*lpszPath) {
     errno = ENOENT;
     return FileReadStatus::Missing;
   }
-  FileDescriptor file(::open(lpszPath, O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a pipe behind the name cannot hold the open.
+  FileDescriptor file(::open(lpszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.IsValid()) {
     if (errno == ENOENT || errno == ENOTDIR) return FileReadStatus::Missing;
     if (errno == EISDIR) return FileReadStatus::IsDirectory;
@@ -84,21 +85,24 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes) {
     errno = EISDIR;
     return FileReadStatus::IsDirectory;
   }
-  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > kMaxReadFileSize) {
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return FileReadStatus::Unreadable;
+  }
+  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxSize ||
+      !ResizeBuffer(bytes, static_cast<std::size_t>(st.st_size) + 1)) {
     errno = EFBIG;
     return FileReadStatus::Unreadable;
   }
   // The size is a hint: read to the end, whatever it turns out to be.
-  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t nDone = 0;
   for (;;) {
     if (nDone == bytes.size()) {
-      if (bytes.size() > kMaxReadFileSize) {
+      if (bytes.size() > maxSize || !ResizeBuffer(bytes, bytes.size() * 2)) {
         bytes.clear();
         errno = EFBIG;
         return FileReadStatus::Unreadable;
       }
-      bytes.resize(bytes.size() * 2);
     }
     ssize_t nRead = ::read(file.Get(), &bytes[nDone], bytes.size() - nDone);
     if (nRead < 0) {

@@ -62,7 +62,7 @@ void DiscardTemporary(const std::string& sTemp) {
 
 }  // namespace
 
-FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes) {
+FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size_t maxSize) {
   bytes.clear();
   if (!lpszPath || !*lpszPath) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -85,13 +85,18 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes) {
       return FileReadStatus::Missing;
     return FileReadStatus::Unreadable;
   }
+  // A device or a pipe behind the name could block the reader for good.
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+    SetLastError(ERROR_BAD_FILE_TYPE);
+    return FileReadStatus::Unreadable;
+  }
   LARGE_INTEGER liSize;
   if (!GetFileSizeEx(file.Get(), &liSize)) return FileReadStatus::Unreadable;
-  if (liSize.QuadPart < 0 || static_cast<unsigned long long>(liSize.QuadPart) > kMaxReadFileSize) {
+  if (liSize.QuadPart < 0 || static_cast<unsigned long long>(liSize.QuadPart) > maxSize ||
+      !ResizeBuffer(bytes, static_cast<std::size_t>(liSize.QuadPart))) {
     SetLastError(ERROR_FILE_TOO_LARGE);
     return FileReadStatus::Unreadable;
   }
-  bytes.resize(static_cast<std::size_t>(liSize.QuadPart));
   std::size_t nDone = 0;
   while (nDone < bytes.size()) {
     DWORD dwRead = 0;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -98,6 +102,16 @@ TEST(TavexProfileLoad, StatusOfTheFile) {
 
   EXPECT_TRUE(profile.Load(dir.file("no-folder/x.ini").c_str()));
   EXPECT_EQ(profile.GetLoadStatus(), TavexProfileFile::LOAD_MISSING);
+
+  // A device or a pipe is not read: it could block the reader for good.
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = dir.file("pipe.ini");
+  ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+#endif
+  EXPECT_FALSE(profile.Load(device.c_str()));
+  EXPECT_EQ(profile.GetLoadStatus(), TavexProfileFile::LOAD_UNREADABLE);
 
   const std::string utf16 = Utf16(u"[A]\r\n");
   ASSERT_TRUE(WriteBytes(dir.file("u.ini"), utf16));

@@ -1,0 +1,256 @@
+// Batch reduction benchmark: every JPEG of a folder to 1024x768 at quality
+// 60, one image per thread on all cores, as the plug-in's conversion does.
+//
+//   reduce --generate DIR [COUNT]     writes COUNT (40) photo-like 4000x3000 JPEGs
+//   reduce [--threads N] IN OUT       converts IN\*.jpg into OUT
+//
+// Prints per-stage milliseconds (decode, resample, encode+write), the batch
+// time and images per second, the single-thread resample time of one
+// picture, and the peak memory of one conversion.
+#include <windows.h>
+// after windows.h
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CxImage.h"
+#include "ImageEncode.h"
+#include "ImagePixels.h"
+#include "PlatformFiles.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+const long kWidth = 1024, kHeight = 768;
+const BYTE kQuality = 60;
+
+// --- Generation --------------------------------------------------------------
+
+std::uint32_t Hash(std::uint32_t v) {
+  v ^= v >> 16;
+  v *= 0x7feb352dU;
+  v ^= v >> 15;
+  v *= 0x846ca68bU;
+  v ^= v >> 16;
+  return v;
+}
+
+// Sky, hills, a few objects with edges, texture and sensor noise.
+bool GeneratePhoto(int seed, const std::string& path) {
+  const std::uint32_t w = 4000, h = 3000;
+  cximage::Pixels p;
+  if (!p.Allocate(w, h, 3)) return false;
+  const double phase = seed * 0.7;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    unsigned char* row = p.Row(y);
+    const double fy = static_cast<double>(y) / h;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const double fx = static_cast<double>(x) / w;
+      const double horizon = 0.45 + 0.08 * std::sin(fx * 7 + phase) + 0.03 * std::sin(fx * 31);
+      double r, g, b;
+      if (fy < horizon) {
+        r = 90 + 80 * fy;
+        g = 140 + 60 * fy;
+        b = 230 - 40 * fy;
+      } else {
+        const double t = std::sin(fx * 180 + std::sin(fy * 40) * 3) * 0.5 + 0.5;
+        r = 60 + 50 * t + 40 * fy;
+        g = 110 + 60 * t;
+        b = 40 + 30 * t;
+      }
+      const double dx = fx - 0.3 - 0.05 * (seed % 5), dy = fy - 0.6;
+      if (dx * dx + dy * dy < 0.01) {
+        r = 200 + 40 * std::sin(fx * 90);
+        g = 60;
+        b = 50;
+      }
+      if (((x / 250 + y / 250 + seed) % 7) == 0 && fy > 0.7) {
+        r = 230;
+        g = 220;
+        b = 200;
+      }
+      const int n = static_cast<int>(Hash(x * 7919u + y * 104729u + seed) & 15) - 8;
+      row[x * 3 + 0] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, b + n)));
+      row[x * 3 + 1] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, g + n)));
+      row[x * 3 + 2] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, r + n)));
+    }
+  }
+  std::vector<unsigned char> jpeg;
+  return cximage::EncodeJpeg(p, 90, jpeg) &&
+         platform::WriteFileAtomically(path.c_str(), reinterpret_cast<const char*>(jpeg.data()),
+                                       jpeg.size());
+}
+
+int Generate(const std::string& dir, int count) {
+  CreateDirectoryA(dir.c_str(), nullptr);
+  std::atomic<int> next{0}, failed{0};
+  std::vector<std::thread> threads;
+  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned t = 0; t < n; ++t)
+    threads.emplace_back([&] {
+      for (int i; (i = next++) < count;) {
+        char name[64];
+        std::snprintf(name, sizeof name, "\\photo%03d.jpg", i);
+        if (!GeneratePhoto(i, dir + name)) ++failed;
+      }
+    });
+  for (auto& t : threads) t.join();
+  std::printf("generated %d photos 4000x3000 in %s\n", count - failed.load(), dir.c_str());
+  return failed ? 1 : 0;
+}
+
+// --- Conversion --------------------------------------------------------------
+
+struct Stages {
+  double decode = 0, resample = 0, encode = 0;
+  bool ok = false;
+};
+
+Stages Convert(const std::string& in, const std::string& out) {
+  Stages s;
+  const auto t0 = Clock::now();
+  CxImage image(in.c_str(), CXIMAGE_FORMAT_JPG);
+  const auto t1 = Clock::now();
+  if (!image.IsValid()) return s;
+  const bool resampled =
+      image.Resample2(kWidth, kHeight, CxImage::IM_BICUBIC, CxImage::OM_REPEAT, nullptr, false);
+  const auto t2 = Clock::now();
+  image.IncreaseBpp(24);
+  image.SetJpegQuality(kQuality);
+  const bool saved = resampled && image.Save(out.c_str(), CXIMAGE_FORMAT_JPG);
+  const auto t3 = Clock::now();
+  s.decode = Ms(t0, t1);
+  s.resample = Ms(t1, t2);
+  s.encode = Ms(t2, t3);
+  s.ok = saved;
+  return s;
+}
+
+std::vector<std::string> ListJpegs(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((dir + "\\*.jpg").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+double PeakMegabytes() {
+  PROCESS_MEMORY_COUNTERS pmc = {};
+  pmc.cb = sizeof pmc;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return 0;
+  return pmc.PeakWorkingSetSize / (1024.0 * 1024.0);
+}
+
+int Run(unsigned threadCount, const std::string& in, const std::string& out) {
+  const std::vector<std::string> names = ListJpegs(in);
+  if (names.empty()) {
+    std::fprintf(stderr, "no .jpg files in %s\n", in.c_str());
+    return 1;
+  }
+  CreateDirectoryA(out.c_str(), nullptr);
+
+  // Warm-up on a small picture (loads the codecs), then one whole
+  // conversion alone: its peak memory over the warm-up's.
+  {
+    cximage::Pixels small;
+    small.Allocate(64, 48, 3);
+    std::memset(small.Data(), 128, small.Size());
+    std::vector<unsigned char> jpeg;
+    cximage::EncodeJpeg(small, 60, jpeg);
+    const std::string warm = out + "\\warm-up.jpg";
+    platform::WriteFileAtomically(warm.c_str(), reinterpret_cast<const char*>(jpeg.data()),
+                                  jpeg.size());
+    Convert(warm, warm);
+    DeleteFileA(warm.c_str());
+  }
+  const double base = PeakMegabytes();
+  const Stages alone = Convert(in + "\\" + names[0], out + "\\" + names[0]);
+  const double peak = PeakMegabytes() - base;
+
+  // Resampling alone, one thread, best of five.
+  double resampleBest = 1e9;
+  std::uint32_t sw = 0, sh = 0;
+  {
+    CxImage image((in + "\\" + names[0]).c_str(), 0);
+    sw = image.GetWidth();
+    sh = image.GetHeight();
+    for (int i = 0; i < 5 && image.IsValid(); ++i) {
+      CxImage target;
+      const auto t0 = Clock::now();
+      image.Resample2(kWidth, kHeight, CxImage::IM_BICUBIC, CxImage::OM_REPEAT, &target, false);
+      resampleBest = std::min(resampleBest, Ms(t0, Clock::now()));
+    }
+  }
+
+  std::atomic<std::size_t> next{0};
+  std::vector<Stages> results(names.size());
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < threadCount; ++t)
+    threads.emplace_back([&] {
+      for (std::size_t i; (i = next++) < names.size();)
+        results[i] = Convert(in + "\\" + names[i], out + "\\" + names[i]);
+    });
+  for (auto& t : threads) t.join();
+  const double wall = Ms(start, Clock::now());
+
+  Stages sum;
+  int ok = 0;
+  for (const Stages& s : results) {
+    sum.decode += s.decode;
+    sum.resample += s.resample;
+    sum.encode += s.encode;
+    ok += s.ok;
+  }
+  const double n = static_cast<double>(names.size());
+  std::printf("images: %d of %zu converted (%ux%u -> %ldx%ld, quality %d), %u threads\n", ok,
+              names.size(), sw, sh, kWidth, kHeight, kQuality, threadCount);
+  std::printf("per image in the batch (ms): decode %.1f, resample %.1f, encode %.1f\n",
+              sum.decode / n, sum.resample / n, sum.encode / n);
+  std::printf("one image alone (ms): decode %.1f, resample %.1f, encode %.1f\n", alone.decode,
+              alone.resample, alone.encode);
+  std::printf("resample alone, one thread, best of 5: %.1f ms\n", resampleBest);
+  std::printf("peak memory of one conversion: %.1f MB (decoded picture %.1f MB)\n", peak,
+              sw * static_cast<double>(sh) * 3 / (1024.0 * 1024.0));
+  std::printf("batch: %.3f s, %.2f images/s\n", wall / 1000.0, n * 1000.0 / wall);
+  return ok == static_cast<int>(names.size()) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--generate" && args.size() >= 2)
+    return Generate(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 40);
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  if (args.size() >= 2 && args[0] == "--threads") {
+    threads = static_cast<unsigned>(std::max(1, std::atoi(args[1].c_str())));
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() != 2) {
+    std::fprintf(stderr,
+                 "usage: reduce --generate DIR [COUNT]\n"
+                 "       reduce [--threads N] INPUT_DIR OUTPUT_DIR\n");
+    return 2;
+  }
+  return Run(threads, args[0], args[1]);
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs the batch-reduction benchmark: our layer (bench/reduce under Wine)
+# against vipsthumbnail and ImageMagick on the same photos, same cores.
+#
+#   bench/reduce/run.sh [COUNT | FOLDER]
+#
+# COUNT photo-like 4000x3000 JPEGs (default 40) are generated first, or the
+# .jpg files of FOLDER are used. Each is reduced to 1024x768 at quality 60.
+# vipsthumbnail and ImageMagick run one process per file, as many at once
+# as there are cores. Installs libvips-tools and imagemagick when missing
+# (as root).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${VANTORO_BUILD_DIR:-$ROOT/build}/win
+JOBS=$(nproc)
+
+need=()
+for p in libvips-tools imagemagick; do
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)" = installed ] || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null ||
+    { apt-get update -q >/dev/null; apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null; }
+fi
+VIPS=$(command -v vipsthumbnail)
+MAGICK=/usr/bin/convert  # Debian's, whatever else is on PATH
+
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  "$ROOT/tools/bootstrap"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/tools/mingw-toolchain.cmake" >/dev/null
+fi
+cmake --build "$BUILD" --target reduce >/dev/null
+
+. "$ROOT/tools/wine-env.sh"
+trap 'wine_env_stop; rm -rf "$WORK"' EXIT
+WORK=$(mktemp -d)
+wine_env_start "$BUILD"
+
+IN=$WORK/in
+if [ -d "${1:-}" ]; then
+  mkdir -p "$IN"
+  cp "$1"/*.jpg "$IN"/
+else
+  wine "$BUILD/bench/reduce/reduce.exe" --generate "Z:$IN" "${1:-40}"
+fi
+COUNT=$(ls "$IN"/*.jpg | wc -l)
+
+# Wall time of a command, in seconds.
+timed() {
+  local start end
+  start=$(date +%s.%N)
+  "$@"
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+
+echo "== ours (Wine, one image per thread, $JOBS threads)"
+wine "$BUILD/bench/reduce/reduce.exe" "Z:$IN" "Z:$WORK/ours" | tee "$WORK/ours.txt"
+ours=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/ours.txt")
+ours_process=$(timed sh -c "wine '$BUILD/bench/reduce/reduce.exe' 'Z:$IN' 'Z:$WORK/ours2' >/dev/null")
+
+echo "== vipsthumbnail, one process per file, $JOBS at once"
+mkdir -p "$WORK/vips"
+vips=$(timed sh -c "ls '$IN'/*.jpg | xargs -P $JOBS -I{} '$VIPS' {} --size 1024x768 -o '$WORK/vips/%s.jpg[Q=60]'")
+echo "batch: $vips s"
+
+echo "== ImageMagick, one process per file, $JOBS at once"
+mkdir -p "$WORK/magick"
+magick=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' {} -resize 1024x768 -quality 60 '$WORK/magick/{}'")
+echo "batch: $magick s"
+magick_size=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' -define jpeg:size=2048x1536 {} -resize 1024x768 -quality 60 '$WORK/magick/{}'")
+echo "batch with -define jpeg:size=2048x1536: $magick_size s"
+
+echo "== throughput, $COUNT images (images/s; ratio = ours / theirs)"
+row() {  # name, seconds[, "ours"]: images per second and our throughput over theirs
+  awk -v n="$COUNT" -v t="$2" -v o="$ours" -v name="$1" -v mine="${3:-}" \
+    'BEGIN { printf "%-36s %8.2f images/s", name, n / t
+             if (mine == "") printf "   ours/theirs %.2f", t / o
+             printf "\n" }'
+}
+row "ours (inside the process)" "$ours" ours
+row "ours (whole process, with Wine)" "$ours_process" ours
+row "vipsthumbnail" "$vips"
+row "ImageMagick" "$magick"
+row "ImageMagick with jpeg:size" "$magick_size"

@@ -1,0 +1,112 @@
+// CxImage: one picture in memory, loaded from a file, resized, turned,
+// saved and drawn. The image layer the plug-in's imaging code uses.
+//
+// Loading goes through the system's decoders (Windows Imaging Component)
+// after our own check of the file's structure and size: pictures above
+// 120 million pixels or 65535 pixels on a side are refused before any
+// allocation. Resampling, rotation and depth changes are our own code;
+// JPEG and BMP files are written by our own encoders, PNG, GIF and TIFF by
+// the system's. No operation throws; failures leave an invalid image or
+// return false.
+//
+// An image is used by one thread at a time; separate images may be used on
+// any number of threads at once, with or without COM initialised there.
+#pragma once
+
+#include <vector>
+
+#include "ImageFormat.h"
+#include "ImagePixels.h"
+#include "Platform.h"
+
+// The colour type of the rotation's replacement colour (windows.h defines
+// it on Windows; the colour is never used by right-angle rotations).
+struct tagRGBQUAD;
+
+class CxImage {
+ public:
+  enum InterpolationMethod {
+    IM_NEAREST_NEIGHBOUR = 1,
+    IM_BILINEAR = 2,
+    IM_BICUBIC = 5,
+  };
+  enum OverflowMethod {
+    OM_COLOR = 1,
+    OM_BACKGROUND = 2,
+    OM_REPEAT = 5,
+  };
+
+  // An invalid (empty) image.
+  CxImage();
+  // Loads the first picture of a file. dwImageType 0 recognises the format
+  // from the content; a format number (CXIMAGE_FORMAT_...) accepts only a
+  // file of that format. Any failure leaves an invalid image.
+  CxImage(const char* lpszFileName, DWORD dwImageType);
+  ~CxImage();
+  CxImage(const CxImage&) = delete;
+  CxImage& operator=(const CxImage&) = delete;
+
+  bool IsValid() const;
+  DWORD GetWidth() const;
+  DWORD GetHeight() const;
+  // The source's bits per pixel: 1 to 8 for palette and grey pictures, 24
+  // for true colour, 32 with an alpha channel; changed by IncreaseBpp.
+  WORD GetBpp() const;
+
+  // Resamples to exactly newx x newy pixels: integer block averaging then a
+  // separable bicubic filter, edge pixels repeated beyond the borders,
+  // whatever method is named. The result goes to iDst when it is given,
+  // otherwise replaces this picture. A size below 1 or above the pixel
+  // limit is refused (false) and nothing changes.
+  bool Resample2(long newx, long newy, InterpolationMethod inMethod = IM_BICUBIC,
+                 OverflowMethod ofMethod = OM_REPEAT, CxImage* iDst = nullptr,
+                 bool bDisableAveraging = false);
+
+  // Turns the picture by a multiple of 90 degrees, clockwise for positive
+  // angles, moving pixels exactly (width and height swap for 90 and 270).
+  // Other angles, and bKeepOriginalSize for a turn that changes the size,
+  // are refused (false). The result goes to iDst when it is given.
+  bool Rotate2(float angle, CxImage* iDst = nullptr, InterpolationMethod inMethod = IM_BILINEAR,
+               OverflowMethod ofMethod = OM_BACKGROUND, tagRGBQUAD* pReplacementColor = nullptr,
+               bool bOptimizeRightAngles = true, bool bKeepOriginalSize = false);
+
+  // Raises the depth to nBit (1, 4, 8, 24 or 32); a depth at or below the
+  // current one changes nothing. 24 blends any transparency over white; 32
+  // adds an opaque alpha channel.
+  bool IncreaseBpp(DWORD nBit);
+
+  // Quality (0 to 100, 0 counting as 1) of the next JPEG save; 90 at first.
+  void SetJpegQuality(BYTE quality);
+
+  // Writes the picture as CXIMAGE_FORMAT_BMP (24 bits per pixel, or 32 with
+  // alpha when GetBpp is 32), _JPG (24 bits, alpha blended over white),
+  // _PNG, _GIF or _TIF. The file is written beside the target and moved
+  // over it, so a failure leaves no partial file; false when it cannot be
+  // written (read-only target, folder, missing folder) or the format is not
+  // available.
+  bool Save(const char* lpszFileName, DWORD dwImageType);
+
+#ifdef _WIN32
+  // A new device-dependent bitmap of the picture, compatible with hdc (the
+  // screen when null), alpha blended over white; the caller deletes it with
+  // DeleteObject. Null on failure.
+  HBITMAP MakeBitmap(HDC hdc = nullptr);
+
+  // Draws the picture scaled to fill the rectangle.
+  bool Stretch(HDC hdc, const RECT& rect, DWORD dwRop = SRCCOPY);
+#endif
+
+  // Frees the pixels; the image becomes invalid.
+  bool Destroy();
+
+ private:
+  void Load(const char* lpszFileName, DWORD dwImageType);
+  // The file's bytes in that format; false when it is not available.
+  bool Encode(DWORD dwImageType, std::vector<unsigned char>& file) const;
+  // Takes the pixels as this image's (or iDst's, when given and not this).
+  void Assign(cximage::Pixels&& pixels, CxImage* iDst);
+
+  cximage::Pixels m_pixels;
+  WORD m_wBpp;
+  BYTE m_bJpegQuality;
+};

@@ -1,0 +1,26 @@
+// The system's codecs: decoding of every format the prober recognises, and
+// the encoders other than BMP and JPEG.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "ImagePixels.h"
+#include "ImageProbe.h"
+
+namespace cximage {
+
+// Decodes the first picture of a file that ProbeImage accepted. The
+// picture comes as 4 channels when the source can carry transparency and
+// some pixel is not opaque, or when it has an alpha channel; otherwise as
+// 3. `bpp` receives the source's depth: 1 to 8 for palette and grey
+// pictures, 32 for pictures with an alpha channel, 24 for the others.
+bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult& probe,
+                 Pixels& pixels, unsigned& bpp);
+
+// Encodes as PNG, GIF or TIFF (format number) where the system offers an
+// encoder: 32 bits per pixel with alpha for a 4-channel picture, 24
+// otherwise (GIF: 256 colours). False where it does not.
+bool EncodeWithSystem(const Pixels& pixels, int iFormat, std::vector<unsigned char>& file);
+
+}  // namespace cximage

@@ -1,0 +1,46 @@
+// Outside Windows (the native test build) pictures are decoded with
+// stb_image and there are no further encoders.
+#include <cstring>
+
+#include "ImageCodecs.h"
+#include "ImageFormat.h"
+#include "ImageStb.h"
+
+namespace cximage {
+
+bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult& probe,
+                 Pixels& pixels, unsigned& bpp) {
+  pixels.Clear();
+  bpp = 0;
+  if (probe.iFormat != CXIMAGE_FORMAT_BMP && probe.iFormat != CXIMAGE_FORMAT_GIF &&
+      probe.iFormat != CXIMAGE_FORMAT_JPG && probe.iFormat != CXIMAGE_FORMAT_PNG)
+    return false;
+  if (size > 0x7fffffffu) return false;
+  int width = 0, height = 0, components = 0;
+  unsigned char* rgba = StbLoadRgba(data, static_cast<int>(size), width, height, components);
+  if (!rgba) return false;
+  const bool alpha = components == 2 || components == 4;
+  bool ok = pixels.Allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                            alpha ? 4 : 3);
+  if (ok) {
+    const unsigned channels = pixels.Channels();
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    unsigned char* d = pixels.Data();
+    for (std::size_t i = 0; i < count; ++i) {
+      d[i * channels + 0] = rgba[i * 4 + 2];
+      d[i * channels + 1] = rgba[i * 4 + 1];
+      d[i * channels + 2] = rgba[i * 4 + 0];
+      if (channels == 4) d[i * 4 + 3] = rgba[i * 4 + 3];
+    }
+    bpp = alpha ? 32 : (components == 1 ? 8 : 24);
+  }
+  StbFree(rgba);
+  return ok;
+}
+
+bool EncodeWithSystem(const Pixels&, int, std::vector<unsigned char>& file) {
+  file.clear();
+  return false;
+}
+
+}  // namespace cximage

@@ -1,0 +1,83 @@
+// Pixel buffers and the pixel operations of the image layer: size limits,
+// depth conversions, resampling and right-angle rotation. No system calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace cximage {
+
+// Pictures larger than this are refused before any pixel is allocated:
+// 120 million pixels (a 100-megapixel camera's frame fits) and at most
+// 65535 pixels on either side.
+const std::uint64_t kMaxPixels = 120000000u;
+const std::uint32_t kMaxSide = 65535u;
+
+// True when a picture of this size may be held (both sides at least 1).
+bool WithinPixelLimit(std::uint64_t width, std::uint64_t height);
+
+// A picture in memory: rows from the top, each width * channels bytes with
+// no padding, channels in the order blue, green, red (and alpha when there
+// are 4; alpha is not premultiplied).
+class Pixels {
+ public:
+  Pixels() = default;
+  Pixels(Pixels&& other) noexcept;
+  Pixels& operator=(Pixels&& other) noexcept;
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
+
+  // Allocates an uninitialised picture; false (and empty) when the size is
+  // outside the limit, channels is not 3 or 4, or memory runs out.
+  bool Allocate(std::uint32_t width, std::uint32_t height, unsigned channels);
+  void Clear();
+
+  // True when some pixel is not fully opaque (always false for 3 channels).
+  bool HasTransparency() const;
+  // Blends a 4-channel picture over white and drops its alpha channel, in
+  // place. Nothing happens to a 3-channel picture.
+  void DropAlphaOverWhite();
+
+  bool Empty() const { return !m_pData; }
+  std::uint32_t Width() const { return m_width; }
+  std::uint32_t Height() const { return m_height; }
+  unsigned Channels() const { return m_channels; }
+  std::size_t Stride() const { return static_cast<std::size_t>(m_width) * m_channels; }
+  std::size_t Size() const { return Stride() * m_height; }
+  unsigned char* Data() { return m_pData.get(); }
+  const unsigned char* Data() const { return m_pData.get(); }
+  unsigned char* Row(std::uint32_t y) { return m_pData.get() + Stride() * y; }
+  const unsigned char* Row(std::uint32_t y) const { return m_pData.get() + Stride() * y; }
+
+ private:
+  std::unique_ptr<unsigned char[]> m_pData;
+  std::uint32_t m_width = 0;
+  std::uint32_t m_height = 0;
+  unsigned m_channels = 0;
+};
+
+// Gives a 3-channel picture an opaque alpha channel (a new buffer). False
+// when memory runs out; the picture is then unchanged.
+bool AddOpaqueAlpha(Pixels& pixels);
+
+// Resamples `source` to exactly width x height into `target`.
+//
+// A reduction by 2 or more first averages blocks of about kx x ky pixels
+// (kx, ky the integer parts of the ratios; the blocks spread evenly over the
+// whole source), then a separable bicubic filter (Catmull-Rom, widened by
+// the remaining ratio when reducing) brings the picture to its final size;
+// pixels beyond the edges repeat the edge. Geometry follows pixel centres:
+// target pixel x is centred on source position (x + 0.5) * W / width. False when a size is zero or
+// outside the limit, or memory runs out.
+bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, Pixels& target);
+
+// Turns the picture by a right angle into `target` (width and height swap):
+// clockwise when `clockwise`, counter-clockwise otherwise. Pixels are moved,
+// never interpolated.
+bool RotateRightAngle(const Pixels& source, bool clockwise, Pixels& target);
+
+// The Catmull-Rom cubic the resampler uses, for reference computations.
+double CubicWeight(double t);
+
+}  // namespace cximage
