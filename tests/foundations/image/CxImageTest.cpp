@@ -83,6 +83,15 @@ Rgba Translucent(int x, int y) {
 
 }  // namespace
 
+// The bytes of a photo-like JPEG written by the layer itself.
+std::string PhotoJpeg(const TempDir& dir, int iWidth, int iHeight) {
+  CxImage photo(Write(dir, "p.bmp", MakeBmp24(iWidth, iHeight, Photo)).c_str(), 0);
+  std::string jpeg;
+  EXPECT_TRUE(photo.Save(dir.file("p.jpg").c_str(), CXIMAGE_FORMAT_JPG));
+  EXPECT_TRUE(ReadBytes(dir.file("p.jpg"), jpeg));
+  return jpeg;
+}
+
 TEST(CxImage, LoadsTheFormatsWithTheirDepth) {
   TempDir dir;
   const std::vector<Rgba> palette = Palette();
@@ -159,10 +168,8 @@ TEST(CxImage, JpegLoadsAsTrueColour) {
 // Files that are not whole pictures: every one gives an invalid image.
 TEST(CxImage, BadFilesGiveInvalidImages) {
   TempDir dir;
-  CxImage photo(Write(dir, "p.bmp", MakeBmp24(120, 80, Photo)).c_str(), 0);
-  ASSERT_TRUE(photo.Save(dir.file("p.jpg").c_str(), CXIMAGE_FORMAT_JPG));
-  std::string jpeg;
-  ASSERT_TRUE(ReadBytes(dir.file("p.jpg"), jpeg));
+  const std::string jpeg = PhotoJpeg(dir, 120, 80);
+  ASSERT_FALSE(jpeg.empty());
   const std::string png = MakePng(40, 30, 2, Photo);
   const std::string gif = MakeGif(40, 30, Palette(), Index);
   const std::string bmp = MakeBmp24(40, 30, Photo);
@@ -218,10 +225,8 @@ TEST(CxImage, BadFilesGiveInvalidImages) {
 // and what it gives can be worked on.
 TEST(CxImage, RandomlyDamagedFilesNeverHurt) {
   TempDir dir;
-  CxImage photo(Write(dir, "p.bmp", MakeBmp24(48, 32, Photo)).c_str(), 0);
-  ASSERT_TRUE(photo.Save(dir.file("p.jpg").c_str(), CXIMAGE_FORMAT_JPG));
-  std::string jpeg;
-  ASSERT_TRUE(ReadBytes(dir.file("p.jpg"), jpeg));
+  const std::string jpeg = PhotoJpeg(dir, 48, 32);
+  ASSERT_FALSE(jpeg.empty());
   const std::string samples[] = {jpeg,
                                  MakePng(24, 16, 2, Photo),
                                  MakePng(24, 16, 3, Index, Palette()),

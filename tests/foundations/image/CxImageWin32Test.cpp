@@ -38,6 +38,18 @@ Rgba Translucent(int x, int y) {
 
 }  // namespace
 
+// A 32-bit top-down device-independent bitmap of that size.
+BITMAPINFO TopDown32(int iWidth, int iHeight) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = iWidth;
+  info.bmiHeader.biHeight = -iHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 TEST(CxImageWin32, PngAndTiffThroughTheSystemEncoders) {
   TempDir dir;
   const struct {
@@ -110,13 +122,7 @@ TEST(CxImageWin32, MakeBitmapGivesTheCallerABitmap) {
   EXPECT_EQ(9, bm.bmWidth);
   EXPECT_EQ(5, bm.bmHeight);
 
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 9;
-  info.bmiHeader.biHeight = -5;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDown32(9, 5);
   std::vector<unsigned char> bits(9 * 5 * 4);
   HDC hdc = GetDC(nullptr);
   EXPECT_EQ(5, GetDIBits(hdc, hBitmap, 0, 5, bits.data(), &info, DIB_RGB_COLORS));
@@ -142,13 +148,7 @@ TEST(CxImageWin32, StretchFillsTheRectangle) {
                     .c_str(),
                 0);
   ASSERT_TRUE(image.IsValid());
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 40;
-  info.bmiHeader.biHeight = -20;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDown32(40, 20);
   void* pBits = nullptr;
   HDC hdc = CreateCompatibleDC(nullptr);
   HBITMAP hTarget = CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
