@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#include "ConsoleTrace.h"
+#include "TavexData.h"
+#include "TavexDataChoice.h"
+#include "TavexDataStorage.h"
 #include "TavexProfile.h"
 
 namespace {
@@ -17,6 +21,53 @@ const char kLanguageSection[] = "LanguageFile";
 const DWORD kValueBufferSize = 1024;
 // A default that no translation uses: reading it back means "no line".
 const char kNoTranslation[] = "\xE7\xFC^";  // "çü^"
+
+// The texts of the library itself, first in every template.
+const char* const kLibraryTexts[] = {
+    "Aucun",
+    "Touche Invalide",
+    "OK",
+    "Modifier...",
+    "Ajouter...",
+    "Supprimer...",
+    "Etes-vous s\xFBr de vouloir supprimer cette entr\xE9"
+    "e?",
+    "Confirmation",
+};
+
+// Adds the key with an empty value unless the file gives it a translation.
+// A key the file cannot hold (one with "=", or a line break) is passed over.
+void AddTemplateKey(TavexProfileFile& file, const String& sKey) {
+  char szValue[kValueBufferSize];
+  if (file.GetString(kLanguageSection, sKey.c_str(), "", szValue, kValueBufferSize) == 0)
+    file.SetString(kLanguageSection, sKey.c_str(), "");
+}
+
+bool CheckLangCallback(TavexData* lpTavexData, void*, void*) {
+  CHECK_RETURN(lpTavexData, false);
+  CHECK_RETURN(ExistLangString(lpTavexData->GetCode()), false);
+  return true;
+}
+
+bool SetLangCallback(TavexData* lpTavexData, void*, void*) {
+  CHECK_RETURN(lpTavexData, false);
+  const String sCode = lpTavexData->GetCode();
+  if (ExistLangString(sCode)) lpTavexData->SetName(GetLangString(sCode));
+  return true;
+}
+
+bool TemplateCallback(TavexData* lpTavexData, void* lpContext, void*) {
+  CHECK_RETURN(lpTavexData, false);
+  TavexProfileFile& file = *static_cast<TavexProfileFile*>(lpContext);
+  AddTemplateKey(file, lpTavexData->GetCode());
+  if (lpTavexData->GetSubType() == TAVEXSUBTYPECHOICELIST) {
+    TavexDataChoiceList* lpChoices = dynamic_cast<TavexDataChoiceList*>(lpTavexData);
+    const int iCount = lpChoices ? lpChoices->GetChoiceSize() : 0;
+    for (int i = 0; i < iCount; ++i)
+      AddTemplateKey(file, lpChoices->GetChoiceName(lpChoices->GetChoiceValue(i)));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -40,4 +91,28 @@ bool ExistLangString(const String& sKey) {
   TavexProfileFile::ReadString(g_sLanguageFile.c_str(), kLanguageSection, sKey.c_str(),
                                kNoTranslation, szValue, kValueBufferSize);
   return std::strcmp(szValue, kNoTranslation) != 0;
+}
+
+bool TavexLangCheckLang(TavexDataStorage* lpTavexDataStorage) {
+  CHECK_RETURN(lpTavexDataStorage, false);
+  return lpTavexDataStorage->IterateStructure(CheckLangCallback, nullptr, nullptr);
+}
+
+bool TavexLangSetLang(TavexDataStorage* lpTavexDataStorage) {
+  CHECK_RETURN(lpTavexDataStorage, false);
+  return lpTavexDataStorage->IterateStructure(SetLangCallback, nullptr, nullptr);
+}
+
+// The keys are added to the file in memory, in the order in which one
+// profile write per key would add them, and the file is written once: a
+// failure leaves the previous file as it was.
+bool TavexWriteTemplateLangFile(TavexDataStorage* lpTavexDataStorage, char* lpszFileName) {
+  CHECK_RETURN(lpTavexDataStorage, false);
+  CHECK_RETURN(lpszFileName, false);
+  TavexProfileFile file;
+  CHECK_RETURN(file.Load(lpszFileName), false);
+  for (const char* lpszText : kLibraryTexts) AddTemplateKey(file, lpszText);
+  const bool bWalked = lpTavexDataStorage->IterateStructure(TemplateCallback, &file, nullptr);
+  CHECK_RETURN(file.Save(), false);
+  return bWalked;
 }

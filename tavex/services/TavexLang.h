@@ -3,8 +3,8 @@
 // codes) to their translations.
 #pragma once
 
-#include "UtilkitString.h"
 #include "TavexExport.h"
+#include "UtilkitString.h"
 
 // Sets the language file for the whole process; an empty path switches
 // translation off.
@@ -16,3 +16,22 @@ TAVEX_API String GetLangString(const String& sText);
 
 // True when the language file has a line for the key, even an empty one.
 TAVEX_API bool ExistLangString(const String& sKey);
+
+class TavexDataStorage;
+
+// Whether every item of the tree (lists through their models) has its code
+// as a key of the language file; the first missing code is logged.
+TAVEX_API bool TavexLangCheckLang(TavexDataStorage* lpTavexDataStorage);
+
+// Renames every item of the tree (lists through their models) whose code is
+// a key of the language file to the translation of its code (the code
+// itself when the translation is empty); the others keep their names.
+TAVEX_API bool TavexLangSetLang(TavexDataStorage* lpTavexDataStorage);
+
+// Adds to a language file every key a translator has to fill for the tree:
+// the library's own texts, then each item's code, each choice list followed
+// by the names of its choices. Keys that already have a translation are
+// left alone, and so is everything else in the file, which is created when
+// missing and replaced in one piece. False when the tree holds a null item
+// or the file cannot be written.
+TAVEX_API bool TavexWriteTemplateLangFile(TavexDataStorage* lpTavexDataStorage, char* lpszFileName);

@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform.h"
+#include "Tavex.h"
+#include "TavexDataChoice.h"
+#include "TavexDataList.h"
+#include "TavexDataNumeric.h"
+#include "TavexDataStorage.h"
+#include "TavexDataText.h"
 #include "TavexLang.h"
 #include "TestSupport.h"
 
+using testsupport::ConsoleCapture;
+using testsupport::FileExists;
+using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
 
@@ -29,6 +40,12 @@ class TavexLang : public ::testing::Test {
 };
 
 std::string Lang(const char* text) { return GetLangString(text); }
+
+std::string Bytes(const std::string& path) {
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(path, bytes)) << path;
+  return bytes;
+}
 
 }  // namespace
 
@@ -135,3 +152,155 @@ TEST_F(TavexLang, LookupsFromManyThreads) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
 }
+
+// --- Templates, checking and renaming ---------------------------------------
+
+namespace {
+
+CHOICELIST kKinds[] = {{2, "Texte"}, {5, "Images"}};
+
+// Root { Quality, Kind (choices Texte, Images), Profiles: a list whose rows
+// hold Name and Width, Advanced { Log } }
+class TavexLangTree : public TavexLang {
+ protected:
+  void SetUp() override {
+    m_root.Add(new TavexDataInt("Qualit\xE9", "Quality", 60), 0);
+    m_root.Add(new TavexDataChoiceList("Genre", "Kind", 2, kKinds, 2), 0);
+    TavexDataList* lpList = static_cast<TavexDataList*>(
+        m_root.Add(new TavexDataList("Profils", "Profiles", "Profil", 0), 0));
+    lpList->Add(new TavexDataString("Nom", "Name", "a"), 0);
+    lpList->Add(new TavexDataInt("Largeur", "Width", 800), 0);
+    lpList->PrepareColumns();
+    ASSERT_TRUE(lpList->AddModel());  // rows are not part of the template; the model loses its name
+    TavexDataStorage* lpAdvanced = static_cast<TavexDataStorage*>(
+        m_root.Add(new TavexDataStorage("Avanc\xE9", "Advanced"), 0));
+    lpAdvanced->Add(new TavexDataBool("Journal", "Log", 0), 0);
+  }
+
+  std::string Names() {
+    std::string names;
+    m_root.IterateStructure(
+        [](TavexData* lpItem, void* lpNames, void*) {
+          *static_cast<std::string*>(lpNames) += lpItem->GetName() + "|";
+          return true;
+        },
+        &names, nullptr);
+    return names;
+  }
+
+  bool WriteTemplate(const std::string& path) {
+    std::string copy = path;
+    return TavexWriteTemplateLangFile(&m_root, &copy[0]);
+  }
+
+  TavexDataStorage m_root{"R\xE9glages", "Root"};
+};
+
+const char kLibraryKeys[] =
+    "Aucun=\r\nTouche Invalide=\r\nOK=\r\nModifier...=\r\nAjouter...=\r\nSupprimer...=\r\n"
+    "Etes-vous s\xFBr de vouloir supprimer cette entr\xE9"
+    "e?=\r\nConfirmation=\r\n";
+// The model's storage has the list's code, which is written once.
+const char kTreeKeys[] =
+    "Root=\r\nQuality=\r\nKind=\r\nTexte=\r\nImages=\r\nProfiles=\r\nName=\r\nWidth=\r\n"
+    "Advanced=\r\nLog=\r\n";
+
+}  // namespace
+
+TEST_F(TavexLangTree, TemplateOfANewFile) {
+  ASSERT_TRUE(WriteTemplate(m_path));
+  const std::string want = std::string("[LanguageFile]\r\n") + kLibraryKeys + kTreeKeys;
+  EXPECT_EQ(Bytes(m_path), want);
+  ASSERT_TRUE(WriteTemplate(m_path));  // nothing to add
+  EXPECT_EQ(Bytes(m_path), want);
+}
+
+TEST_F(TavexLangTree, TemplateKeepsTranslationsAndTheRestOfTheFile) {
+  ASSERT_TRUE(WriteBytes(m_path,
+                         "[Notes]\r\nby=me\r\n[LanguageFile]\r\nok=Valid\r\nKind=Sort\r\n"
+                         "Images=\r\nExtra=Plus\r\n"));
+  ASSERT_TRUE(WriteTemplate(m_path));
+  EXPECT_EQ(Bytes(m_path),
+            "[Notes]\r\nby=me\r\n[LanguageFile]\r\nok=Valid\r\nKind=Sort\r\nImages=\r\n"
+            "Extra=Plus\r\nAucun=\r\nTouche Invalide=\r\nModifier...=\r\nAjouter...=\r\n"
+            "Supprimer...=\r\nEtes-vous s\xFBr de vouloir supprimer cette entr\xE9"
+            "e?=\r\nConfirmation=\r\nRoot=\r\nQuality=\r\nTexte=\r\nProfiles=\r\nName=\r\n"
+            "Width=\r\nAdvanced=\r\nLog=\r\n");
+}
+
+TEST_F(TavexLangTree, TemplateThatCannotBeWritten) {
+  ConsoleCapture console;
+  const std::string before = "[LanguageFile]\r\nOK=Valider\r\n";
+  ASSERT_TRUE(WriteBytes(m_path, before));
+  const std::string targets[] = {m_dir.path(), m_dir.file("missing") + "/fr.lng"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    EXPECT_FALSE(WriteTemplate(target));
+  }
+  EXPECT_FALSE(FileExists(m_dir.file("missing")));
+  EXPECT_EQ(Bytes(m_path), before);
+  EXPECT_FALSE(TavexWriteTemplateLangFile(nullptr, &m_path[0]));
+  EXPECT_FALSE(TavexWriteTemplateLangFile(&m_root, nullptr));
+  EXPECT_EQ(console.failures().back(), "TavexLang : !(lpszFileName)");
+}
+
+TEST_F(TavexLangTree, SetLangRenamesByCode) {
+  const std::string before = Names();
+  EXPECT_EQ(before, "R\xE9glages|Qualit\xE9|Genre|Profils||Nom|Largeur|Avanc\xE9|Journal|");
+  EXPECT_TRUE(TavexLangSetLang(&m_root));  // no language file: nothing is a key
+  EXPECT_EQ(Names(), before);
+
+  Use("[LanguageFile]\r\nQuality=JPEG quality\r\nname=Two\\nlines\r\nLog=\r\nGenre=Kind\r\n");
+  EXPECT_TRUE(TavexLangSetLang(&m_root));
+  // The empty translation gives the code; names are not keys.
+  EXPECT_EQ(Names(), "R\xE9glages|JPEG quality|Genre|Profils||Two\nlines|Largeur|Avanc\xE9|Log|");
+  // Rows made from now on carry the translated model.
+  TavexDataList* lpList = static_cast<TavexDataList*>(TavexGetStructure(&m_root, "Profiles"));
+  ASSERT_TRUE(lpList->AddModel());
+  EXPECT_EQ(TavexGet(lpList->GetStorage(1), "Name")->GetName(), "Two\nlines");
+}
+
+TEST_F(TavexLangTree, CheckLangFindsTheFirstMissingCode) {
+  ConsoleCapture console;
+  Use(std::string("[LanguageFile]\r\n") + kTreeKeys);
+  EXPECT_TRUE(TavexLangCheckLang(&m_root));
+  EXPECT_TRUE(console.failures().empty());
+
+  Use("[LanguageFile]\r\nRoot=\r\nQuality=\r\nKind=\r\nprofiles=Profils\r\nWidth=\r\n");
+  EXPECT_FALSE(TavexLangCheckLang(&m_root));  // Name is missing, and the walk stops there
+  ASSERT_EQ(console.failures().size(), 1u);
+  EXPECT_EQ(console.failures()[0], "TavexLang : !(ExistLangString(lpTavexData->GetCode()))");
+
+  SetUserLanguageFile("");
+  EXPECT_FALSE(TavexLangCheckLang(&m_root));
+  EXPECT_FALSE(TavexLangCheckLang(nullptr));
+  EXPECT_FALSE(TavexLangSetLang(nullptr));
+}
+
+#ifdef _WIN32
+// The system's own functions, one key at a time, give the same file.
+TEST_F(TavexLangTree, TemplateAsTheSystemWritesIt) {
+  const std::string prior =
+      "[Notes]\r\nby = me\r\n\r\n[languagefile]\r\n OK = Valider\r\nKind=\r\n;comment\r\n";
+  const std::string system = m_dir.file("system.lng");
+  ASSERT_TRUE(WriteBytes(m_path, prior));
+  ASSERT_TRUE(WriteBytes(system, prior));
+  ASSERT_TRUE(WriteTemplate(m_path));
+
+  std::vector<std::string> keys;
+  for (const char* lpszLines : {kLibraryKeys, kTreeKeys}) {
+    for (const char* lpszLine = lpszLines; *lpszLine;) {
+      const char* lpszEnd = strstr(lpszLine, "=\r\n");
+      keys.emplace_back(lpszLine, lpszEnd);
+      lpszLine = lpszEnd + 3;
+    }
+  }
+  for (const std::string& key : keys) {
+    char szValue[1024];
+    if (!GetPrivateProfileStringA("LanguageFile", key.c_str(), "", szValue, 1024, system.c_str()))
+      WritePrivateProfileStringA("LanguageFile", key.c_str(), "", system.c_str());
+  }
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, system.c_str());
+  EXPECT_EQ(Bytes(m_path), Bytes(system));
+}
+#endif
