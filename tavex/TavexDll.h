@@ -25,6 +25,7 @@
 #include "TavexDataList.h"
 
 #include "Tavex.h"
+#include "TavexCommandLine.h"
 #include "TavexHeap.h"
 #include "TavexLang.h"
 #include "TavexProfile.h"

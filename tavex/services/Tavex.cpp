@@ -1,6 +1,11 @@
 #include "Tavex.h"
 
+#include <new>
+
 #include "ConsoleTrace.h"
+#include "TavexDataList.h"
+#include "TavexDataNumeric.h"
+#include "TavexDataText.h"
 
 namespace {
 
@@ -38,6 +43,130 @@ bool CalcItem(TavexData* lpTavexData, void*, void*) {
   return true;
 }
 
+TavexData* ResolvePath(TavexData* lpTavexDataSource, const String& sPath);
+
+// Context of the search of a path among the children of a storage.
+struct CHILDPATH {
+  const String* lpsPath;
+  TavexData* lpFound;
+};
+
+bool ResolveInChild(TavexData* lpTavexData, void* lpContext1, void*) {
+  CHILDPATH* lpChildPath = static_cast<CHILDPATH*>(lpContext1);
+  lpChildPath->lpFound = ResolvePath(lpTavexData, *lpChildPath->lpsPath);
+  return lpChildPath->lpFound == nullptr;
+}
+
+// The row of the list with the index read from sIndex (0 when it is not a
+// number); null, without a word, outside the rows.
+TavexDataStorage* RowOf(TavexDataList* lpTavexDataList, const String& sIndex) {
+  const int iRow = sIndex.toi();
+  if (iRow < 0 || iRow >= lpTavexDataList->GetNbItems()) return nullptr;
+  return lpTavexDataList->GetStorage(iRow);
+}
+
+TavexData* ResolvePath(TavexData* lpTavexDataSource, const String& sPath) {
+  String sFirst, sRest;
+  if (!sPath.split('.', sFirst, sRest))
+    return lpTavexDataSource->GetCode().strcmpi(sPath.c_str()) ? lpTavexDataSource : nullptr;
+  if (lpTavexDataSource->GetType() != TAVEXTYPESTORAGE) return nullptr;
+  if (!lpTavexDataSource->GetCode().strcmpi(sFirst.c_str())) return nullptr;
+  switch (lpTavexDataSource->GetSubType()) {
+    case TAVEXSUBTYPESTORAGE: {
+      TavexDataStorage* lpTavexDataStorage = dynamic_cast<TavexDataStorage*>(lpTavexDataSource);
+      if (!lpTavexDataStorage) return nullptr;
+      CHILDPATH childPath{&sRest, nullptr};
+      lpTavexDataStorage->IterateChildren(ResolveInChild, &childPath, nullptr);
+      return childPath.lpFound;
+    }
+    case TAVEXSUBTYPELIST: {
+      TavexDataList* lpTavexDataList = dynamic_cast<TavexDataList*>(lpTavexDataSource);
+      if (!lpTavexDataList) return nullptr;
+      String sIndex, sFurther;
+      if (!sRest.split('.', sIndex, sFurther)) return RowOf(lpTavexDataList, sRest);
+      // The row's code is its index: the whole rest is resolved from it.
+      TavexDataStorage* lpRow = RowOf(lpTavexDataList, sIndex);
+      return lpRow ? ResolvePath(lpRow, sRest) : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// Context of the search of a full path.
+struct FULLPATH {
+  const String* lpsPath;
+  TavexData* lpFound;
+};
+
+bool MatchPath(TavexData* lpTavexData, void* lpContext1, void*) {
+  FULLPATH* lpFullPath = static_cast<FULLPATH*>(lpContext1);
+  if (!lpTavexData->GetPath().strcmpi(lpFullPath->lpsPath->c_str())) return true;
+  lpFullPath->lpFound = lpTavexData;
+  return false;
+}
+
+bool IsColourMark(char c) {
+  return c == '!' || c == '#' || c == '$' || c == '&' || c == '@' || c == '~';
+}
+
+// One console line. The printer keeps the first 1023 characters and takes
+// the last of them for a colour mark: with cMark, the line is written in
+// that mark's colour (or, for a blank, in the default colour with the blank
+// kept), whatever the text ends with; without, the text is written as it
+// is in the default colour, a blank protecting a last character that would
+// pass for a mark.
+void TraceLine(String sText, char cMark) {
+  const String::size_type kMax = 1023;
+  if (cMark) {
+    if (sText.size() > kMax - 1) sText.resize(kMax - 1);
+    sText += cMark;
+  } else {
+    if (sText.size() > kMax) sText.resize(kMax);
+    if (!sText.empty() && IsColourMark(sText.back())) {
+      if (sText.size() == kMax) sText.resize(kMax - 1);
+      sText += ' ';
+    }
+  }
+  ConsoleTrace("%s", sText.c_str());
+}
+
+bool PrintItem(TavexData* lpTavexData, void*, void*) {
+  CHECK_RETURN(lpTavexData, false);
+  String sLine;
+  sLine.format("%s=%s", lpTavexData->GetPath().c_str(), lpTavexData->ToString().c_str());
+  TraceLine(sLine, lpTavexData->GetType() == TAVEXTYPESTORAGE ? '$' : ' ');
+  return true;
+}
+
+bool PrintIniItem(TavexData* lpTavexData, void*, void*) {
+  CHECK_RETURN(lpTavexData, false);
+  String sLine;
+  if (lpTavexData->GetType() & TAVEXTYPESTORAGE)
+    sLine.format("[@%s]", lpTavexData->GetPath().c_str());
+  else
+    sLine.format("%s=%s", lpTavexData->GetCode().c_str(), lpTavexData->ToString().c_str());
+  TraceLine(sLine, 0);
+  return true;
+}
+
+// The restore step: the item takes the text form of the item at the same
+// place in the copy. Stops the walk when the copy has no such item.
+bool TavexRestoreCallback(TavexData* lpTavexData, void* lpContext1, void*) {
+  CHECK_RETURN(lpTavexData, false);
+  BACKUPDATA* lpBackupData = static_cast<BACKUPDATA*>(lpContext1);
+  CHECK_RETURN(lpBackupData, false);
+  CHECK_RETURN(lpBackupData->lpClone, false);
+  // Paths in the copy start with the backed-up storage's own code.
+  const String sPath = lpTavexData->GetPath();
+  const String::size_type n = lpBackupData->sPathPrefix.size();
+  const String sRelative = sPath.size() >= n ? String(sPath.substr(n)) : String();
+  TavexData* lpClone = TavexGetPath(lpBackupData->lpClone, sRelative);
+  CHECK_RETURN(lpClone, false);
+  lpTavexData->FromString(lpClone->ToString());
+  return true;
+}
+
 }  // namespace
 
 TavexData* TavexGet(TavexDataStorage* lpTavexDataStorage, const String& sCode) {
@@ -63,4 +192,73 @@ bool TavexReset(TavexDataStorage* lpTavexDataStorage) {
 bool TavexCalc(TavexDataStorage* lpTavexDataStorage) {
   CHECK_RETURN(lpTavexDataStorage, false);
   return lpTavexDataStorage->Iterate(CalcItem, nullptr, nullptr);
+}
+
+TavexData* TavexGetPath(TavexData* lpTavexDataSource, const String& sPath) {
+  CHECK_RETURN(lpTavexDataSource, nullptr);
+  return ResolvePath(lpTavexDataSource, sPath);
+}
+
+TavexData* TavexGetPath2(TavexDataStorage* lpTavexDataStorage, const String& sPath) {
+  CHECK_RETURN(lpTavexDataStorage, nullptr);
+  FULLPATH fullPath{&sPath, nullptr};
+  lpTavexDataStorage->Iterate(MatchPath, &fullPath, nullptr);
+  return fullPath.lpFound;
+}
+
+bool StBool(TavexDataStorage* lpTavexDataStorage, const String& sCode) {
+  return StInt(lpTavexDataStorage, sCode) != 0;
+}
+
+int StInt(TavexDataStorage* lpTavexDataStorage, const String& sCode) {
+  int iValue = 0;
+  TavexGetIntValue(TavexGet(lpTavexDataStorage, sCode), iValue);
+  return iValue;
+}
+
+String StString(TavexDataStorage* lpTavexDataStorage, const String& sCode) {
+  String sValue;
+  TavexGetTextValue(TavexGet(lpTavexDataStorage, sCode), sValue);
+  return sValue;
+}
+
+bool TavexPrint(TavexDataStorage* lpTavexDataStorage) {
+  CHECK_RETURN(lpTavexDataStorage, false);
+  return lpTavexDataStorage->Iterate(PrintItem, nullptr, nullptr);
+}
+
+bool TavexPrintIni(TavexDataStorage* lpTavexDataStorage) {
+  CHECK_RETURN(lpTavexDataStorage, false);
+  return lpTavexDataStorage->Iterate(PrintIniItem, nullptr, nullptr);
+}
+
+BACKUPDATA* TavexAllocBackupData() { return new (std::nothrow) BACKUPDATA{nullptr, String()}; }
+
+void TavexFreeBackupData(BACKUPDATA* lpBackupData) {
+  if (!lpBackupData) return;
+  delete lpBackupData->lpClone;
+  delete lpBackupData;
+}
+
+bool TavexBackup(TavexDataStorage* lpTavexDataStorage, BACKUPDATA* lpBackupData) {
+  CHECK_RETURN(lpTavexDataStorage, false);
+  CHECK_RETURN(lpBackupData, false);
+  TavexDataStorage* lpParent = lpTavexDataStorage->GetParent();
+  lpBackupData->sPathPrefix = lpParent ? String(lpParent->GetPath() + ".") : String();
+  delete lpBackupData->lpClone;
+  // A copy is detached: its paths begin with its own code.
+  lpBackupData->lpClone = lpTavexDataStorage->Clone();
+  CHECK_RETURN(lpBackupData->lpClone, false);
+  return true;
+}
+
+bool TavexRestore(TavexDataStorage* lpTavexDataStorage, BACKUPDATA* lpBackupData) {
+  CHECK_RETURN(lpTavexDataStorage, false);
+  if (!lpTavexDataStorage->Iterate(TavexRestoreCallback, lpBackupData, nullptr)) {
+    CONSOLETRACE_FAILED(
+        "!(lpTavexDataStorage->Iterate( (TavexDataStorage::fnTavexDataAction)TavexRestoreCallback, "
+        "lpBackupData))");
+    return false;
+  }
+  return true;
 }
