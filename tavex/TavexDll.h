@@ -26,5 +26,6 @@
 
 #include "Tavex.h"
 #include "TavexHeap.h"
+#include "TavexIni.h"
 #include "TavexLang.h"
 #include "TavexProfile.h"
