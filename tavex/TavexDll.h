@@ -27,5 +27,6 @@
 #include "Tavex.h"
 #include "TavexCommandLine.h"
 #include "TavexHeap.h"
+#include "TavexIni.h"
 #include "TavexLang.h"
 #include "TavexProfile.h"

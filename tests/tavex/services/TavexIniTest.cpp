@@ -1,0 +1,449 @@
+// Settings trees in INI files: the file layout of both writers, reading it
+// back (lists rebuilt from their lines), strict reading, the escaping of
+// multi-line texts, and damaged files, refused lines and targets that
+// cannot be replaced.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "Platform.h"
+#include "Tavex.h"
+#include "TavexDataList.h"
+#include "TavexDataNumeric.h"
+#include "TavexDataStorage.h"
+#include "TavexDataText.h"
+#include "TavexIni.h"
+#include "TestSupport.h"
+
+using testsupport::ConsoleCapture;
+using testsupport::FileExists;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+typedef bool (*IniFn)(TavexDataStorage*, const char*, unsigned int);
+
+struct Writer {
+  const char* lpszName;
+  IniFn fn;
+  bool bReplacing;
+};
+const Writer kWriters[] = {{"updating", TavexWriteINIFile, false},
+                           {"replacing", TavexWriteINIFileFastAndDangerous, true}};
+
+const char kExample[] =
+    "[@]\r\n"
+    "Root=-1\r\n"
+    "[@Root]\r\n"
+    "Count=3\r\n"
+    "Advanced=-1\r\n"
+    "Items=2 2 1 0\r\n"
+    "[@Root.Advanced]\r\n"
+    "Log=1\r\n"
+    "[@Root.Items]\r\n"
+    "0=0\r\n"
+    "1=1\r\n"
+    "[@Root.Items.0]\r\n"
+    "Name=first\r\n"
+    "[@Root.Items.1]\r\n"
+    "Name=second\r\n";
+
+// Root { Count, Advanced { Log }, Items: list { Name } }, at its defaults:
+// Count 0, Log 0, no rows, "model" as the model's Name.
+struct ExampleTree {
+  TavexDataStorage root{"Racine", "Root"};
+  TavexData* lpCount;
+  TavexDataStorage* lpAdvanced;
+  TavexData* lpLog;
+  TavexDataList* lpItems;
+
+  ExampleTree() {
+    lpCount = root.Add(new TavexDataInt("Nombre", "Count", 0), 0);
+    lpAdvanced =
+        static_cast<TavexDataStorage*>(root.Add(new TavexDataStorage("Avanc\xE9", "Advanced"), 0));
+    lpLog = lpAdvanced->Add(new TavexDataInt("Journal", "Log", 0), 0);
+    lpItems = static_cast<TavexDataList*>(
+        root.Add(new TavexDataList("\xC9l\xE9ments", "Items", "\xC9l\xE9ment", 0), 0));
+    lpItems->Add(new TavexDataString("Nom", "Name", "model"), 0);
+    lpItems->PrepareColumns();
+  }
+
+  // The values of the example file.
+  void Fill(std::initializer_list<const char*> names = {"first", "second"}) {
+    lpCount->FromString("3");
+    lpLog->FromString("1");
+    for (const char* lpszName : names) {
+      lpItems->AddModel();
+      TavexGet(lpItems->GetStorage(lpItems->GetNbItems() - 1), "Name")->FromString(lpszName);
+    }
+  }
+
+  std::vector<std::string> RowNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < lpItems->GetNbItems(); ++i) names.push_back(lpItems->GetItem(i, "Name"));
+    return names;
+  }
+};
+
+// Every item as "path=text", in walk order.
+bool AddLine(TavexData* lpTavexData, void* lpContext, void*) {
+  static_cast<std::vector<std::string>*>(lpContext)->push_back(lpTavexData->GetPath() + "=" +
+                                                               lpTavexData->ToString());
+  return true;
+}
+std::vector<std::string> Dump(TavexDataStorage* lpStorage) {
+  std::vector<std::string> lines;
+  lpStorage->Iterate(AddLine, &lines, nullptr);
+  return lines;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(path, bytes)) << path;
+  return bytes;
+}
+
+void MakeReadOnly(const std::string& path) {
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+#endif
+}
+
+// Reaches the children to plant what Add refuses.
+class StorageAccess : public TavexDataStorage {
+ public:
+  static std::vector<STORAGEITEM>& Items(TavexDataStorage* lpStorage) {
+    return lpStorage->*(&StorageAccess::m_vItems);
+  }
+};
+
+}  // namespace
+
+TEST(TavexIni, BothWritersGiveTheFileLayoutOnANewFile) {
+  TempDir dir;
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.lpszName);
+    ExampleTree tree;
+    tree.Fill();
+    const std::string path = dir.file(std::string(writer.lpszName) + ".ini");
+    ConsoleCapture capture;
+    ASSERT_TRUE(writer.fn(&tree.root, path.c_str(), 0));
+    EXPECT_EQ(FileBytes(path), kExample);
+    EXPECT_TRUE(capture.lines().empty());
+  }
+  // An empty storage: a key line from both, a section only from the
+  // replacing writer.
+  ExampleTree tree;
+  tree.Fill();
+  tree.root.Add(new TavexDataStorage("Vide", "Empty"), 0);
+  std::string withEmpty = kExample;
+  withEmpty.insert(withEmpty.find("[@Root.Advanced]"), "Empty=-1\r\n");
+  ASSERT_TRUE(TavexWriteINIFile(&tree.root, dir.file("u2.ini").c_str(), 0));
+  EXPECT_EQ(FileBytes(dir.file("u2.ini")), withEmpty);
+  ASSERT_TRUE(TavexWriteINIFileFastAndDangerous(&tree.root, dir.file("r2.ini").c_str(), 0));
+  EXPECT_EQ(FileBytes(dir.file("r2.ini")), withEmpty + "[@Root.Empty]\r\n");
+}
+
+TEST(TavexIni, ReadingRebuildsTheTreeWithItsLists) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, kExample));
+  ExampleTree tree;
+  ASSERT_TRUE(TavexReadINIFile(&tree.root, path.c_str(), 0));
+  ExampleTree expected;
+  expected.Fill();
+  std::vector<std::string> lines = Dump(&expected.root);
+  // The rows were made with new identifiers (2 and 3) before they read
+  // their own: the counter has moved on.
+  ASSERT_EQ(lines[4], "Root.Items=2 2 1 0");
+  lines[4] = "Root.Items=2 4 1 0";
+  EXPECT_EQ(Dump(&tree.root), lines);
+  EXPECT_EQ(tree.lpItems->GetItemUid(1), 1u);
+
+  // Three rows, the second without a section: its item keeps the value the
+  // row was made with (the model's). The identifiers come from the list's
+  // section; an identifier 0 becomes the row's index.
+  ASSERT_TRUE(WriteBytes(path,
+                         "[@Root]\r\nItems=3 9 -1 0\r\n"
+                         "[@Root.Items]\r\n0=4\r\n1=7\r\n2=0\r\n"
+                         "[@Root.Items.0]\r\nName=a\r\n[@Root.Items.2]\r\nName=c\r\n"));
+  ASSERT_TRUE(TavexReadINIFile(&tree.root, path.c_str(), 0));
+  EXPECT_EQ(tree.RowNames(), (std::vector<std::string>{"a", "model", "c"}));
+  EXPECT_EQ(tree.lpItems->GetItemUid(0), 4u);
+  EXPECT_EQ(tree.lpItems->GetItemUid(1), 7u);
+  EXPECT_EQ(tree.lpItems->GetItemUid(2), 2u);
+  EXPECT_EQ(tree.lpItems->ToString(), "3 12 -1 0");  // 9, 10 and 11 were handed out
+  EXPECT_EQ(tree.lpCount->ToString(), "0");          // no line: its default
+
+  // A missing file gives every item its default and empties the lists.
+  tree.lpCount->FromString("5");
+  ASSERT_TRUE(TavexReadINIFile(&tree.root, dir.file("missing.ini").c_str(), 0));
+  EXPECT_EQ(tree.lpCount->ToString(), "0");
+  EXPECT_EQ(tree.lpItems->GetNbItems(), 0);
+  // So does a folder at the path.
+  tree.Fill();
+  ASSERT_TRUE(TavexReadINIFile(&tree.root, dir.path().c_str(), 0));
+  EXPECT_EQ(tree.lpCount->ToString(), "0");
+  EXPECT_EQ(tree.lpItems->GetNbItems(), 0);
+}
+
+TEST(TavexIni, ValueThatDoesNotParseStrictOrNot) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, "[@Root]\r\nCount=abc\r\n[@Root.Advanced]\r\nLog=4\r\n"));
+  {
+    ExampleTree tree;
+    tree.Fill();
+    ConsoleCapture capture;
+    EXPECT_TRUE(TavexReadINIFile(&tree.root, path.c_str(), 0));
+    EXPECT_EQ(tree.lpCount->ToString(), "0");
+    EXPECT_EQ(tree.lpLog->ToString(), "4");
+    EXPECT_TRUE(capture.failures().empty());
+  }
+  {
+    ExampleTree tree;
+    tree.Fill();
+    ConsoleCapture capture;
+    EXPECT_FALSE(TavexReadINIFile(&tree.root, path.c_str(), 0x00000001));
+    EXPECT_EQ(capture.failures(), std::vector<std::string>{"TavexIni : !(!(fFlags & 0x00000001))"});
+    EXPECT_EQ(tree.lpCount->ToString(), "0");
+    // Not visited: neither reset nor read.
+    EXPECT_EQ(tree.lpLog->ToString(), "1");
+    EXPECT_EQ(tree.RowNames(), (std::vector<std::string>{"first", "second"}));
+  }
+}
+
+TEST(TavexIni, HandWrittenLines) {
+  struct Case {
+    const char* lpszName;
+    std::string file;
+    const char* lpszCount;
+    std::vector<std::string> names;
+  };
+  const std::string sLong(300, 'x');
+  const std::string sHuge(1024 * 1024, 'y');
+  const Case cases[] = {
+      {"letter case of sections and keys",
+       "[@ROOT]\r\ncount=7\r\nITEMS=1\r\n[@root.items.0]\r\nNAME=n\r\n",
+       "7",
+       {"n"}},
+      {"blanks and quotes around values",
+       "[@Root]\r\n  Count =  8  \r\nItems = 3\r\n[@Root.Items.0]\r\nName=  \"quoted  text\"  \r\n"
+       "[@Root.Items.1]\r\nName= 'single' \r\n[@Root.Items.2]\r\nName=\"unpaired\r\n",
+       "8",
+       {"quoted  text", "single", "\"unpaired"}},
+      {"values holding =",
+       "[@Root]\r\nItems=1\r\n[@Root.Items.0]\r\nName=a=b==c\r\n",
+       "0",
+       {"a=b==c"}},
+      {"a value of 300 characters",
+       "[@Root]\r\nItems=1\r\n[@Root.Items.0]\r\nName=" + sLong + "\r\n",
+       "0",
+       {sLong}},
+      {"a value of 1 MB",
+       "[@Root]\r\nItems=1\r\n[@Root.Items.0]\r\nName=" + sHuge + "\r\n",
+       "0",
+       {sHuge}},
+      {"garbage lines",
+       std::string("no equal sign\r\n]\r\n[\r\n=\r\n[@Root\r\nCount=1\r\n\r\n\x01\x02\xFF\r\n") +
+           "[@Root]\r\n;Count=2\r\n[ x\r\nCount=3\r\n",
+       "3",
+       {}},
+      {"duplicate sections and keys: the first wins",
+       "[@Root]\r\nCount=1\r\nCount=2\r\nItems=1\r\n[@Root]\r\nCount=3\r\n"
+       "[@Root.Items.0]\r\nName=a\r\n[@Root.Items.0]\r\nName=b\r\n",
+       "1",
+       {"a"}},
+      {"a list line without a number",
+       "[@Root]\r\nItems=abc\r\n[@Root.Items.0]\r\nName=a\r\n",
+       "0",
+       {}},
+      {"a list line with a huge count", "[@Root]\r\nItems=999999999 1 1 0\r\n", "0", {}},
+      {"a list line with a negative count", "[@Root]\r\nItems=-3\r\n", "0", {}},
+      {"no line end at the end", "[@Root]\r\nCount=12", "12", {}},
+      {"an empty file", "", "0", {}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    const std::string path = dir.file("hand.ini");
+    ASSERT_TRUE(WriteBytes(path, c.file));
+    ExampleTree tree;
+    tree.Fill();
+    ConsoleCapture capture;
+    EXPECT_TRUE(TavexReadINIFile(&tree.root, path.c_str(), 0));
+    EXPECT_EQ(tree.lpCount->ToString(), c.lpszCount);
+    EXPECT_EQ(tree.lpLog->ToString(), "0");
+    EXPECT_EQ(tree.RowNames(), c.names);
+  }
+}
+
+TEST(TavexIni, UpdatingWriterKeepsWhatTheTreeNoLongerHas) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, "[Foreign]\r\nkey=value\r\n[@Root]\r\nOld=1\r\nCOUNT=9\r\n"));
+  ExampleTree tree;
+  tree.Fill({"a", "b", "c"});
+  ASSERT_TRUE(TavexWriteINIFile(&tree.root, path.c_str(), 0));
+  ASSERT_TRUE(tree.lpItems->DeleteItem(0));
+  ASSERT_TRUE(TavexWriteINIFile(&tree.root, path.c_str(), 0));
+  EXPECT_EQ(
+      FileBytes(path),
+      "[Foreign]\r\nkey=value\r\n"
+      "[@Root]\r\nOld=1\r\nCOUNT=3\r\nAdvanced=-1\r\nItems=2 3 1 0\r\n"
+      "[@]\r\nRoot=-1\r\n"
+      "[@Root.Advanced]\r\nLog=1\r\n"
+      "[@Root.Items]\r\n0=1\r\n1=2\r\n2=2\r\n"
+      "[@Root.Items.0]\r\nName=b\r\n[@Root.Items.1]\r\nName=c\r\n[@Root.Items.2]\r\nName=c\r\n");
+  ExampleTree back;
+  ASSERT_TRUE(TavexReadINIFile(&back.root, path.c_str(), 0));
+  EXPECT_EQ(back.RowNames(), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(back.lpItems->GetItemUid(0), 1u);
+  EXPECT_EQ(back.lpItems->GetItemUid(1), 2u);
+}
+
+TEST(TavexIni, ReplacingWriterLeavesOnlyTheTreesLines) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, "[Foreign]\r\nkey=value\r\n[@Root]\r\nOld=1\r\nCount=9\r\n"));
+  ExampleTree tree;
+  tree.Fill();
+  ASSERT_TRUE(TavexWriteINIFileFastAndDangerous(&tree.root, path.c_str(), 0));
+  EXPECT_EQ(FileBytes(path), kExample);
+}
+
+TEST(TavexIni, MultilineTextsAreEscapedOtherTextsKeptAsTheyAre) {
+  const String sNotes = "line 1\r\nline 2\nC:\\new\\ \\\\ end\\";
+  const String sPath = "C:\\Program Files\\new\\r\\x.txt";
+  const std::string sFile =
+      "[@]\r\nRoot=-1\r\n[@Root]\r\n"
+      "Notes=line 1\\r\\nline 2\\nC:\\\\new\\\\ \\\\\\\\ end\\\\\r\n"
+      "Path=C:\\Program Files\\new\\r\\x.txt\r\n"
+      "File=C:\\new\\table.txt\r\n";
+  TempDir dir;
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.lpszName);
+    TavexDataStorage root("Racine", "Root");
+    root.Add(new TavexDataMultilineText("Notes", "Notes", sNotes), 0);
+    root.Add(new TavexDataString("Chemin", "Path", sPath), 0);
+    root.Add(new TavexDataFileName("Fichier", "File", "C:\\new\\table.txt", "*.txt"), 0);
+    const std::string path = dir.file(std::string(writer.lpszName) + ".ini");
+    ASSERT_TRUE(writer.fn(&root, path.c_str(), 0));
+    EXPECT_EQ(FileBytes(path), sFile);
+    TavexDataStorage back("Racine", "Root");
+    back.Add(new TavexDataMultilineText("Notes", "Notes", ""), 0);
+    back.Add(new TavexDataString("Chemin", "Path", ""), 0);
+    back.Add(new TavexDataFileName("Fichier", "File", "", "*.txt"), 0);
+    ASSERT_TRUE(TavexReadINIFile(&back, path.c_str(), 0));
+    EXPECT_EQ(Dump(&back), Dump(&root));
+  }
+  // By hand: only \\, \r and \n are escapes; the default (no line) is
+  // the item's own text, unescaped as well.
+  const std::string path = dir.file("hand.ini");
+  ASSERT_TRUE(WriteBytes(path, "[@Root]\r\nNotes=a\\tb\\\\n\\x\\\r\n"));
+  TavexDataStorage root("Racine", "Root");
+  TavexData* lpNotes = root.Add(new TavexDataMultilineText("Notes", "Notes", ""), 0);
+  TavexData* lpOther = root.Add(new TavexDataMultilineText("Other", "Other", "C:\\n\r\nx"), 0);
+  ASSERT_TRUE(TavexReadINIFile(&root, path.c_str(), 0));
+  EXPECT_EQ(lpNotes->ToString(), "a\\tb\\n\\x\\");
+  EXPECT_EQ(lpOther->ToString(), "C:\\n\r\nx");
+}
+
+TEST(TavexIni, LongLinesAreWrittenWhole) {
+  const String sLong(5000, 'z');
+  TempDir dir;
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.lpszName);
+    TavexDataStorage root("Racine", "Root");
+    root.Add(new TavexDataString("Long", "Long", sLong), 0);
+    const std::string path = dir.file(std::string(writer.lpszName) + ".ini");
+    ASSERT_TRUE(writer.fn(&root, path.c_str(), 0));
+    EXPECT_EQ(FileBytes(path), "[@]\r\nRoot=-1\r\n[@Root]\r\nLong=" + sLong + "\r\n");
+    TavexDataStorage back("Racine", "Root");
+    TavexData* lpLong = back.Add(new TavexDataString("Long", "Long", ""), 0);
+    ASSERT_TRUE(TavexReadINIFile(&back, path.c_str(), 0));
+    EXPECT_EQ(lpLong->ToString(), sLong);
+  }
+}
+
+// Lines that cannot be written and targets that cannot be replaced: false,
+// and the old file as it was.
+TEST(TavexIni, FailedWritesLeaveTheOldFile) {
+  const char kOld[] = "[@Root]\r\nCount=1\r\n";
+  enum Trouble { LINE_BREAK, CODE_WITH_EQUAL, CODE_LIKE_HEADER, READ_ONLY, FOLDER, NO_FOLDER };
+  struct Case {
+    const char* lpszName;
+    Trouble eTrouble;
+    // Replacing writer's messages; the updating writer writes none.
+    std::vector<std::string> messages;
+  };
+  const std::string sChildren =
+      "TavexIni : !(lpTavexDataStorage->IterateChildren( "
+      "TavexWriteINIFileFastAndDangerousStorageChildrenCallback, hFile))";
+  const std::string sRefused = "TavexIni : !(IsOneIniLine(sSection, sCode, sValue))";
+  const std::string sCreate = "TavexIni : !(hFile != ((HANDLE)(LONG_PTR)-1))";
+  const Case cases[] = {
+      {"line break in a plain text", LINE_BREAK, {sRefused, sChildren}},
+      {"code holding =", CODE_WITH_EQUAL, {sRefused, sChildren}},
+      {"code read back as a section header", CODE_LIKE_HEADER, {sRefused, sChildren}},
+      {"read-only target", READ_ONLY, {sCreate}},
+      {"target is a folder", FOLDER, {sCreate}},
+      {"target in a missing folder", NO_FOLDER, {sCreate}},
+  };
+  for (const Case& c : cases) {
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(std::string(c.lpszName) + ", " + writer.lpszName);
+      TempDir dir;
+      std::string path = dir.file("a.ini");
+      ASSERT_TRUE(WriteBytes(path, kOld));
+      ExampleTree tree;
+      tree.Fill();
+      if (c.eTrouble == LINE_BREAK)
+        tree.lpItems->GetStorage(1)->Add(new TavexDataString("", "Bad", "a\nb"), 0);
+      if (c.eTrouble == CODE_WITH_EQUAL) tree.lpAdvanced->Add(new TavexDataInt("", "a=b", 1), 0);
+      if (c.eTrouble == CODE_LIKE_HEADER)
+        tree.lpAdvanced->Add(new TavexDataString("", "[x", "]"), 0);
+      if (c.eTrouble == READ_ONLY) MakeReadOnly(path);
+      if (c.eTrouble == FOLDER) path = dir.path();
+      if (c.eTrouble == NO_FOLDER) path = dir.file("missing") + "/a.ini";
+      ConsoleCapture capture;
+      EXPECT_FALSE(writer.fn(&tree.root, path.c_str(), 0));
+      EXPECT_EQ(capture.failures(), writer.bReplacing ? c.messages : std::vector<std::string>());
+      EXPECT_EQ(FileBytes(dir.file("a.ini")), kOld);
+      EXPECT_FALSE(FileExists(dir.file("missing")));
+    }
+  }
+}
+
+TEST(TavexIni, NullItemOrNullArgumentsStop) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, kExample));
+  ExampleTree tree;
+  StorageAccess::Items(tree.lpAdvanced).push_back(STORAGEITEM{nullptr, 0});
+  const IniFn functions[] = {TavexReadINIFile, TavexWriteINIFile,
+                             TavexWriteINIFileFastAndDangerous};
+  for (IniFn fn : functions) {
+    ConsoleCapture capture;
+    EXPECT_FALSE(fn(&tree.root, path.c_str(), 0));
+    ASSERT_FALSE(capture.failures().empty());
+    EXPECT_EQ(capture.failures()[0], "TavexDataStorage : !(lpTavexData)");
+    EXPECT_EQ(FileBytes(path), kExample);
+    capture.clear();
+    EXPECT_FALSE(fn(nullptr, path.c_str(), 0));
+    EXPECT_EQ(capture.failures(), std::vector<std::string>{"TavexIni : !(lpTavexDataStorage)"});
+  }
+  StorageAccess::Items(tree.lpAdvanced).pop_back();
+  // What the reader read before the null item stays read.
+  EXPECT_EQ(tree.lpCount->ToString(), "3");
+}

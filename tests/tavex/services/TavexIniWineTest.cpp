@@ -1,0 +1,225 @@
+// The INI functions against the system's profile functions: the same tree
+// written key by key with WritePrivateProfileStringA over a copy of the
+// same file gives the same bytes, and reading each key with
+// GetPrivateProfileStringA gives the same values.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+#include "Tavex.h"
+#include "TavexDataList.h"
+#include "TavexDataNumeric.h"
+#include "TavexDataStorage.h"
+#include "TavexDataText.h"
+#include "TavexIni.h"
+#include "TestSupport.h"
+
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+String SectionOf(TavexData* lpTavexData) {
+  return lpTavexData->GetParent() ? "@" + lpTavexData->GetParent()->GetPath() : String("@");
+}
+
+// One WritePrivateProfileStringA per item, in walk order.
+bool SystemWrite(TavexData* lpTavexData, void* lpPath, void*) {
+  return WritePrivateProfileStringA(SectionOf(lpTavexData).c_str(), lpTavexData->GetCode().c_str(),
+                                    lpTavexData->ToString().c_str(),
+                                    static_cast<const char*>(lpPath)) != FALSE;
+}
+
+// Reset, then the value by GetPrivateProfileStringA with a buffer that
+// doubles from 256 bytes until the value fits with room to spare.
+bool SystemRead(TavexData* lpTavexData, void* lpPath, void*) {
+  lpTavexData->Reset();
+  const String sDefault = lpTavexData->ToString();
+  String sValue;
+  for (DWORD nSize = 256;; nSize *= 2) {
+    std::vector<char> buffer(nSize);
+    const DWORD n = GetPrivateProfileStringA(
+        SectionOf(lpTavexData).c_str(), lpTavexData->GetCode().c_str(), sDefault.c_str(),
+        buffer.data(), nSize, static_cast<const char*>(lpPath));
+    if (n < nSize - 3) {
+      sValue.assign(buffer.data(), n);
+      break;
+    }
+  }
+  lpTavexData->FromString(sValue);
+  return true;
+}
+
+// The system keeps parsed files in a cache: this writes it out and forgets
+// the file.
+void FlushSystemCache(const std::string& path) {
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+}
+
+bool AddLine(TavexData* lpTavexData, void* lpContext, void*) {
+  static_cast<std::vector<std::string>*>(lpContext)->push_back(lpTavexData->GetPath() + "=" +
+                                                               lpTavexData->ToString());
+  return true;
+}
+std::vector<std::string> Dump(TavexDataStorage* lpStorage) {
+  std::vector<std::string> lines;
+  lpStorage->Iterate(AddLine, &lines, nullptr);
+  return lines;
+}
+
+void SetValue(TavexDataStorage* lpStorage, const char* lpszCode, const char* lpszValue) {
+  TavexData* lpTavexData = TavexGet(lpStorage, lpszCode);
+  ASSERT_NE(lpTavexData, nullptr) << lpszCode;
+  lpTavexData->FromString(lpszValue);
+}
+
+// Root { Count, Advanced { Log }, Items: list { Name } }
+std::unique_ptr<TavexDataStorage> SmallTree(bool bFill) {
+  std::unique_ptr<TavexDataStorage> root(new TavexDataStorage("Racine", "Root"));
+  root->Add(new TavexDataInt("Nombre", "Count", 0), 0);
+  TavexDataStorage* lpAdvanced =
+      static_cast<TavexDataStorage*>(root->Add(new TavexDataStorage("Avanc\xE9", "Advanced"), 0));
+  lpAdvanced->Add(new TavexDataInt("Journal", "Log", 0), 0);
+  TavexDataList* lpItems =
+      static_cast<TavexDataList*>(root->Add(new TavexDataList("Liste", "Items", "Ligne", 0), 0));
+  lpItems->Add(new TavexDataString("Nom", "Name", "model"), 0);
+  lpItems->PrepareColumns();
+  if (bFill) {
+    SetValue(root.get(), "Count", "3");
+    SetValue(root.get(), "Log", "1");
+    for (const char* lpszName : {"first", "second"}) {
+      lpItems->AddModel();
+      SetValue(lpItems->GetStorage(lpItems->GetNbItems() - 1), "Name", lpszName);
+    }
+  }
+  return root;
+}
+
+// Options { Show, Ratio, Title, Folder, Quoted, Padded, Page { Profiles:
+// list { Name, Quality } }, Empty }
+std::unique_ptr<TavexDataStorage> MixedTree(bool bFill) {
+  std::unique_ptr<TavexDataStorage> root(new TavexDataStorage("Options", "Options"));
+  root->Add(new TavexDataBool("Afficher", "Show", 0), 0);
+  root->Add(new TavexDataDouble("Rapport", "Ratio", 1.5), 0);
+  root->Add(new TavexDataString("Titre", "Title", "Sans titre"), 0);
+  root->Add(new TavexDataFolder("Dossier", "Folder", "C:\\Temp"), 0);
+  root->Add(new TavexDataString("Cit\xE9", "Quoted", ""), 0);
+  root->Add(new TavexDataString("Marge", "Padded", ""), 0);
+  TavexDataStorage* lpPage =
+      static_cast<TavexDataStorage*>(root->Add(new TavexDataStorage("Page", "Page"), 0));
+  TavexDataList* lpProfiles =
+      static_cast<TavexDataList*>(lpPage->Add(new TavexDataList("Profils", "Profiles", "P", 0), 0));
+  lpProfiles->Add(new TavexDataString("Nom", "Name", "Nouveau"), 0);
+  lpProfiles->Add(new TavexDataInt("Qualit\xE9", "Quality", 80), 0);
+  lpProfiles->PrepareColumns();
+  root->Add(new TavexDataStorage("Vide", "Empty"), 0);
+  if (bFill) {
+    SetValue(root.get(), "Show", "1");
+    SetValue(root.get(), "Ratio", "0.25");
+    SetValue(root.get(), "Title", "Mes r\xE9glages = les miens");
+    SetValue(root.get(), "Folder", "D:\\Photos\\new\\2004");
+    SetValue(root.get(), "Quoted", "\"entre guillemets\"");
+    SetValue(root.get(), "Padded", "fin   ");
+    const char* const names[] = {"Petit", "Moyen", "Grand"};
+    for (int i = 0; i < 3; ++i) {
+      lpProfiles->AddModel();
+      SetValue(lpProfiles->GetStorage(i), "Name", names[i]);
+      SetValue(lpProfiles->GetStorage(i), "Quality", std::to_string(40 + 20 * i).c_str());
+    }
+    lpProfiles->DeleteItem(1);
+  }
+  return root;
+}
+
+typedef std::unique_ptr<TavexDataStorage> (*TreeFn)(bool);
+
+struct Prior {
+  const char* lpszName;
+  bool bExists;
+  std::string bytes;
+};
+
+std::vector<Prior> Priors() {
+  return {
+      {"no file", false, ""},
+      {"foreign and case-differing lines", true,
+       "; a note\r\n[Other]\r\n x = y \r\n\r\n[@ROOT]\r\ncount = 9\r\nForeign=1\r\n"
+       "ITEMS=4\r\n[@root.items]\r\n0=5\r\n7=7\r\n[@Root.Items.3]\r\nName=old\r\n"
+       "[@root.advanced]\r\nLOG=\"2\"\r\n[@options]\r\nSHOW=0\r\nratio =  7 \r\n"
+       "[@Options.Page.Profiles.0]\r\nquality='55'\r\n[@]\r\nroot=-1\r\nOptions=-1\r\n"},
+      {"an older file of the tree", true,
+       "[@]\r\nRoot=-1\r\n[@Root]\r\nCount=1\r\nItems=3 3 1 0\r\n[@Root.Items]\r\n0=0\r\n1=1\r\n"
+       "2=2\r\n[@Root.Items.0]\r\nName=a\r\n[@Root.Items.1]\r\nName=b\r\n[@Root.Items.2]\r\nName=c"
+       "\r\n[@Options.Page.Profiles]\r\n0=0\r\n[@Options.Page.Profiles.0]\r\nName=vieux\r\n"},
+  };
+}
+
+// Reads the file into two new trees, by our reader and by the system's
+// lookups: the same values.
+void ExpectSameReading(TreeFn tree, const std::string& path) {
+  std::unique_ptr<TavexDataStorage> mine = tree(false), system = tree(false);
+  EXPECT_TRUE(TavexReadINIFile(mine.get(), path.c_str(), 0));
+  ASSERT_TRUE(system->Iterate(SystemRead, const_cast<char*>(path.c_str()), nullptr));
+  EXPECT_EQ(Dump(mine.get()), Dump(system.get()));
+}
+
+}  // namespace
+
+TEST(TavexIniAgainstSystem, UpdatingWriterAndReader) {
+  struct Tree {
+    const char* lpszName;
+    TreeFn fn;
+  };
+  const Tree trees[] = {{"small tree", SmallTree}, {"mixed tree", MixedTree}};
+  TempDir dir;
+  int iCase = 0;
+  for (const Tree& t : trees) {
+    const TreeFn tree = t.fn;
+    for (const Prior& prior : Priors()) {
+      SCOPED_TRACE(std::string(t.lpszName) + ", " + prior.lpszName);
+      // New names each time: the system's cache goes by name.
+      const std::string mine = dir.file("mine" + std::to_string(iCase) + ".ini");
+      const std::string system = dir.file("system" + std::to_string(iCase) + ".ini");
+      ++iCase;
+      if (prior.bExists) {
+        ASSERT_TRUE(WriteBytes(mine, prior.bytes));
+        ASSERT_TRUE(WriteBytes(system, prior.bytes));
+        ExpectSameReading(tree, system);
+      }
+      std::unique_ptr<TavexDataStorage> root = tree(true);
+      ASSERT_TRUE(TavexWriteINIFile(root.get(), mine.c_str(), 0));
+      ASSERT_TRUE(root->Iterate(SystemWrite, const_cast<char*>(system.c_str()), nullptr));
+      FlushSystemCache(system);
+      std::string myBytes, systemBytes;
+      ASSERT_TRUE(ReadBytes(mine, myBytes));
+      ASSERT_TRUE(ReadBytes(system, systemBytes));
+      EXPECT_EQ(myBytes, systemBytes);
+      ExpectSameReading(tree, system);
+      // And what was written reads back as the tree, apart from the values
+      // that lose their enclosing quotes or trailing blanks on the way.
+      std::unique_ptr<TavexDataStorage> back = tree(false);
+      ASSERT_TRUE(TavexReadINIFile(back.get(), mine.c_str(), 0));
+      std::vector<std::string> expected = Dump(root.get()), actual = Dump(back.get());
+      ASSERT_EQ(actual.size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] == "Options.Quoted=\"entre guillemets\"")
+          EXPECT_EQ(actual[i], "Options.Quoted=entre guillemets");
+        else if (expected[i] == "Options.Padded=fin   ")
+          EXPECT_EQ(actual[i], "Options.Padded=fin");
+        else if (expected[i].find("Items=") != std::string::npos ||
+                 expected[i].find("Profiles=") != std::string::npos)
+          continue;  // the row counter moves on when rows are built
+        else
+          EXPECT_EQ(actual[i], expected[i]);
+      }
+    }
+  }
+}
+
+#endif  // _WIN32
