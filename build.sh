@@ -56,7 +56,7 @@ cmd_run() {
   # Wine gives the program a console only on a terminal; elsewhere (a log,
   # a pipe) script(1) lends it one, so that the colours show either way.
   local args=("$@")
-  [ ${#args[@]} -gt 0 ] || args=("Z:$ROOT/examples/english.lng")
+  [ ${#args[@]} -gt 0 ] || args=("-LanguageFile=Z:$ROOT/examples/english.lng" -ShowConsole -Quality=85)
   cd "$WIN"
   if [ -t 1 ]; then
     wine examples/tavex_example.exe "${args[@]}"

@@ -1,60 +1,127 @@
-// A small program using the settings library as a programmer would: it
-// builds a tree of numeric settings, prints each value with its display
-// text through the coloured log, and shows the labels translated through
-// the language file given as its argument (examples/english.lng).
+// A small settings tool built on the settings library, as a programmer
+// would write one. Its settings are a tree (plain items and a list of
+// conversion profiles) kept in an INI file beside the program, and any of
+// them can be changed from the command line by its code:
 //
-//   tavex_example [language-file]
+//   tavex_example [-Code=value | -Code] ... [-help]
+//
+// It reads the settings file (the defaults and two profiles when there is
+// none yet), applies the options in order, prints the tree and writes the
+// file back. Rows of the list are reached by their codes too: -Quality=80
+// changes the first item of that code in the tree. -help lists the options
+// instead. -LanguageFile=path translates the names and messages
+// (examples/english.lng).
 #include <cstdio>
+#include <cstring>
 
 #include "TavexDll.h"
 
 namespace {
 
-void PrintItem(TavexData* lpItem) {
-  String sLabel = GetLangString(lpItem->GetName());
-  String sValue = lpItem->ToString();
-  String sShown = lpItem->ToUserString();
-  if (sShown == sValue)
-    ConsoleTrace("  %-24s %-16s = %s", sLabel.c_str(), lpItem->GetPath().c_str(), sValue.c_str());
-  else
-    ConsoleTrace("  %-24s %-16s = %s (%s)@", sLabel.c_str(), lpItem->GetPath().c_str(),
-                 sValue.c_str(), sShown.c_str());
-  if (!lpItem->Check())
-    ConsoleTrace("  %s!", GetLangString("Valeur hors limites").c_str());
+CHOICELIST kFormats[] = {{0, "JPEG"}, {1, "BMP"}, {2, "PNG"}};
+
+struct PROFILE {
+  const char* lpszName;
+  int iWidth;
+  int iQuality;
+};
+const PROFILE kDefaultProfiles[] = {{"Web", 1024, 60}, {"Courriel", 640, 40}};
+
+TavexDataList* BuildTree(TavexDataStorage& root) {
+  root.Add(new TavexDataFileName("Fichier de langue", "LanguageFile", "",
+                                 "Langues (*.lng)|*.lng|Tous (*.*)|*.*"),
+           0);
+  root.Add(new TavexDataBool("Afficher la console", "ShowConsole", 0), 0);
+  root.Add(new TavexDataColor("Couleur de fond", "BackColor", 0xFFFFFF), 0);
+  root.Add(new TavexDataDouble("Zoom", "Zoom", 1.0), 0);
+  TavexDataList* lpProfiles = static_cast<TavexDataList*>(
+      root.Add(new TavexDataList("Profils", "Profiles", "Profil", 0), 0));
+  lpProfiles->Add(new TavexDataString("Nom", "Name", "Nouveau"), 0);
+  lpProfiles->Add(new TavexDataBornedInt("Largeur", "Width", 800, 16, 65535), 0);
+  lpProfiles->Add(new TavexDataRangedInt("Qualit\xE9", "Quality", 75, 1, 100), 0);
+  lpProfiles->Add(new TavexDataChoiceList("Format", "Format", 0, kFormats, 3), 0);
+  lpProfiles->PrepareColumns();
+  return lpProfiles;
 }
+
+void AddDefaultProfiles(TavexDataList* lpProfiles) {
+  for (const PROFILE& profile : kDefaultProfiles) {
+    if (!lpProfiles->AddModel()) return;
+    TavexDataStorage* lpRow = lpProfiles->GetStorage(lpProfiles->GetNbItems() - 1);
+    TavexGet(lpRow, "Name")->FromString(profile.lpszName);
+    TavexSetIntValue(TavexGet(lpRow, "Width"), profile.iWidth);
+    TavexSetIntValue(TavexGet(lpRow, "Quality"), profile.iQuality);
+  }
+}
+
+// The program's own path with ".ini" in place of ".exe".
+String SettingsPath(const char* lpszProgram) {
+  String sPath = lpszProgram ? lpszProgram : "tavex_example";
+  if (sPath.size() > 4 && String(sPath.substr(sPath.size() - 4)).strcmpi(".exe"))
+    sPath.resize(sPath.size() - 4);
+  return sPath + ".ini";
+}
+
+bool FileExists(const String& sPath) {
+  std::FILE* lpFile = std::fopen(sPath.c_str(), "rb");
+  if (lpFile) std::fclose(lpFile);
+  return lpFile != nullptr;
+}
+
+bool WantsHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] && (String(argv[i]).strcmpi("-help") || std::strcmp(argv[i], "-?") == 0 ||
+                    std::strcmp(argv[i], "/?") == 0))
+      return true;
+  return false;
+}
+
+// Translation follows the LanguageFile setting, names included.
+void UseLanguage(TavexDataStorage& root) {
+  SetUserLanguageFile(StString(&root, "LanguageFile"));
+  TavexLangSetLang(&root);
+}
+
+String Text(const char* lpszFrench) { return GetLangString(lpszFrench); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) SetUserLanguageFile(argv[1]);
-  ConsoleTrace("%s~", GetLangString("Exemple de r\xE9glages").c_str());
-
   TavexDataStorage root("R\xE9glages", "Root");
-  TavexDataRangedInt* lpQuality = new TavexDataRangedInt("Qualit\xE9 JPEG", "Quality", 60, 0, 100);
-  TavexDataBornedInt* lpWidth = new TavexDataBornedInt("Largeur", "Width", 640, 0, 64000);
-  TavexDataBool* lpConsole = new TavexDataBool("Afficher la console", "ShowConsole", 0);
-  TavexDataColor* lpColour = new TavexDataColor("Couleur de fond", "BackColor", 16763080);
-  TavexDataHotKey* lpKey = new TavexDataHotKey("Raccourci", "HotKey", 0x0241);
-  TavexDataHotKey* lpNoKey = new TavexDataHotKey("Autre raccourci", "OtherKey", 0);
-  TavexDataDouble* lpZoom = new TavexDataDouble("Zoom", "Zoom", 2.5);
-  TavexData* items[] = {lpQuality, lpWidth, lpConsole, lpColour, lpKey, lpNoKey, lpZoom};
-  for (TavexData* lpItem : items) root.Add(lpItem, 0);
+  TavexDataList* lpProfiles = BuildTree(root);
+  const String sSettings = SettingsPath(argc > 0 ? argv[0] : nullptr);
 
-  ConsoleTrace("%s#", GetLangString("Valeurs par d\xE9" "faut").c_str());
-  for (TavexData* lpItem : items) PrintItem(lpItem);
+  const bool bNew = !FileExists(sSettings);
+  TavexReadINIFile(&root, sSettings.c_str(), 0);
+  if (bNew) AddDefaultProfiles(lpProfiles);
+  UseLanguage(root);
 
-  // Values come back from text as a settings file or a command line gives them.
-  lpWidth->FromString(" 1024");
-  lpConsole->FromString("1");
-  lpZoom->SetPrecision(true, 2);
-  lpZoom->FromString("3.14159");
-  lpQuality->Set(150);
-  lpKey->Set(0x0746);  // control, shift and alt with F
+  if (WantsHelp(argc, argv)) {
+    ConsoleTrace(
+        "%s~",
+        Text("Options de la ligne de commande (une case \xE0 cocher s'active par -Code seul)")
+            .c_str());
+    TavexUsage(&root);
+    return 0;
+  }
 
-  ConsoleTrace("%s#", GetLangString("Valeurs modifi\xE9" "es").c_str());
-  for (TavexData* lpItem : items) PrintItem(lpItem);
-
-  if (!lpQuality->FromString("beaucoup"))
-    ConsoleTrace("%s: %s$", GetLangString("Texte refus\xE9").c_str(), lpQuality->ToString().c_str());
+  const bool bOptions = TavexParseCommandLine(&root, argc, argv);
+  UseLanguage(root);
+  ConsoleTrace("%s %s~",
+               Text(bNew ? "Nouveau fichier de r\xE9glages" : "Fichier de r\xE9glages").c_str(),
+               sSettings.c_str());
+  TavexPrint(&root);
+  if (!bOptions) {
+    // A refused value stops the options half-way: nothing is saved.
+    ConsoleTrace("%s!", Text("Option inconnue ou valeur refus\xE9"
+                             "e : voir -help")
+                            .c_str());
+    return 2;
+  }
+  if (!TavexWriteINIFile(&root, sSettings.c_str(), 0)) {
+    ConsoleTrace("%s %s!", Text("Impossible d'enregistrer").c_str(), sSettings.c_str());
+    return 1;
+  }
+  ConsoleTrace("%s %s#", Text("R\xE9glages enregistr\xE9s dans").c_str(), sSettings.c_str());
   return 0;
 }

@@ -175,8 +175,9 @@ bool Run(int nItems, const std::string& sFolder) {
   std::printf("N=%d: %d items, %zu bytes\n", nItems, CountItems(source.get()), oursBytes.size());
   std::printf("  ours:     write %10.2f ms   read %10.2f ms\n", dOursWrite, dOursRead);
   std::printf("  platform: write %10.2f ms   read %10.2f ms\n", dSystemWrite, dSystemRead);
-  std::printf("  ratio (platform/ours): write %.1f   read %.1f\n", dSystemWrite / dOursWrite,
-              dSystemRead / dOursRead);
+  std::printf("  ratio (platform/ours): write %.1f   read %.1f   both %.1f\n",
+              dSystemWrite / dOursWrite, dSystemRead / dOursRead,
+              (dSystemWrite + dSystemRead) / (dOursWrite + dOursRead));
   std::printf("  files identical: %s; values equal: %s; values as written: %s\n",
               bSameFiles ? "yes" : "NO", bSameValues ? "yes" : "NO", bAsWritten ? "yes" : "NO");
   const bool bCalls = bOursWritten && bOursRead && bSystemWritten && bSystemRead;
