@@ -9,8 +9,7 @@ namespace {
 const unsigned short kDefaultAttribute = 15;
 
 void DefaultSink(const char* text, unsigned short attribute, void*) {
-  if (!platform::ConsoleWrite(text, static_cast<unsigned long>(std::strlen(text)),
-                              attribute))
+  if (!platform::ConsoleWrite(text, static_cast<unsigned long>(std::strlen(text)), attribute))
     platform::DebugWrite(text);
 }
 
@@ -19,13 +18,20 @@ void* g_sinkContext = nullptr;
 
 unsigned short AttributeFor(char mark) {
   switch (mark) {
-    case '!': return 12;
-    case '#': return 10;
-    case '$': return 14;
-    case '&': return 13;
-    case '@': return 9;
-    case '~': return 11;
-    default: return 0;
+    case '!':
+      return 12;
+    case '#':
+      return 10;
+    case '$':
+      return 14;
+    case '&':
+      return 13;
+    case '@':
+      return 9;
+    case '~':
+      return 11;
+    default:
+      return 0;
   }
 }
 
@@ -68,6 +74,21 @@ void ConsoleTrace(const char* format, ...) {
   FormatInto(buffer, format, args);
   va_end(args);
   ConsoleWrite("%s", buffer);
+  ConsoleWrite("\r\n");
+}
+
+void ConsoleTraceText(const char* text, char mark) {
+  const size_t kRoom = 1023;
+  char buffer[kRoom + 1];
+  size_t length = 0;
+  for (; text && text[length] && length < kRoom; ++length) buffer[length] = text[length];
+  if (!mark && length > 0 && AttributeFor(buffer[length - 1])) mark = ' ';
+  if (mark) {
+    if (length == kRoom) --length;
+    buffer[length++] = mark;
+  }
+  buffer[length] = '\0';
+  WriteText(buffer);
   ConsoleWrite("\r\n");
 }
 

@@ -28,6 +28,13 @@
 CONSOLETRACE_API void ConsoleWrite(const char* format, ...) CONSOLETRACE_PRINTF(1, 2);
 // ConsoleWrite of the formatted text, then of "\r\n".
 CONSOLETRACE_API void ConsoleTrace(const char* format, ...) CONSOLETRACE_PRINTF(1, 2);
+// Writes a text as it is (not a format), then "\r\n". With a mark, the text
+// (cut to 1022 characters) is written in the mark's colour; a mark that is
+// not one of the colour marks (a blank) is written after the text, in
+// white. With 0, the text (cut to 1023) is written in white whatever it
+// ends with: a last character that would pass for a mark gets a blank
+// after it.
+CONSOLETRACE_API void ConsoleTraceText(const char* text, char mark);
 
 // Where the printer's texts go. The default sink writes to the console when
 // the process has one, otherwise to the debugger channel (Win32) or to
@@ -56,31 +63,28 @@ constexpr int UnitLength(const char* base) {
 }  // namespace consoletrace
 
 // Logs a failed check as "unit line lasterror : !(expr)" in red.
-#define CONSOLETRACE_FAILED(exprText)                                          \
-  do {                                                                         \
-    unsigned long consoleTraceLastError_ = ::platform::LastError();            \
-    constexpr const char* consoleTraceUnit_ =                                  \
-        ::consoletrace::UnitName(__FILE__);                                    \
-    ConsoleTrace("%.*s %05d %05lu : %s!",                                      \
-                 ::consoletrace::UnitLength(consoleTraceUnit_),                \
-                 consoleTraceUnit_, int(__LINE__), consoleTraceLastError_,     \
-                 exprText);                                                    \
+#define CONSOLETRACE_FAILED(exprText)                                                    \
+  do {                                                                                   \
+    unsigned long consoleTraceLastError_ = ::platform::LastError();                      \
+    constexpr const char* consoleTraceUnit_ = ::consoletrace::UnitName(__FILE__);        \
+    ConsoleTrace("%.*s %05d %05lu : %s!", ::consoletrace::UnitLength(consoleTraceUnit_), \
+                 consoleTraceUnit_, int(__LINE__), consoleTraceLastError_, exprText);    \
   } while (0)
 
 // Checks a precondition; on failure logs it and returns the failure value.
-#define CHECK_RETURN(expr, failure)                                            \
-  do {                                                                         \
-    if (!(expr)) {                                                             \
-      CONSOLETRACE_FAILED("!(" #expr ")");                                     \
-      return failure;                                                          \
-    }                                                                          \
+#define CHECK_RETURN(expr, failure)        \
+  do {                                     \
+    if (!(expr)) {                         \
+      CONSOLETRACE_FAILED("!(" #expr ")"); \
+      return failure;                      \
+    }                                      \
   } while (0)
 
 // The same for functions without a result.
-#define CHECK_RETURN_VOID(expr)                                                \
-  do {                                                                         \
-    if (!(expr)) {                                                             \
-      CONSOLETRACE_FAILED("!(" #expr ")");                                     \
-      return;                                                                  \
-    }                                                                          \
+#define CHECK_RETURN_VOID(expr)            \
+  do {                                     \
+    if (!(expr)) {                         \
+      CONSOLETRACE_FAILED("!(" #expr ")"); \
+      return;                              \
+    }                                      \
   } while (0)

@@ -106,36 +106,12 @@ bool MatchPath(TavexData* lpTavexData, void* lpContext1, void*) {
   return false;
 }
 
-bool IsColourMark(char c) {
-  return c == '!' || c == '#' || c == '$' || c == '&' || c == '@' || c == '~';
-}
-
-// One console line. The printer keeps the first 1023 characters and takes
-// the last of them for a colour mark: with cMark, the line is written in
-// that mark's colour (or, for a blank, in the default colour with the blank
-// kept), whatever the text ends with; without, the text is written as it
-// is in the default colour, a blank protecting a last character that would
-// pass for a mark.
-void TraceLine(String sText, char cMark) {
-  const String::size_type kMax = 1023;
-  if (cMark) {
-    if (sText.size() > kMax - 1) sText.resize(kMax - 1);
-    sText += cMark;
-  } else {
-    if (sText.size() > kMax) sText.resize(kMax);
-    if (!sText.empty() && IsColourMark(sText.back())) {
-      if (sText.size() == kMax) sText.resize(kMax - 1);
-      sText += ' ';
-    }
-  }
-  ConsoleTrace("%s", sText.c_str());
-}
-
 bool PrintItem(TavexData* lpTavexData, void*, void*) {
   CHECK_RETURN(lpTavexData, false);
   String sLine;
   sLine.format("%s=%s", lpTavexData->GetPath().c_str(), lpTavexData->ToString().c_str());
-  TraceLine(sLine, lpTavexData->GetType() == TAVEXTYPESTORAGE ? '$' : ' ');
+  // A storage line in yellow; a value line keeps its trailing blank.
+  ConsoleTraceText(sLine.c_str(), lpTavexData->GetType() == TAVEXTYPESTORAGE ? '$' : ' ');
   return true;
 }
 
@@ -146,7 +122,7 @@ bool PrintIniItem(TavexData* lpTavexData, void*, void*) {
     sLine.format("[@%s]", lpTavexData->GetPath().c_str());
   else
     sLine.format("%s=%s", lpTavexData->GetCode().c_str(), lpTavexData->ToString().c_str());
-  TraceLine(sLine, 0);
+  ConsoleTraceText(sLine.c_str(), 0);
   return true;
 }
 

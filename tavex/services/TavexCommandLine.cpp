@@ -17,23 +17,6 @@ namespace {
 // The size of the buffer of one token of the text form.
 const int kTokenSize = 256;
 
-bool IsColourMark(char c) {
-  return c == '!' || c == '#' || c == '$' || c == '&' || c == '@' || c == '~';
-}
-
-// Writes the text as one console entry in the default colour: the printer
-// keeps the first 1023 characters and takes the last of them for a colour
-// mark, so a last character that would pass for one gets a blank after it.
-void TraceText(String sText) {
-  const String::size_type kMax = 1023;
-  if (sText.size() > kMax) sText.resize(kMax);
-  if (!sText.empty() && IsColourMark(sText.back())) {
-    if (sText.size() == kMax) sText.resize(kMax - 1);
-    sText += ' ';
-  }
-  ConsoleTrace("%s", sText.c_str());
-}
-
 bool UsageItem(TavexData* lpTavexData, void*, void*) {
   CHECK_RETURN(lpTavexData, false);
   const String sCode = lpTavexData->GetCode();
@@ -52,7 +35,7 @@ bool UsageItem(TavexData* lpTavexData, void*, void*) {
     default:
       return true;  // storages and lists: their items speak for them
   }
-  TraceText(sEntry);
+  ConsoleTraceText(sEntry.c_str(), 0);
   return true;
 }
 

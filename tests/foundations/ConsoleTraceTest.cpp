@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ConsoleTrace.h"
 #include "TestSupport.h"
@@ -17,9 +18,15 @@ struct MarkCase {
 
 TEST(ConsoleTrace, LastCharacterChoosesColourAndIsRemoved) {
   const MarkCase cases[] = {
-      {"error!", "error", 12},   {"done#", "done", 10},  {"careful$", "careful", 14},
-      {"folder&", "folder", 13}, {"info@", "info", 9},   {"start~", "start", 11},
-      {"plain", "plain", 15},    {"twice!!", "twice!", 12}, {"", "", 15},
+      {"error!", "error", 12},
+      {"done#", "done", 10},
+      {"careful$", "careful", 14},
+      {"folder&", "folder", 13},
+      {"info@", "info", 9},
+      {"start~", "start", 11},
+      {"plain", "plain", 15},
+      {"twice!!", "twice!", 12},
+      {"", "", 15},
       {"!", "", 12},
   };
   for (const MarkCase& c : cases) {
@@ -32,6 +39,41 @@ TEST(ConsoleTrace, LastCharacterChoosesColourAndIsRemoved) {
     EXPECT_EQ(capture.entries()[1].text, "\r\n");
     EXPECT_EQ(capture.entries()[1].attribute, 15);
   }
+}
+
+// Texts that come from data: never a format, and their own last character
+// never taken for a mark.
+TEST(ConsoleTrace, TextAsItIsInTheColourAsked) {
+  const std::string kLong(1100, 'x');
+  struct TextCase {
+    std::string text;
+    char mark;
+    std::string shown;
+    unsigned short attribute;
+  };
+  const TextCase cases[] = {
+      {"Root=-1", '$', "Root=-1", 14},
+      {"Root.N=5", ' ', "Root.N=5 ", 15},
+      {"50% done!", 0, "50% done! ", 15},
+      {"plain", 0, "plain", 15},
+      {"", 0, "", 15},
+      {"%s%n", 0, "%s%n", 15},
+      {kLong, '$', kLong.substr(0, 1022), 14},
+      {kLong, 0, kLong.substr(0, 1023), 15},
+      {kLong.substr(0, 1022) + "!", 0, kLong.substr(0, 1022) + " ", 15},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    ConsoleCapture capture;
+    ConsoleTraceText(c.text.c_str(), c.mark);
+    ASSERT_EQ(capture.entries().size(), 2u);
+    EXPECT_EQ(capture.entries()[0].text, c.shown);
+    EXPECT_EQ(capture.entries()[0].attribute, c.attribute);
+    EXPECT_EQ(capture.entries()[1].text, "\r\n");
+  }
+  ConsoleCapture capture;
+  ConsoleTraceText(nullptr, 0);
+  ASSERT_EQ(capture.lines(), std::vector<std::string>{""});
 }
 
 TEST(ConsoleTrace, WriteHasNoLineEnd) {

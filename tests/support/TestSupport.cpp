@@ -1,5 +1,11 @@
 #include "TestSupport.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +13,8 @@
 #include <random>
 #include <regex>
 #include <sstream>
+
+#include "TavexDataStorage.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +63,32 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
   all << in.rdbuf();
   bytes = all.str();
   return true;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(path, bytes)) << path;
+  return bytes;
+}
+
+void MakeReadOnly(const std::string& path) {
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+#endif
+}
+
+std::vector<std::string> TreeLines(TavexDataStorage* lpStorage) {
+  std::vector<std::string> lines;
+  lpStorage->Iterate(
+      [](TavexData* lpTavexData, void* lpLines, void*) {
+        static_cast<std::vector<std::string>*>(lpLines)->push_back(lpTavexData->GetPath() + "=" +
+                                                                   lpTavexData->ToString());
+        return true;
+      },
+      &lines, nullptr);
+  return lines;
 }
 
 bool FileExists(const std::string& path) {

@@ -9,6 +9,8 @@
 
 #include "ConsoleTrace.h"
 
+class TavexDataStorage;
+
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder, removed with its
@@ -34,6 +36,10 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 // Reads a whole file; false when it cannot be opened.
 bool ReadBytes(const std::string& path, std::string& bytes);
 bool FileExists(const std::string& path);
+// The whole file, or "" with a test failure when it cannot be read.
+std::string FileBytes(const std::string& path);
+// Sets the read-only attribute (Windows) or removes the write bits.
+void MakeReadOnly(const std::string& path);
 
 // Records every text the log printer writes while it lives (this module's
 // printer: the settings library's, which the test programs link).
@@ -67,6 +73,9 @@ class ConsoleCapture {
 
 // Whether a line is the failed precondition "unit 00042 00000 : expression"
 // (any line and error numbers).
+// Every item of the tree as "path=text", in the order of Iterate.
+std::vector<std::string> TreeLines(TavexDataStorage* lpStorage);
+
 ::testing::AssertionResult Logged(const std::string& sLine, const std::string& sUnit,
                                   const std::string& sExpression);
 

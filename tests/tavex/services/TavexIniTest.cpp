@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "Platform.h"
 #include "Tavex.h"
 #include "TavexDataList.h"
@@ -22,9 +18,12 @@
 #include "TestSupport.h"
 
 using testsupport::ConsoleCapture;
+using testsupport::FileBytes;
 using testsupport::FileExists;
+using testsupport::MakeReadOnly;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
+using testsupport::TreeLines;
 using testsupport::WriteBytes;
 
 namespace {
@@ -93,32 +92,6 @@ struct ExampleTree {
   }
 };
 
-// Every item as "path=text", in walk order.
-bool AddLine(TavexData* lpTavexData, void* lpContext, void*) {
-  static_cast<std::vector<std::string>*>(lpContext)->push_back(lpTavexData->GetPath() + "=" +
-                                                               lpTavexData->ToString());
-  return true;
-}
-std::vector<std::string> Dump(TavexDataStorage* lpStorage) {
-  std::vector<std::string> lines;
-  lpStorage->Iterate(AddLine, &lines, nullptr);
-  return lines;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  EXPECT_TRUE(ReadBytes(path, bytes)) << path;
-  return bytes;
-}
-
-void MakeReadOnly(const std::string& path) {
-#ifdef _WIN32
-  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-#else
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-#endif
-}
-
 // Reaches the children to plant what Add refuses.
 class StorageAccess : public TavexDataStorage {
  public:
@@ -162,12 +135,12 @@ TEST(TavexIni, ReadingRebuildsTheTreeWithItsLists) {
   ASSERT_TRUE(TavexReadINIFile(&tree.root, path.c_str(), 0));
   ExampleTree expected;
   expected.Fill();
-  std::vector<std::string> lines = Dump(&expected.root);
+  std::vector<std::string> lines = TreeLines(&expected.root);
   // The rows were made with new identifiers (2 and 3) before they read
   // their own: the counter has moved on.
   ASSERT_EQ(lines[4], "Root.Items=2 2 1 0");
   lines[4] = "Root.Items=2 4 1 0";
-  EXPECT_EQ(Dump(&tree.root), lines);
+  EXPECT_EQ(TreeLines(&tree.root), lines);
   EXPECT_EQ(tree.lpItems->GetItemUid(1), 1u);
 
   // Three rows, the second without a section: its item keeps the value the
@@ -345,7 +318,7 @@ TEST(TavexIni, MultilineTextsAreEscapedOtherTextsKeptAsTheyAre) {
     back.Add(new TavexDataString("Chemin", "Path", ""), 0);
     back.Add(new TavexDataFileName("Fichier", "File", "", "*.txt"), 0);
     ASSERT_TRUE(TavexReadINIFile(&back, path.c_str(), 0));
-    EXPECT_EQ(Dump(&back), Dump(&root));
+    EXPECT_EQ(TreeLines(&back), TreeLines(&root));
   }
   // By hand: only \\, \r and \n are escapes; the default (no line) is
   // the item's own text, unescaped as well.

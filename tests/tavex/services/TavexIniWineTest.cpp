@@ -21,6 +21,7 @@
 
 using testsupport::ReadBytes;
 using testsupport::TempDir;
+using testsupport::TreeLines;
 using testsupport::WriteBytes;
 
 namespace {
@@ -60,17 +61,6 @@ bool SystemRead(TavexData* lpTavexData, void* lpPath, void*) {
 // the file.
 void FlushSystemCache(const std::string& path) {
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
-}
-
-bool AddLine(TavexData* lpTavexData, void* lpContext, void*) {
-  static_cast<std::vector<std::string>*>(lpContext)->push_back(lpTavexData->GetPath() + "=" +
-                                                               lpTavexData->ToString());
-  return true;
-}
-std::vector<std::string> Dump(TavexDataStorage* lpStorage) {
-  std::vector<std::string> lines;
-  lpStorage->Iterate(AddLine, &lines, nullptr);
-  return lines;
 }
 
 void SetValue(TavexDataStorage* lpStorage, const char* lpszCode, const char* lpszValue) {
@@ -166,7 +156,7 @@ void ExpectSameReading(TreeFn tree, const std::string& path) {
   std::unique_ptr<TavexDataStorage> mine = tree(false), system = tree(false);
   EXPECT_TRUE(TavexReadINIFile(mine.get(), path.c_str(), 0));
   ASSERT_TRUE(system->Iterate(SystemRead, const_cast<char*>(path.c_str()), nullptr));
-  EXPECT_EQ(Dump(mine.get()), Dump(system.get()));
+  EXPECT_EQ(TreeLines(mine.get()), TreeLines(system.get()));
 }
 
 }  // namespace
@@ -205,7 +195,7 @@ TEST(TavexIniAgainstSystem, UpdatingWriterAndReader) {
       // that lose their enclosing quotes or trailing blanks on the way.
       std::unique_ptr<TavexDataStorage> back = tree(false);
       ASSERT_TRUE(TavexReadINIFile(back.get(), mine.c_str(), 0));
-      std::vector<std::string> expected = Dump(root.get()), actual = Dump(back.get());
+      std::vector<std::string> expected = TreeLines(root.get()), actual = TreeLines(back.get());
       ASSERT_EQ(actual.size(), expected.size());
       for (std::size_t i = 0; i < expected.size(); ++i) {
         if (expected[i] == "Options.Quoted=\"entre guillemets\"")

@@ -18,8 +18,8 @@
 #include "TestSupport.h"
 
 using testsupport::ConsoleCapture;
+using testsupport::FileBytes;
 using testsupport::FileExists;
-using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
 
@@ -40,12 +40,6 @@ class TavexLang : public ::testing::Test {
 };
 
 std::string Lang(const char* text) { return GetLangString(text); }
-
-std::string Bytes(const std::string& path) {
-  std::string bytes;
-  EXPECT_TRUE(ReadBytes(path, bytes)) << path;
-  return bytes;
-}
 
 }  // namespace
 
@@ -210,9 +204,9 @@ const char kTreeKeys[] =
 TEST_F(TavexLangTree, TemplateOfANewFile) {
   ASSERT_TRUE(WriteTemplate(m_path));
   const std::string want = std::string("[LanguageFile]\r\n") + kLibraryKeys + kTreeKeys;
-  EXPECT_EQ(Bytes(m_path), want);
+  EXPECT_EQ(FileBytes(m_path), want);
   ASSERT_TRUE(WriteTemplate(m_path));  // nothing to add
-  EXPECT_EQ(Bytes(m_path), want);
+  EXPECT_EQ(FileBytes(m_path), want);
 }
 
 TEST_F(TavexLangTree, TemplateKeepsTranslationsAndTheRestOfTheFile) {
@@ -220,7 +214,7 @@ TEST_F(TavexLangTree, TemplateKeepsTranslationsAndTheRestOfTheFile) {
                          "[Notes]\r\nby=me\r\n[LanguageFile]\r\nok=Valid\r\nKind=Sort\r\n"
                          "Images=\r\nExtra=Plus\r\n"));
   ASSERT_TRUE(WriteTemplate(m_path));
-  EXPECT_EQ(Bytes(m_path),
+  EXPECT_EQ(FileBytes(m_path),
             "[Notes]\r\nby=me\r\n[LanguageFile]\r\nok=Valid\r\nKind=Sort\r\nImages=\r\n"
             "Extra=Plus\r\nAucun=\r\nTouche Invalide=\r\nModifier...=\r\nAjouter...=\r\n"
             "Supprimer...=\r\nEtes-vous s\xFBr de vouloir supprimer cette entr\xE9"
@@ -238,7 +232,7 @@ TEST_F(TavexLangTree, TemplateThatCannotBeWritten) {
     EXPECT_FALSE(WriteTemplate(target));
   }
   EXPECT_FALSE(FileExists(m_dir.file("missing")));
-  EXPECT_EQ(Bytes(m_path), before);
+  EXPECT_EQ(FileBytes(m_path), before);
   EXPECT_FALSE(TavexWriteTemplateLangFile(nullptr, &m_path[0]));
   EXPECT_FALSE(TavexWriteTemplateLangFile(&m_root, nullptr));
   EXPECT_EQ(console.failures().back(), "TavexLang : !(lpszFileName)");
@@ -301,6 +295,6 @@ TEST_F(TavexLangTree, TemplateAsTheSystemWritesIt) {
       WritePrivateProfileStringA("LanguageFile", key.c_str(), "", system.c_str());
   }
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, system.c_str());
-  EXPECT_EQ(Bytes(m_path), Bytes(system));
+  EXPECT_EQ(FileBytes(m_path), FileBytes(system));
 }
 #endif

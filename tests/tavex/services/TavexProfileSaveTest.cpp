@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "TavexProfile.h"
 #include "TestSupport.h"
 
 using testsupport::ConsoleCapture;
+using testsupport::MakeReadOnly;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
@@ -25,14 +22,6 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
     names.push_back(entry.path().filename().string());
   return names;
-}
-
-void MakeReadOnly(const std::string& path) {
-#ifdef _WIN32
-  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-#else
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-#endif
 }
 
 const char kOld[] = "[A]\r\n k = old \r\n";
