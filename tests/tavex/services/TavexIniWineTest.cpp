@@ -212,4 +212,32 @@ TEST(TavexIniAgainstSystem, UpdatingWriterAndReader) {
   }
 }
 
+// On a new file the replacing writer gives the system's lines too, plus a
+// section header for each empty storage. It writes values as they are,
+// where the system's rewrites lose the blanks that end a value (a reader
+// drops them either way).
+TEST(TavexIniAgainstSystem, ReplacingWriterOnANewFile) {
+  TempDir dir;
+  const TreeFn trees[] = {SmallTree, MixedTree};
+  for (int i = 0; i < 2; ++i) {
+    const std::string mine = dir.file("new" + std::to_string(i) + ".ini");
+    const std::string system = dir.file("newsystem" + std::to_string(i) + ".ini");
+    std::unique_ptr<TavexDataStorage> root = trees[i](true);
+    ASSERT_TRUE(TavexWriteINIFileFastAndDangerous(root.get(), mine.c_str(), 0));
+    ASSERT_TRUE(root->Iterate(SystemWrite, const_cast<char*>(system.c_str()), nullptr));
+    FlushSystemCache(system);
+    std::string myBytes, systemBytes;
+    ASSERT_TRUE(ReadBytes(mine, myBytes));
+    ASSERT_TRUE(ReadBytes(system, systemBytes));
+    const std::string kEmpty = "[@Options.Empty]\r\n";
+    const std::string::size_type nEmpty = myBytes.find(kEmpty);
+    EXPECT_EQ(nEmpty != std::string::npos, i == 1);
+    if (nEmpty != std::string::npos) myBytes.erase(nEmpty, kEmpty.size());
+    const std::string::size_type nPadded = myBytes.find("Padded=fin   \r\n");
+    EXPECT_EQ(nPadded != std::string::npos, i == 1);
+    if (nPadded != std::string::npos) myBytes.erase(nPadded + 10, 3);
+    EXPECT_EQ(myBytes, systemBytes);
+  }
+}
+
 #endif  // _WIN32
