@@ -11,30 +11,6 @@
 
 namespace {
 
-// The blanks the profile format trims around names, apart from the line
-// breaks, which no line may hold at all.
-bool IsInlineBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
-}
-
-bool HasLineBreak(const String& sText) { return sText.find_first_of("\r\n") != String::npos; }
-
-// Whether "key=value" in the section reads back as that key with that
-// value: no line break anywhere, no "=" in the key (it would end the key
-// there), and no key starting with "[" on a line that holds a "]" (the
-// line would read as a section header). The engine refuses the same lines;
-// checking them here first keeps the updating writer silent about them.
-bool IsOneIniLine(const String& sSection, const String& sKey, const String& sValue) {
-  if (HasLineBreak(sSection) || HasLineBreak(sKey) || HasLineBreak(sValue)) return false;
-  String::size_type nFirst = 0;
-  while (nFirst < sKey.size() && IsInlineBlank(sKey[nFirst])) ++nFirst;
-  if (sKey.find('=') != String::npos) return false;
-  if (nFirst < sKey.size() && sKey[nFirst] == '[' &&
-      (sKey.find(']') != String::npos || sValue.find(']') != String::npos))
-    return false;
-  return true;
-}
-
 bool IsMultilineText(TavexData* lpTavexData) {
   return lpTavexData->GetSubType() == TAVEXSUBTYPEMULTILINETEXT;
 }
@@ -120,7 +96,8 @@ bool TavexWriteINIFileCallback(TavexData* lpTavexData, void* lpContext, void*) {
   const String sSection = IniSection(lpTavexData);
   const String sCode = lpTavexData->GetCode();
   const String sValue = IniValue(lpTavexData);
-  if (!IsOneIniLine(sSection, sCode, sValue)) return false;
+  if (!TavexProfileFile::CanSetString(sSection.c_str(), sCode.c_str(), sValue.c_str()))
+    return false;
   return lpProfile->SetString(sSection.c_str(), sCode.c_str(), sValue.c_str());
 }
 
@@ -134,7 +111,8 @@ bool TavexWriteINIFileFastAndDangerousStorageChildrenCallback(TavexData* lpTavex
   const String sSection = IniSection(lpTavexData);
   const String sCode = lpTavexData->GetCode();
   const String sValue = IniValue(lpTavexData);
-  CHECK_RETURN(IsOneIniLine(sSection, sCode, sValue), false);
+  CHECK_RETURN(TavexProfileFile::CanSetString(sSection.c_str(), sCode.c_str(), sValue.c_str()),
+               false);
   *lpsText += sCode;
   *lpsText += '=';
   *lpsText += sValue;
@@ -151,7 +129,7 @@ bool TavexWriteINIFileFastAndDangerousCallback(TavexData* lpTavexData, void* lpC
   CHECK_RETURN(lpTavexDataStorage, false);
   String* lpsText = static_cast<String*>(lpContext);
   const String sSection = "@" + lpTavexDataStorage->GetPath();
-  CHECK_RETURN(!HasLineBreak(sSection), false);
+  CHECK_RETURN(sSection.find_first_of("\r\n") == String::npos, false);
   *lpsText += '[';
   *lpsText += sSection;
   *lpsText += "]\r\n";

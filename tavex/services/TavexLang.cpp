@@ -39,7 +39,8 @@ const char* const kLibraryTexts[] = {
 // A key the file cannot hold (one with "=", or a line break) is passed over.
 void AddTemplateKey(TavexProfileFile& file, const String& sKey) {
   char szValue[kValueBufferSize];
-  if (file.GetString(kLanguageSection, sKey.c_str(), "", szValue, kValueBufferSize) == 0)
+  if (TavexProfileFile::CanSetString(kLanguageSection, sKey.c_str(), "") &&
+      file.GetString(kLanguageSection, sKey.c_str(), "", szValue, kValueBufferSize) == 0)
     file.SetString(kLanguageSection, sKey.c_str(), "");
 }
 

@@ -102,6 +102,19 @@ std::size_t HashName(string_view s) {
 
 bool HasLineBreak(const char* lpsz) { return lpsz && std::strpbrk(lpsz, "\r\n") != nullptr; }
 
+bool IsOneLine(const char* lpszSection, const char* lpszKey, const char* lpszValue) {
+  return !HasLineBreak(lpszSection) && !HasLineBreak(lpszKey) && !HasLineBreak(lpszValue);
+}
+
+// "a=b" would read back as the key "a", "[a]=1" as a section header.
+bool KeyReadsBack(const char* lpszKey, const char* lpszValue) {
+  const string_view key = Trim(lpszKey);
+  const string_view value = TrimLeft(lpszValue);
+  return key.find('=') == string_view::npos &&
+         !(!key.empty() && key.front() == '[' &&
+           (key.find(']') != string_view::npos || value.find(']') != string_view::npos));
+}
+
 // --- Character sets -------------------------------------------------------
 // The ANSI side is code page 1252. Unicode files are held as UTF-8, so that
 // nothing of them is lost when they are written back.
@@ -779,18 +792,17 @@ bool TavexProfileFile::SetString(const char* lpszSection, const char* lpszKey,
   // Names with a line break are in no file: removing them changes nothing.
   if (!lpszKey) return m_pImpl->DeleteSection(lpszSection);
   if (!lpszValue) return m_pImpl->DeleteKey(lpszSection, lpszKey);
-  const bool bOneLine =
-      !HasLineBreak(lpszSection) && !HasLineBreak(lpszKey) && !HasLineBreak(lpszValue);
+  const bool bOneLine = IsOneLine(lpszSection, lpszKey, lpszValue);
   CHECK_RETURN(bOneLine, false);
-  const string_view key = Trim(lpszKey);
-  const string_view value = TrimLeft(lpszValue);
-  // "a=b" would read back as the key "a", "[a]=1" as a section header.
-  const bool bKeyReadsBack =
-      key.find('=') == string_view::npos &&
-      !(!key.empty() && key.front() == '[' &&
-        (key.find(']') != string_view::npos || value.find(']') != string_view::npos));
+  const bool bKeyReadsBack = KeyReadsBack(lpszKey, lpszValue);
   CHECK_RETURN(bKeyReadsBack, false);
-  return m_pImpl->Set(lpszSection, key, value);
+  return m_pImpl->Set(lpszSection, Trim(lpszKey), TrimLeft(lpszValue));
+}
+
+bool TavexProfileFile::CanSetString(const char* lpszSection, const char* lpszKey,
+                                    const char* lpszValue) {
+  return lpszSection && lpszKey && lpszValue && IsOneLine(lpszSection, lpszKey, lpszValue) &&
+         KeyReadsBack(lpszKey, lpszValue);
 }
 
 bool TavexProfileFile::IsModified() const { return m_pImpl->bModified; }

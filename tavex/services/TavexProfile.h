@@ -28,8 +28,8 @@
 #include <memory>
 
 #include "Platform.h"
-#include "UtilkitString.h"
 #include "TavexExport.h"
+#include "UtilkitString.h"
 
 class TAVEX_API TavexProfileFile {
  public:
@@ -90,6 +90,9 @@ class TAVEX_API TavexProfileFile {
   // itself: one holding "=", or one starting with "[" whose line would hold
   // a "]".
   bool SetString(const char* lpszSection, const char* lpszKey, const char* lpszValue);
+  // Whether SetString would set these texts (none null): the same rules,
+  // asked without a change and without a logged refusal.
+  static bool CanSetString(const char* lpszSection, const char* lpszKey, const char* lpszValue);
 
   // True when a change was made since the last Load or Save.
   bool IsModified() const;

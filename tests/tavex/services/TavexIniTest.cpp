@@ -363,7 +363,9 @@ TEST(TavexIni, FailedWritesLeaveTheOldFile) {
   const std::string sChildren =
       "TavexIni : !(lpTavexDataStorage->IterateChildren( "
       "TavexWriteINIFileFastAndDangerousStorageChildrenCallback, hFile))";
-  const std::string sRefused = "TavexIni : !(IsOneIniLine(sSection, sCode, sValue))";
+  const std::string sRefused =
+      "TavexIni : !(TavexProfileFile::CanSetString(sSection.c_str(), sCode.c_str(), "
+      "sValue.c_str()))";
   const std::string sCreate = "TavexIni : !(hFile != ((HANDLE)(LONG_PTR)-1))";
   const Case cases[] = {
       {"line break in a plain text", LINE_BREAK, {sRefused, sChildren}},

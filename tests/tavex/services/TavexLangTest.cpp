@@ -238,6 +238,19 @@ TEST_F(TavexLangTree, TemplateThatCannotBeWritten) {
   EXPECT_EQ(console.failures().back(), "TavexLang : !(lpszFileName)");
 }
 
+// Names the file cannot hold as keys are left out, without a word.
+TEST_F(TavexLang, TemplateLeavesOutKeysTheFileCannotHold) {
+  static CHOICELIST odd[] = {{1, "a=b"}, {2, "[x]"}, {3, "two\nlines"}, {4, "Fine"}};
+  TavexDataStorage root("R", "Root");
+  root.Add(new TavexDataChoiceList("Genre", "Kind", 1, odd, 4), 0);
+  ConsoleCapture console;
+  std::string path = m_path;
+  EXPECT_TRUE(TavexWriteTemplateLangFile(&root, &path[0]));
+  EXPECT_TRUE(console.failures().empty());
+  EXPECT_EQ(FileBytes(m_path),
+            std::string("[LanguageFile]\r\n") + kLibraryKeys + "Root=\r\nKind=\r\nFine=\r\n");
+}
+
 TEST_F(TavexLangTree, SetLangRenamesByCode) {
   const std::string before = Names();
   EXPECT_EQ(before, "R\xE9glages|Qualit\xE9|Genre|Profils||Nom|Largeur|Avanc\xE9|Journal|");
