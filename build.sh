@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ./build.sh test   installs what is missing, builds both trees, runs every test
+# ./build.sh test   installs what is missing, builds the trees, runs every test
 # ./build.sh run    installs what is missing, builds, runs the example program
 # ./build.sh build  builds both trees only
 set -euo pipefail
@@ -8,6 +8,7 @@ ROOT=$PWD
 BUILD=${VANTORO_BUILD_DIR:-$ROOT/build}
 WIN=$BUILD/win
 NATIVE=$BUILD/native
+TSAN=$BUILD/tsan
 JOBS=$(nproc)
 
 # shellcheck source=tools/wine-env.sh
@@ -28,6 +29,12 @@ build_all() {
   cmake --build "$NATIVE" -j "$JOBS"
 }
 
+# The tests of threads, natively with ThreadSanitizer.
+build_tsan() {
+  configure "$TSAN" -DVANTORO_TSAN=ON
+  cmake --build "$TSAN" -j "$JOBS" --target test_tavex_threads
+}
+
 run_ctest() {
   local dir=$1
   rm -f "$dir"/results/*.xml "$dir/Testing/Temporary/LastTestsFailed.log"
@@ -38,13 +45,16 @@ cmd_test() {
   build_all
   echo "== native tests (AddressSanitizer, UBSan)"
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} run_ctest "$NATIVE"
+  echo "== native tests of threads (ThreadSanitizer)"
+  build_tsan
+  run_ctest "$TSAN"
   echo "== Windows tests (Wine)"
   trap wine_env_stop EXIT
   wine_env_start "$WIN"
   run_ctest "$WIN"
   wine_env_stop
   trap - EXIT
-  read -r passed failed < <("$ROOT/tools/count-results" "$NATIVE" "$WIN")
+  read -r passed failed < <("$ROOT/tools/count-results" "$NATIVE" "$TSAN" "$WIN")
   echo "tests: $passed passed, $failed failed"
   [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }
