@@ -65,6 +65,14 @@ std::string FullPathOf(const char* lpszPath) {
   return sFull;
 }
 
+// Whether the file may be deleted now; the system's error when not.
+bool CanDelete(const char* lpszPath) {
+  FileHandle file(CreateFileA(lpszPath, DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.IsValid();
+}
+
 // Rewrites an existing file where it stands. The room for the new bytes is
 // taken first, so that a full disk leaves the old bytes as they were; the
 // file is then written, cut to its new size and flushed.
@@ -168,6 +176,14 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
     return false;
   }
   const bool bExists = dwAttributes != INVALID_FILE_ATTRIBUTES;
+  // Replacing needs the right to delete the file, and nobody holding it
+  // open without sharing deletion; writing it needs neither. Asked first,
+  // as a failed replacement may leave files of the system's behind.
+  if (bExists && !CanDelete(lpszPath)) {
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION)
+      return WriteInPlace(FullPathOf(lpszPath), lpData, size);
+  }
 
   // ReplaceFileA wants full paths (relative ones fail on some systems).
   const std::string sPath = FullPathOf(lpszPath);
@@ -225,6 +241,9 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
     return false;
   }
   DiscardTemporary(sTemp);
+  // Someone came to hold the file meanwhile.
+  if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION)
+    return WriteInPlace(sPath, lpData, size);
   return false;
 }
 

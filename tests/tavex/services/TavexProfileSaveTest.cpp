@@ -169,3 +169,20 @@ TEST(TavexProfileSave, ReplacedFileKeepsItsAttributesAndStreams) {
   EXPECT_EQ(testsupport::FileBytes(path + ":extra"), "stream");
 }
 #endif
+
+#ifdef _WIN32
+// A reader that shares writing but not deletion keeps the file from being
+// replaced, not from being written: the file is rewritten in place.
+TEST(TavexProfileSave, FileOpenByAnotherReaderIsWrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, kOld));
+  HANDLE hReader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(hReader, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(TavexProfileFile::WriteString(path.c_str(), "A", "k", "new"));
+  CloseHandle(hReader);
+  EXPECT_EQ(testsupport::FileBytes(path), "[A]\r\nk=new\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.ini"});
+}
+#endif
