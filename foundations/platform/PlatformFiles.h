@@ -40,9 +40,12 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes,
 // attributes, creation time, security and alternate streams carry over;
 // on POSIX its permission bits do.
 //
-// A folder may let us change the target but not create a file beside it:
-// the target is then rewritten where it is (room taken first, so a full
-// disk changes nothing; written, cut and flushed, the result checked).
+// A folder may let us change the target but not create a file beside it,
+// or the target may not be deletable (no right to, or held open by someone
+// who does not share deletion, Windows), as the system's profile functions
+// need neither: the target is then rewritten where it is (room taken
+// first, so a full disk changes nothing; written, cut and flushed, the
+// result checked).
 // Only a failure of the disk half-way through that rewrite can leave it
 // partly written.
 bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size);
