@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "CxImage.h"
-#include "ImageEncode.h"
+#include "ImageJpeg.h"
 #include "ImagePixels.h"
 #include "PlatformFiles.h"
 
