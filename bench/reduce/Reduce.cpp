@@ -192,15 +192,7 @@ double ReducedPathPsnr(const std::string& path, const std::string& out) {
       imagetest::ReadBmp(ba, a) && imagetest::ReadBmp(bb, b);
   DeleteFileA(fa.c_str());
   DeleteFileA(fb.c_str());
-  if (!ok) return 0;
-  double sum = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    const int d[3] = {a.pixels[i].r - b.pixels[i].r, a.pixels[i].g - b.pixels[i].g,
-                      a.pixels[i].b - b.pixels[i].b};
-    for (int v : d) sum += v * v;
-  }
-  const double mse = sum / (3.0 * a.pixels.size());
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+  return ok ? imagetest::Psnr(a, b) : 0;
 }
 
 int Run(unsigned threadCount, bool list, const std::string& in, const std::string& out) {

@@ -19,15 +19,15 @@
 // resampling to at least dwWidth x dwHeight, or one for a thumbnail that
 // fits in that box.
 struct CxImage::LoadRequest {
-  enum Kind { WHOLE, REDUCED, THUMBNAIL } kind = WHOLE;
-  DWORD dwWidth = 0;
-  DWORD dwHeight = 0;
+  enum Kind { WHOLE, REDUCED, THUMBNAIL } kind;
+  DWORD dwWidth;
+  DWORD dwHeight;
 };
 
 CxImage::CxImage() : m_wBpp(0), m_bJpegQuality(90) {}
 
 CxImage::CxImage(const char* lpszFileName, DWORD dwImageType) : CxImage() {
-  Load(lpszFileName, dwImageType, LoadRequest(), nullptr);
+  Load(lpszFileName, dwImageType, {LoadRequest::WHOLE, 0, 0}, nullptr);
 }
 
 CxImage::~CxImage() = default;
@@ -129,20 +129,13 @@ bool CxImage::ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURC
 
 bool CxImage::LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth,
                           DWORD dwHeight, CXIMAGESOURCEINFO* pSource) {
-  LoadRequest request;
-  request.kind = LoadRequest::REDUCED;
-  request.dwWidth = dwWidth;
-  request.dwHeight = dwHeight;
-  return Load(lpszFileName, dwImageType, request, pSource);
+  return Load(lpszFileName, dwImageType, {LoadRequest::REDUCED, dwWidth, dwHeight}, pSource);
 }
 
 bool CxImage::LoadThumbnail(const char* lpszFileName, DWORD dwImageType, DWORD dwMaxWidth,
                             DWORD dwMaxHeight, CXIMAGESOURCEINFO* pSource) {
-  LoadRequest request;
-  request.kind = LoadRequest::THUMBNAIL;
-  request.dwWidth = dwMaxWidth;
-  request.dwHeight = dwMaxHeight;
-  return Load(lpszFileName, dwImageType, request, pSource);
+  return Load(lpszFileName, dwImageType, {LoadRequest::THUMBNAIL, dwMaxWidth, dwMaxHeight},
+              pSource);
 }
 
 bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadRequest& request,

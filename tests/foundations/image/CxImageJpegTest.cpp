@@ -57,17 +57,6 @@ void ExpectCorners(CxImage& image, const TempDir& dir, const int (&where)[4], in
 
 const int kUpright[4] = {0, 1, 2, 3};
 
-double Psnr(const Picture& a, const Picture& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    const int d[3] = {a.pixels[i].r - b.pixels[i].r, a.pixels[i].g - b.pixels[i].g,
-                      a.pixels[i].b - b.pixels[i].b};
-    for (int v : d) sum += v * v;
-  }
-  const double mse = sum / (3.0 * a.pixels.size());
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
 std::string ExifJpeg(int width, int height, const PixelFn& pixel, const ExifFields& fields,
                      JpegOptions options = {}) {
   options.exif = MakeExif(fields);
