@@ -13,7 +13,8 @@
 // resampled the same way (PSNR).
 //
 // The thumbnail figure: a photo-like 6000x4000 JPEG loaded for a 128x128
-// thumbnail, with and without an embedded EXIF thumbnail (160x107).
+// thumbnail, with and without an embedded EXIF thumbnail (160x107), and a
+// header read of it.
 #include <windows.h>
 // after windows.h
 #include <psapi.h>
@@ -326,6 +327,16 @@ int Thumbnail(const std::string& dir) {
               jpeg.size() / (1024.0 * 1024.0));
   TimeThumbnail("with an EXIF thumbnail", exif);
   TimeThumbnail("without", plain);
+  double best = 1e9;
+  CXIMAGESOURCEINFO info = {};
+  for (int i = 0; i < 9; ++i) {
+    const auto t0 = Clock::now();
+    CxImage::ReadInfo(plain.c_str(), 0, info);
+    best = std::min(best, Ms(t0, Clock::now()));
+  }
+  std::printf("header read (size %lux%lu, depth %u), file read and checked: best %.2f ms\n",
+              static_cast<unsigned long>(info.dwWidth), static_cast<unsigned long>(info.dwHeight),
+              info.wBpp, best);
   return 0;
 }
 
