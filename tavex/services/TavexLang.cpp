@@ -30,8 +30,8 @@ const char* const kLibraryTexts[] = {
     "Modifier...",
     "Ajouter...",
     "Supprimer...",
-    "Etes-vous s\xFBr de vouloir supprimer cette entr\xE9"
-    "e?",
+    ("Etes-vous s\xFBr de vouloir supprimer cette entr\xE9"
+     "e?"),
     "Confirmation",
 };
 
