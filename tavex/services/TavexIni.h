@@ -29,6 +29,11 @@
 // or a code that would read back as a section header cannot be written:
 // both writers then return false and leave the file as it was.
 //
+// A value that starts or ends with a blank, or starts and ends with the
+// same quote (' or "), is written inside one more pair of double quotes,
+// which reading removes (as the system's GetPrivateProfileStringA does):
+// every value reads back as it was written.
+//
 // The file is read whole once per call and written in one piece: a new file
 // beside the target, then moved over it, so that a failed write leaves the
 // previous file untouched. A read-only file or a folder at the path is

@@ -112,6 +112,8 @@ bool TavexWriteTemplateLangFile(TavexDataStorage* lpTavexDataStorage, char* lpsz
   CHECK_RETURN(lpszFileName, false);
   TavexProfileFile file;
   CHECK_RETURN(file.Load(lpszFileName), false);
+  // Lines under a "[]" header stay out of the section before it.
+  file.KeepUnnamedSections();
   for (const char* lpszText : kLibraryTexts) AddTemplateKey(file, lpszText);
   const bool bWalked = lpTavexDataStorage->IterateStructure(TemplateCallback, &file, nullptr);
   CHECK_RETURN(file.Save(), false);

@@ -164,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
 
   for (const std::string& sLine : fuzzsupport::Split(sOps, '\n')) {
     std::vector<std::string> f = fuzzsupport::Split(sLine, '|');
-    for (std::string& sField : f) sField = Unescape(sField);
+    // The fields as the engine sees them: up to a NUL.
+    for (std::string& sField : f) sField = Unescape(sField).c_str();
     f.resize(5);
     if (f[0] == "s") {
       set(f[1], f[2], f[3]);
