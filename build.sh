@@ -2,7 +2,7 @@
 # ./build.sh test   installs what is missing, builds the trees, runs every test
 #                   (each fuzzing harness for a short time)
 # ./build.sh run    installs what is missing, builds, runs the example program
-# ./build.sh build  builds both trees only
+# ./build.sh build  builds the trees only
 # ./build.sh fuzz [SECONDS]  runs each fuzzing harness that long (300 s)
 set -euo pipefail
 cd "$(dirname "$0")"
