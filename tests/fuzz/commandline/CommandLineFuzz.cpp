@@ -61,8 +61,17 @@ bool BuildsManyRows(const std::string& sArg) {
          fuzzsupport::TooManyRows(sArg.substr(nEqual + 1));
 }
 
+// A row whose identifier is 0 takes its index when the file is read (only
+// the first row keeps 0); an option may have given one that identifier.
+void SettleRowIdentifiers(TavexDataStorage* lpRoot) {
+  TavexDataList* lpList = fuzzsupport::ProfilesOf(lpRoot);
+  for (int iRow = 1; iRow < lpList->GetNbItems(); ++iRow)
+    if (lpList->GetItemUid(iRow) == 0) lpList->GetStorage(iRow)->FromString(std::to_string(iRow));
+}
+
 // The tree written by both writers and read back.
 void CheckSurvivesTheFile(TavexDataStorage* lpRoot, const char* lpszForm) {
+  SettleRowIdentifiers(lpRoot);
   const std::vector<std::string> vSet = TreeLines(lpRoot);
   const bool bBreak = fuzzsupport::HoldsLineBreak(lpRoot);
   const std::string sPrevious = "[@]\r\nRoot=-1\r\n";

@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
   {
     TavexProfileFile profile;
     profile.LoadText(sInput.data(), sInput.size());
-    if (fuzzsupport::TooManyRows(std::string(profile.GetString("@Root", "Profiles", ""))))
-      return 0;
+    if (fuzzsupport::TooManyRows(std::string(profile.GetString("@Root", "Profiles", "")))) return 0;
   }
 
   bool bRead = false;

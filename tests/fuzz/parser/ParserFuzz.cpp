@@ -96,9 +96,9 @@ void CheckStrings(const std::string& sInput) {
   String sUpper(sText), sLower(sText);
   sUpper.upper();
   sLower.lower();
-  FUZZ_CHECK(s.strcmpi(sUpper.c_str()) && s.strcmpi(sLower.c_str()) &&
-                 sUpper.strcmpi(sLower.c_str()),
-             "%s differs from its own case forms", Show(sText).c_str());
+  FUZZ_CHECK(
+      s.strcmpi(sUpper.c_str()) && s.strcmpi(sLower.c_str()) && sUpper.strcmpi(sLower.c_str()),
+      "%s differs from its own case forms", Show(sText).c_str());
   FUZZ_CHECK(Lowered(sLower) == sLower && String(sUpper).upper() == sUpper,
              "changing the case twice changes it again");
   const String sOther(sTo + sText);

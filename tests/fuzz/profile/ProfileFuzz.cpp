@@ -5,6 +5,7 @@
 // stand for line breaks):
 //   s|section|key|value   set a value        k|section|key   remove a key
 //   x|section             remove a section   g|section|key|default|size
+//   keep                  unnamed sections keep their headers from then on
 // Besides these, every key name found in the file is set, in the section
 // names found in it, to one of a few values with blanks and quotes.
 //
@@ -58,7 +59,8 @@ std::string AsLookedUp(const std::string& sValue) {
 std::string Unescape(const std::string& sField) {
   std::string sText;
   for (std::size_t i = 0; i < sField.size(); ++i) {
-    if (sField[i] == '\\' && i + 1 < sField.size() && (sField[i + 1] == 'n' || sField[i + 1] == 'r')) {
+    if (sField[i] == '\\' && i + 1 < sField.size() &&
+        (sField[i + 1] == 'n' || sField[i + 1] == 'r')) {
       sText += sField[++i] == 'n' ? '\n' : '\r';
     } else {
       sText += sField[i];
@@ -93,8 +95,8 @@ void CheckLookup(const TavexProfileFile& profile, const std::string& sPath, cons
   for (unsigned nSize : {nLength + 1, nLength > 2 ? nLength - 2 : 1}) {
     if (!bFresh) break;
     std::unique_ptr<char[]> lpMine(new char[nSize]), lpRead(new char[nSize]);
-    const DWORD n = profile.GetString(l.section.c_str(), l.key.c_str(), l.def.c_str(),
-                                      lpMine.get(), nSize);
+    const DWORD n =
+        profile.GetString(l.section.c_str(), l.key.c_str(), l.def.c_str(), lpMine.get(), nSize);
     const DWORD m = TavexProfileFile::ReadString(sPath.c_str(), l.section.c_str(), l.key.c_str(),
                                                  l.def.c_str(), lpRead.get(), nSize);
     FUZZ_CHECK(n == m && std::memcmp(lpMine.get(), lpRead.get(), n + 1) == 0,
@@ -105,9 +107,9 @@ void CheckLookup(const TavexProfileFile& profile, const std::string& sPath, cons
   // With a line for the key, the default does not matter; without one the
   // default is the answer.
   const Lookup a{l.section, l.key, "a"}, b{l.section, l.key, "b"};
-  FUZZ_CHECK(profile.HasValue(l.section.c_str(), l.key.c_str()) == (Get(profile, a) == Get(profile, b)),
-             "[%s] %s: HasValue disagrees with the lookup", Show(l.section).c_str(),
-             Show(l.key).c_str());
+  FUZZ_CHECK(
+      profile.HasValue(l.section.c_str(), l.key.c_str()) == (Get(profile, a) == Get(profile, b)),
+      "[%s] %s: HasValue disagrees with the lookup", Show(l.section).c_str(), Show(l.key).c_str());
 }
 
 }  // namespace
@@ -175,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
     } else if (f[0] == "x") {
       FUZZ_CHECK(profile.SetString(f[1].c_str(), nullptr, nullptr), "removing a section failed");
       forget(f[1], nullptr);
+    } else if (f[0] == "keep") {
+      profile.KeepUnnamedSections();
     } else if (f[0] == "g") {
       vLookups.push_back(Lookup{f[1], f[2], f[3]});
       vSizes.push_back(static_cast<unsigned>(String(f[4]).toi()) % 4096);

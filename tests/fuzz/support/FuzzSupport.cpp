@@ -43,8 +43,8 @@ std::string Show(const std::string& sBytes) {
 
 std::string Difference(const std::vector<std::string>& vFirst,
                        const std::vector<std::string>& vSecond) {
-  std::string sText = std::to_string(vFirst.size()) + " and " + std::to_string(vSecond.size()) +
-                      " lines";
+  std::string sText =
+      std::to_string(vFirst.size()) + " and " + std::to_string(vSecond.size()) + " lines";
   for (std::size_t i = 0; i < vFirst.size() || i < vSecond.size(); ++i) {
     const std::string a = i < vFirst.size() ? vFirst[i] : "(none)";
     const std::string b = i < vSecond.size() ? vSecond[i] : "(none)";

@@ -21,8 +21,8 @@ namespace fuzzsupport {
 // as a finding.
 [[noreturn]] void Fail(const char* lpszFormat, ...) __attribute__((format(printf, 1, 2)));
 
-#define FUZZ_CHECK(condition, ...)                 \
-  do {                                             \
+#define FUZZ_CHECK(condition, ...)                      \
+  do {                                                  \
     if (!(condition)) ::fuzzsupport::Fail(__VA_ARGS__); \
   } while (0)
 

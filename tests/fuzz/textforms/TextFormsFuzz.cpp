@@ -43,8 +43,8 @@ void CheckItem(TavexData* lpItem, const String& sInput) {
              Show(sFirst).c_str(), Show(lpCopy->ToString()).c_str());
   // An empty date reads the clock at each comparison.
   if (!(lpItem->GetSubType() == TAVEXSUBTYPEDATE && sFirst.empty()))
-    FUZZ_CHECK(lpItem->Compare(lpCopy.get()) == 0, "%s: %s differs from its copy",
-               sCode.c_str(), Show(sFirst).c_str());
+    FUZZ_CHECK(lpItem->Compare(lpCopy.get()) == 0, "%s: %s differs from its copy", sCode.c_str(),
+               Show(sFirst).c_str());
 }
 
 }  // namespace

@@ -342,11 +342,16 @@ TEST(TavexIni, EveryValueReadsBackAsWritten) {
     const char* lpszValue;
     const char* lpszLine;
   } cases[] = {
-      {"'x'", "Title=\"'x'\""},      {"\"x\"", "Title=\"\"x\"\""},
-      {"''", "Title=\"''\""},        {" lead", "Title=\" lead\""},
-      {"trail\t", "Title=\"trail\t\""}, {"\"a\" and \"b\"", "Title=\"\"a\" and \"b\"\""},
-      {"\"", "Title=\""},            {"'a\"", "Title='a\""},
-      {"a 'b'", "Title=a 'b'"},      {"", "Title="},
+      {"'x'", "Title=\"'x'\""},
+      {"\"x\"", "Title=\"\"x\"\""},
+      {"''", "Title=\"''\""},
+      {" lead", "Title=\" lead\""},
+      {"trail\t", "Title=\"trail\t\""},
+      {"\"a\" and \"b\"", "Title=\"\"a\" and \"b\"\""},
+      {"\"", "Title=\""},
+      {"'a\"", "Title='a\""},
+      {"a 'b'", "Title=a 'b'"},
+      {"", "Title="},
   };
   TempDir dir;
   for (const Writer& writer : kWriters) {
@@ -409,8 +414,7 @@ TEST(TavexIni, SavesOfUnchangedValuesWriteTheSameFile) {
       EXPECT_EQ(lpTitle->ToString(), c.lpszTitle);
       ASSERT_TRUE(TavexWriteINIFile(&root, path.c_str(), 0));
       const std::string sSaved = FileBytes(path);
-      EXPECT_NE(sSaved.find(std::string("[@Root]\r\n") + c.lpszLines), std::string::npos)
-          << sSaved;
+      EXPECT_NE(sSaved.find(std::string("[@Root]\r\n") + c.lpszLines), std::string::npos) << sSaved;
       if (iSave == 0) sFirst = sSaved;
       EXPECT_EQ(sSaved, sFirst);
     }

@@ -229,9 +229,12 @@ TEST(TavexProfileWrite, ProtectedValuesReadBackWhole) {
     const char* lpszValue;
     const char* lpszProtected;
   } cases[] = {
-      {"plain", "plain"}, {"", ""}, {"\"", "\""}, {"a\"", "a\""}, {"'a\"", "'a\""},
-      {"'x'", "\"'x'\""}, {"\"\"", "\"\"\"\""}, {" x", "\" x\""}, {"x\x1A", "\"x\x1A\""},
-      {"\tx y\t", "\"\tx y\t\""}, {"\"a\" b", "\"a\" b"},
+      {"plain", "plain"},     {"", ""},
+      {"\"", "\""},           {"a\"", "a\""},
+      {"'a\"", "'a\""},       {"'x'", "\"'x'\""},
+      {"\"\"", "\"\"\"\""},   {" x", "\" x\""},
+      {"x\x1A", "\"x\x1A\""}, {"\tx y\t", "\"\tx y\t\""},
+      {"\"a\" b", "\"a\" b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lpszValue);
@@ -240,9 +243,9 @@ TEST(TavexProfileWrite, ProtectedValuesReadBackWhole) {
     EXPECT_TRUE(profile.SetString("A", "k", TavexProfileFile::ProtectValue(c.lpszValue)));
     EXPECT_EQ(std::string(profile.GetString("A", "k", "d")), c.lpszValue);
     // As a default.
-    EXPECT_EQ(std::string(profile.GetString("A", "missing",
-                                            TavexProfileFile::ProtectValue(c.lpszValue))),
-              c.lpszValue);
+    EXPECT_EQ(
+        std::string(profile.GetString("A", "missing", TavexProfileFile::ProtectValue(c.lpszValue))),
+        c.lpszValue);
   }
   EXPECT_EQ(std::string(TavexProfileFile::ProtectValue(nullptr)), "");
 }
