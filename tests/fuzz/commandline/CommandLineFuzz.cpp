@@ -24,9 +24,7 @@
 
 using fuzzsupport::Difference;
 using fuzzsupport::Show;
-using testsupport::ReadBytes;
 using testsupport::TreeLines;
-using testsupport::WriteBytes;
 
 namespace {
 
@@ -75,13 +73,10 @@ void CheckSurvivesTheFile(TavexDataStorage* lpRoot, const char* lpszForm) {
   const std::vector<std::string> vSet = TreeLines(lpRoot);
   const bool bBreak = fuzzsupport::HoldsLineBreak(lpRoot);
   const std::string sPrevious = "[@]\r\nRoot=-1\r\n";
-  typedef bool (*IniFn)(TavexDataStorage*, const char*, unsigned int);
-  for (IniFn fn : {TavexWriteINIFile, TavexWriteINIFileFastAndDangerous}) {
-    const std::string sPath = fuzzsupport::Dir().file("options.ini");
-    FUZZ_CHECK(WriteBytes(sPath, sPrevious), "cannot write %s", sPath.c_str());
-    const bool bWritten = fn(lpRoot, sPath.c_str(), 0);
-    std::string sFile;
-    FUZZ_CHECK(ReadBytes(sPath, sFile), "%s cannot be read", sPath.c_str());
+  for (const fuzzsupport::IniWriter& writer : fuzzsupport::kIniWriters) {
+    const std::string sPath = fuzzsupport::WriteFile("options.ini", sPrevious);
+    const bool bWritten = writer.fn(lpRoot, sPath.c_str(), 0);
+    const std::string sFile = fuzzsupport::FileBytes(sPath);
     if (bBreak) {
       FUZZ_CHECK(!bWritten && sFile == sPrevious,
                  "%s: a value with a line break was written, or the refusal changed the file",
@@ -102,11 +97,6 @@ void CheckSurvivesTheFile(TavexDataStorage* lpRoot, const char* lpszForm) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::QuietConsole();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nSize) {
   const std::string sInput = fuzzsupport::Input(lpData, nSize);

@@ -18,21 +18,12 @@
 #include "TavexProfile.h"
 
 using fuzzsupport::Difference;
+using fuzzsupport::FileBytes;
 using fuzzsupport::Show;
-using testsupport::ReadBytes;
+using fuzzsupport::WriteFile;
 using testsupport::TreeLines;
-using testsupport::WriteBytes;
 
 namespace {
-
-typedef bool (*IniFn)(TavexDataStorage*, const char*, unsigned int);
-
-struct Writer {
-  const char* lpszName;
-  IniFn fn;
-};
-const Writer kWriters[] = {{"updating", TavexWriteINIFile},
-                           {"replacing", TavexWriteINIFileFastAndDangerous}};
 
 std::unique_ptr<TavexDataStorage> Read(const std::string& sPath, unsigned int fFlags, bool& bRead) {
   std::unique_ptr<TavexDataStorage> root = fuzzsupport::MakeTree();
@@ -40,23 +31,11 @@ std::unique_ptr<TavexDataStorage> Read(const std::string& sPath, unsigned int fF
   return root;
 }
 
-std::string Bytes(const std::string& sPath) {
-  std::string sBytes;
-  FUZZ_CHECK(ReadBytes(sPath, sBytes), "%s cannot be read", sPath.c_str());
-  return sBytes;
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::QuietConsole();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nSize) {
   const std::string sInput = fuzzsupport::Input(lpData, nSize);
-  const std::string sPath = fuzzsupport::Dir().file("settings.ini");
-  FUZZ_CHECK(WriteBytes(sPath, sInput), "cannot write %s", sPath.c_str());
+  const std::string sPath = WriteFile("settings.ini", sInput);
   {
     TavexProfileFile profile;
     profile.LoadText(sInput.data(), sInput.size());
@@ -71,12 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
   FUZZ_CHECK(!bRead || TreeLines(strict.get()) == vFirst, "strict reading read otherwise: %s",
              Difference(vFirst, TreeLines(strict.get())).c_str());
 
-  for (const Writer& writer : kWriters) {
+  for (const fuzzsupport::IniWriter& writer : fuzzsupport::kIniWriters) {
     // The updating writer works on the file as it was.
-    const std::string sOut = fuzzsupport::Dir().file(std::string(writer.lpszName) + ".ini");
-    FUZZ_CHECK(WriteBytes(sOut, sInput), "cannot write %s", sOut.c_str());
+    const std::string sOut = WriteFile((std::string(writer.lpszName) + ".ini").c_str(), sInput);
     FUZZ_CHECK(writer.fn(first.get(), sOut.c_str(), 0), "the %s writer failed", writer.lpszName);
-    const std::string sWritten = Bytes(sOut);
+    const std::string sWritten = FileBytes(sOut);
 
     std::unique_ptr<TavexDataStorage> second = Read(sOut, 0, bRead);
     FUZZ_CHECK(bRead, "reading what the %s writer wrote stopped", writer.lpszName);
@@ -92,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
 
     FUZZ_CHECK(writer.fn(second.get(), sOut.c_str(), 0), "the %s writer failed the second time",
                writer.lpszName);
-    const std::string sAgain = Bytes(sOut);
+    const std::string sAgain = FileBytes(sOut);
     FUZZ_CHECK(sAgain == sWritten, "the %s writer wrote\n%s\nthen\n%s", writer.lpszName,
                Show(sWritten).c_str(), Show(sAgain).c_str());
   }

@@ -22,9 +22,9 @@
 #include "TavexLang.h"
 #include "TavexProfile.h"
 
+using fuzzsupport::FileBytes;
 using fuzzsupport::Show;
-using testsupport::ReadBytes;
-using testsupport::WriteBytes;
+using fuzzsupport::WriteFile;
 
 namespace {
 
@@ -88,15 +88,9 @@ void CheckLookups(const TavexProfileFile& file, const std::vector<std::string>& 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::QuietConsole();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nSize) {
   const std::string sInput = fuzzsupport::Input(lpData, nSize);
-  const std::string sPath = fuzzsupport::Dir().file("language.lng");
-  FUZZ_CHECK(WriteBytes(sPath, sInput), "cannot write %s", sPath.c_str());
+  const std::string sPath = WriteFile("language.lng", sInput);
   TavexProfileFile before;
   FUZZ_CHECK(before.Load(sPath.c_str()), "the file was not read");
 
@@ -114,13 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
   TavexLangSetLang(root.get());
   SetUserLanguageFile("");
 
-  const std::string sTemplate = fuzzsupport::Dir().file("template.lng");
-  FUZZ_CHECK(WriteBytes(sTemplate, sInput), "cannot write %s", sTemplate.c_str());
+  const std::string sTemplate = WriteFile("template.lng", sInput);
   std::vector<char> vName(sTemplate.begin(), sTemplate.end());
   vName.push_back('\0');
   FUZZ_CHECK(TavexWriteTemplateLangFile(root.get(), vName.data()), "the template writer failed");
-  std::string sWritten;
-  FUZZ_CHECK(ReadBytes(sTemplate, sWritten), "the template cannot be read");
+  const std::string sWritten = FileBytes(sTemplate);
   TavexProfileFile after;
   FUZZ_CHECK(after.Load(sTemplate.c_str()), "the template was not read");
 
@@ -147,9 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
 
   FUZZ_CHECK(TavexWriteTemplateLangFile(root.get(), vName.data()),
              "the template writer failed the second time");
-  std::string sAgain;
-  FUZZ_CHECK(ReadBytes(sTemplate, sAgain) && sAgain == sWritten,
-             "the second template changed the file:\n%s\n%s", Show(sWritten).c_str(),
-             Show(sAgain).c_str());
+  const std::string sAgain = FileBytes(sTemplate);
+  FUZZ_CHECK(sAgain == sWritten, "the second template changed the file:\n%s\n%s",
+             Show(sWritten).c_str(), Show(sAgain).c_str());
   return 0;
 }

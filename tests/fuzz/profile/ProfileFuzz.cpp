@@ -114,16 +114,10 @@ void CheckLookup(const TavexProfileFile& profile, const std::string& sPath, cons
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::QuietConsole();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nSize) {
   std::string sFile, sOps;
   fuzzsupport::SplitAt(fuzzsupport::Input(lpData, nSize), "\n;;ops\n", sFile, sOps);
-  const std::string sPath = fuzzsupport::Dir().file("profile.ini");
-  FUZZ_CHECK(testsupport::WriteBytes(sPath, sFile), "cannot write %s", sPath.c_str());
+  const std::string sPath = fuzzsupport::WriteFile("profile.ini", sFile);
 
   TavexProfileFile profile;
   FUZZ_CHECK(profile.Load(sPath.c_str()), "the file was not read");
@@ -194,8 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
 
   const bool bModified = profile.IsModified();
   FUZZ_CHECK(profile.Save(), "the save failed");
-  std::string sSaved;
-  FUZZ_CHECK(testsupport::ReadBytes(sPath, sSaved), "the saved file cannot be read");
+  const std::string sSaved = fuzzsupport::FileBytes(sPath);
   FUZZ_CHECK(sSaved == (bModified ? std::string(profile.GetText()) : sFile),
              "the file does not hold what was saved");
 

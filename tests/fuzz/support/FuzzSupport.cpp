@@ -13,6 +13,7 @@
 #include "TavexDataResult.h"
 #include "TavexDataStorage.h"
 #include "TavexDataText.h"
+#include "TavexIni.h"
 
 namespace fuzzsupport {
 
@@ -55,6 +56,7 @@ std::string Difference(const std::vector<std::string>& vFirst,
 
 namespace {
 
+// Where the library's log printer writes in the harnesses.
 void Discard(const char*, unsigned short, void*) {}
 
 // The number of rows of the tree's list, as text.
@@ -77,12 +79,25 @@ CHOICELIST g_types[] = {{2, "Texte"}, {5, "Images"}};
 
 }  // namespace
 
-void QuietConsole() { ConsoleSetSink(Discard, nullptr, nullptr); }
-
 const testsupport::TempDir& Dir() {
   static testsupport::TempDir s_dir;
   return s_dir;
 }
+
+std::string WriteFile(const char* lpszName, const std::string& sBytes) {
+  const std::string sPath = Dir().file(lpszName);
+  FUZZ_CHECK(testsupport::WriteBytes(sPath, sBytes), "cannot write %s", sPath.c_str());
+  return sPath;
+}
+
+std::string FileBytes(const std::string& sPath) {
+  std::string sBytes;
+  FUZZ_CHECK(testsupport::ReadBytes(sPath, sBytes), "%s cannot be read", sPath.c_str());
+  return sBytes;
+}
+
+const IniWriter kIniWriters[2] = {{"updating", TavexWriteINIFile},
+                                  {"replacing", TavexWriteINIFileFastAndDangerous}};
 
 bool SplitAt(const std::string& sText, const std::string& sSeparator, std::string& sFirst,
              std::string& sRest) {
@@ -213,3 +228,8 @@ bool HoldsLineBreak(TavexDataStorage* lpRoot) {
 }
 
 }  // namespace fuzzsupport
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ConsoleSetSink(fuzzsupport::Discard, nullptr, nullptr);
+  return 0;
+}

@@ -32,13 +32,23 @@ std::string Show(const std::string& sBytes);
 std::string Difference(const std::vector<std::string>& vFirst,
                        const std::vector<std::string>& vSecond);
 
-// Once per process (from LLVMFuzzerInitialize): the library's log printer
-// writes nowhere. Damaged input makes it report failed preconditions,
-// which are expected and would only slow the run down.
-void QuietConsole();
+// The library's log printer writes nowhere in the harnesses (their
+// LLVMFuzzerInitialize is here): damaged input makes it report failed
+// preconditions, which are expected and would only slow the run down.
 
 // The process's folder for files, made on first use and removed at exit.
 const testsupport::TempDir& Dir();
+// Puts the bytes into the file of that name in the folder; its path.
+std::string WriteFile(const char* lpszName, const std::string& sBytes);
+// The whole file.
+std::string FileBytes(const std::string& sPath);
+
+// The two writers of settings files.
+struct IniWriter {
+  const char* lpszName;
+  bool (*fn)(TavexDataStorage*, const char*, unsigned int);
+};
+extern const IniWriter kIniWriters[2];
 
 // The input's bytes.
 inline std::string Input(const std::uint8_t* lpData, std::size_t nSize) {

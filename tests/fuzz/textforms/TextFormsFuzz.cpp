@@ -49,11 +49,6 @@ void CheckItem(TavexData* lpItem, const String& sInput) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::QuietConsole();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nSize) {
   const String sInput(fuzzsupport::Input(lpData, nSize));
   // Every kind of the tree (the list's model items included), a computed
