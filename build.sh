@@ -10,6 +10,7 @@ ROOT=$PWD
 BUILD=${VANTORO_BUILD_DIR:-$ROOT/build}
 WIN=$BUILD/win
 NATIVE=$BUILD/native
+TSAN=$BUILD/tsan
 FUZZ=$BUILD/fuzz
 JOBS=$(nproc)
 
@@ -40,6 +41,12 @@ build_all() {
   build_fuzz
 }
 
+# The tests of threads, natively with ThreadSanitizer.
+build_tsan() {
+  configure "$TSAN" -DVANTORO_TSAN=ON
+  cmake --build "$TSAN" -j "$JOBS" --target test_tavex_threads
+}
+
 run_ctest() {
   local dir=$1
   rm -f "$dir"/results/*.xml "$dir/Testing/Temporary/LastTestsFailed.log"
@@ -50,6 +57,9 @@ cmd_test() {
   build_all
   echo "== native tests (AddressSanitizer, UBSan)"
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} run_ctest "$NATIVE"
+  echo "== native tests of threads (ThreadSanitizer)"
+  build_tsan
+  run_ctest "$TSAN"
   echo "== Windows tests (Wine)"
   trap wine_env_stop EXIT
   wine_env_start "$WIN"
@@ -58,7 +68,7 @@ cmd_test() {
   trap - EXIT
   echo "== fuzzing harnesses (libFuzzer, AddressSanitizer, UBSan; a short run each)"
   run_ctest "$FUZZ"
-  read -r passed failed < <("$ROOT/tools/count-results" "$NATIVE" "$WIN" "$FUZZ")
+  read -r passed failed < <("$ROOT/tools/count-results" "$NATIVE" "$TSAN" "$WIN" "$FUZZ")
   echo "tests: $passed passed, $failed failed"
   [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }

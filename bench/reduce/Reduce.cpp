@@ -1,12 +1,20 @@
 // Batch reduction benchmark: every JPEG of a folder to 1024x768 at quality
-// 60, one image per thread on all cores, as the plug-in's conversion does.
+// 60, one image per thread on all cores, as the plug-in's conversion does:
+// a reduced-size load (DCT scaling), resampling, encoding.
 //
-//   reduce --generate DIR [COUNT]     writes COUNT (40) photo-like 4000x3000 JPEGs
-//   reduce [--threads N] IN OUT       converts IN\*.jpg into OUT
+//   reduce --generate DIR [COUNT]        writes COUNT (40) photo-like 4000x3000 JPEGs
+//   reduce [--threads N] [--list] IN OUT converts IN\*.jpg into OUT
+//   reduce --thumbnail DIR               the thumbnail figure (below)
 //
-// Prints per-stage milliseconds (decode, resample, encode+write), the batch
-// time and images per second, the single-thread resample time of one
-// picture, and the peak memory of one conversion.
+// Prints per-stage milliseconds (decode, resample, encode+write; --list:
+// for every image), the batch time and images per second, the
+// single-thread resample time of one picture, the peak memory of one
+// conversion, and how far the reduced path is from the whole picture
+// resampled the same way (PSNR).
+//
+// The thumbnail figure: a photo-like 6000x4000 JPEG loaded for a 128x128
+// thumbnail, with and without an embedded EXIF thumbnail (160x107), and a
+// header read of it.
 #include <windows.h>
 // after windows.h
 #include <psapi.h>
@@ -23,8 +31,9 @@
 #include <vector>
 
 #include "CxImage.h"
-#include "ImageEncode.h"
+#include "ImageJpeg.h"
 #include "ImagePixels.h"
+#include "JpegTestFiles.h"
 #include "PlatformFiles.h"
 
 namespace {
@@ -50,9 +59,7 @@ std::uint32_t Hash(std::uint32_t v) {
 }
 
 // Sky, hills, a few objects with edges, texture and sensor noise.
-bool GeneratePhoto(int seed, const std::string& path) {
-  const std::uint32_t w = 4000, h = 3000;
-  cximage::Pixels p;
+bool GeneratePixels(int seed, std::uint32_t w, std::uint32_t h, cximage::Pixels& p) {
   if (!p.Allocate(w, h, 3)) return false;
   const double phase = seed * 0.7;
   for (std::uint32_t y = 0; y < h; ++y) {
@@ -89,10 +96,19 @@ bool GeneratePhoto(int seed, const std::string& path) {
       row[x * 3 + 2] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, r + n)));
     }
   }
+  return true;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  return platform::WriteFileAtomically(path.c_str(), reinterpret_cast<const char*>(bytes.data()),
+                                       bytes.size());
+}
+
+bool GeneratePhoto(int seed, const std::string& path) {
+  cximage::Pixels p;
   std::vector<unsigned char> jpeg;
-  return cximage::EncodeJpeg(p, 90, jpeg) &&
-         platform::WriteFileAtomically(path.c_str(), reinterpret_cast<const char*>(jpeg.data()),
-                                       jpeg.size());
+  return GeneratePixels(seed, 4000, 3000, p) && cximage::EncodeJpeg(p, 90, jpeg) &&
+         WriteBytes(path, jpeg);
 }
 
 int Generate(const std::string& dir, int count) {
@@ -123,7 +139,8 @@ struct Stages {
 Stages Convert(const std::string& in, const std::string& out) {
   Stages s;
   const auto t0 = Clock::now();
-  CxImage image(in.c_str(), CXIMAGE_FORMAT_JPG);
+  CxImage image;
+  image.LoadReduced(in.c_str(), CXIMAGE_FORMAT_JPG, kWidth, kHeight);
   const auto t1 = Clock::now();
   if (!image.IsValid()) return s;
   const bool resampled =
@@ -160,7 +177,26 @@ double PeakMegabytes() {
   return pmc.PeakWorkingSetSize / (1024.0 * 1024.0);
 }
 
-int Run(unsigned threadCount, const std::string& in, const std::string& out) {
+// The reduced path against the whole picture resampled the same way,
+// compared as the bitmaps both write.
+double ReducedPathPsnr(const std::string& path, const std::string& out) {
+  CxImage whole(path.c_str(), CXIMAGE_FORMAT_JPG), reduced;
+  const std::string fa = out + "\\psnr-a.bmp", fb = out + "\\psnr-b.bmp";
+  std::string ba, bb;
+  imagetest::Picture a, b;
+  const bool ok =
+      whole.IsValid() && reduced.LoadReduced(path.c_str(), CXIMAGE_FORMAT_JPG, kWidth, kHeight) &&
+      whole.Resample2(kWidth, kHeight) && reduced.Resample2(kWidth, kHeight) &&
+      whole.Save(fa.c_str(), CXIMAGE_FORMAT_BMP) && reduced.Save(fb.c_str(), CXIMAGE_FORMAT_BMP) &&
+      platform::ReadWholeFile(fa.c_str(), ba) == platform::FileReadStatus::Ok &&
+      platform::ReadWholeFile(fb.c_str(), bb) == platform::FileReadStatus::Ok &&
+      imagetest::ReadBmp(ba, a) && imagetest::ReadBmp(bb, b);
+  DeleteFileA(fa.c_str());
+  DeleteFileA(fb.c_str());
+  return ok ? imagetest::Psnr(a, b) : 0;
+}
+
+int Run(unsigned threadCount, bool list, const std::string& in, const std::string& out) {
   const std::vector<std::string> names = ListJpegs(in);
   if (names.empty()) {
     std::fprintf(stderr, "no .jpg files in %s\n", in.c_str());
@@ -229,10 +265,79 @@ int Run(unsigned threadCount, const std::string& in, const std::string& out) {
   std::printf("one image alone (ms): decode %.1f, resample %.1f, encode %.1f\n", alone.decode,
               alone.resample, alone.encode);
   std::printf("resample alone, one thread, best of 5: %.1f ms\n", resampleBest);
-  std::printf("peak memory of one conversion: %.1f MB (decoded picture %.1f MB)\n", peak,
+  std::printf("peak memory of one conversion: %.1f MB (the whole picture decoded: %.1f MB)\n", peak,
               sw * static_cast<double>(sh) * 3 / (1024.0 * 1024.0));
+  if (list)
+    for (std::size_t i = 0; i < names.size(); ++i)
+      std::printf("  %s: decode %.1f, resample %.1f, encode %.1f ms%s\n", names[i].c_str(),
+                  results[i].decode, results[i].resample, results[i].encode,
+                  results[i].ok ? "" : " (failed)");
   std::printf("batch: %.3f s, %.2f images/s\n", wall / 1000.0, n * 1000.0 / wall);
+  double lowest = 99.0;
+  const std::size_t checked = std::min<std::size_t>(names.size(), 5);
+  for (std::size_t i = 0; i < checked; ++i)
+    lowest = std::min(lowest, ReducedPathPsnr(in + "\\" + names[i], out));
+  std::printf(
+      "reduced path vs whole picture, same resampling: PSNR at least %.1f dB (%zu images)\n",
+      lowest, checked);
   return ok == static_cast<int>(names.size()) ? 0 : 1;
+}
+
+// --- Thumbnail figure ---------------------------------------------------------
+
+// Milliseconds of the thumbnail load (best and median of nine runs).
+void TimeThumbnail(const char* name, const std::string& path) {
+  std::vector<double> times;
+  CXIMAGESOURCEINFO info = {};
+  CxImage image;
+  for (int i = 0; i < 9; ++i) {
+    const auto t0 = Clock::now();
+    image.LoadThumbnail(path.c_str(), 0, 128, 128, &info);
+    times.push_back(Ms(t0, Clock::now()));
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%-28s %lux%lu loaded at %lux%lu: best %.1f ms, median %.1f ms\n", name,
+              static_cast<unsigned long>(info.dwWidth), static_cast<unsigned long>(info.dwHeight),
+              static_cast<unsigned long>(image.GetWidth()),
+              static_cast<unsigned long>(image.GetHeight()), times[0], times[4]);
+}
+
+int Thumbnail(const std::string& dir) {
+  CreateDirectoryA(dir.c_str(), nullptr);
+  cximage::Pixels photo, small;
+  std::vector<unsigned char> jpeg, thumbnail;
+  if (!GeneratePixels(7, 6000, 4000, photo) || !cximage::EncodeJpeg(photo, 90, jpeg) ||
+      !cximage::Resample(photo, 160, 107, small) || !cximage::EncodeJpeg(small, 80, thumbnail))
+    return 1;
+  imagetest::ExifFields fields;
+  fields.orientation = 1;
+  fields.make = "Bench";
+  fields.thumbnail.assign(thumbnail.begin(), thumbnail.end());
+  const std::string app1 = std::string("Exif\0\0", 6) + imagetest::MakeExif(fields);
+  std::vector<unsigned char> withThumbnail(jpeg.begin(), jpeg.begin() + 2);
+  withThumbnail.push_back(0xFF);
+  withThumbnail.push_back(0xE1);
+  withThumbnail.push_back(static_cast<unsigned char>((app1.size() + 2) >> 8));
+  withThumbnail.push_back(static_cast<unsigned char>(app1.size() + 2));
+  withThumbnail.insert(withThumbnail.end(), app1.begin(), app1.end());
+  withThumbnail.insert(withThumbnail.end(), jpeg.begin() + 2, jpeg.end());
+  const std::string plain = dir + "\\plain.jpg", exif = dir + "\\exif.jpg";
+  if (!WriteBytes(plain, jpeg) || !WriteBytes(exif, withThumbnail)) return 1;
+  std::printf("thumbnail of a 6000x4000 JPEG (%.1f MB) for a 128x128 box:\n",
+              jpeg.size() / (1024.0 * 1024.0));
+  TimeThumbnail("with an EXIF thumbnail", exif);
+  TimeThumbnail("without", plain);
+  double best = 1e9;
+  CXIMAGESOURCEINFO info = {};
+  for (int i = 0; i < 9; ++i) {
+    const auto t0 = Clock::now();
+    CxImage::ReadInfo(plain.c_str(), 0, info);
+    best = std::min(best, Ms(t0, Clock::now()));
+  }
+  std::printf("header read (size %lux%lu, depth %u), file read and checked: best %.2f ms\n",
+              static_cast<unsigned long>(info.dwWidth), static_cast<unsigned long>(info.dwHeight),
+              info.wBpp, best);
+  return 0;
 }
 
 }  // namespace
@@ -241,16 +346,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--generate" && args.size() >= 2)
     return Generate(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 40);
+  if (args.size() == 2 && args[0] == "--thumbnail") return Thumbnail(args[1]);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   if (args.size() >= 2 && args[0] == "--threads") {
     threads = static_cast<unsigned>(std::max(1, std::atoi(args[1].c_str())));
     args.erase(args.begin(), args.begin() + 2);
   }
+  const bool list = !args.empty() && args[0] == "--list";
+  if (list) args.erase(args.begin());
   if (args.size() != 2) {
     std::fprintf(stderr,
                  "usage: reduce --generate DIR [COUNT]\n"
-                 "       reduce [--threads N] INPUT_DIR OUTPUT_DIR\n");
+                 "       reduce [--threads N] [--list] INPUT_DIR OUTPUT_DIR\n"
+                 "       reduce --thumbnail DIR\n");
     return 2;
   }
-  return Run(threads, args[0], args[1]);
+  return Run(threads, list, args[0], args[1]);
 }

@@ -5,7 +5,10 @@
 #   bench/reduce/run.sh [COUNT | FOLDER]
 #
 # COUNT photo-like 4000x3000 JPEGs (default 40) are generated first, or the
-# .jpg files of FOLDER are used. Each is reduced to 1024x768 at quality 60.
+# .jpg files of FOLDER are used (their times are then listed one by one).
+# Each is reduced to 1024x768 at quality 60, ours through the reduced-size
+# load. Then the thumbnail figure: a 6000x4000 JPEG loaded for a 128x128
+# thumbnail, with and without an EXIF thumbnail.
 # vipsthumbnail and ImageMagick run one process per file, as many at once
 # as there are cores. Installs libvips-tools and imagemagick when missing
 # (as root).
@@ -38,9 +41,11 @@ WORK=$(mktemp -d)
 wine_env_start "$BUILD"
 
 IN=$WORK/in
+list=()
 if [ -d "${1:-}" ]; then
   mkdir -p "$IN"
   cp "$1"/*.jpg "$IN"/
+  list=(--list)
 else
   wine "$BUILD/bench/reduce/reduce.exe" --generate "Z:$IN" "${1:-40}"
 fi
@@ -56,7 +61,7 @@ timed() {
 }
 
 echo "== ours (Wine, one image per thread, $JOBS threads)"
-wine "$BUILD/bench/reduce/reduce.exe" "Z:$IN" "Z:$WORK/ours" | tee "$WORK/ours.txt"
+wine "$BUILD/bench/reduce/reduce.exe" "${list[@]}" "Z:$IN" "Z:$WORK/ours" | tee "$WORK/ours.txt"
 ours=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/ours.txt")
 ours_process=$(timed sh -c "wine '$BUILD/bench/reduce/reduce.exe' 'Z:$IN' 'Z:$WORK/ours2' >/dev/null")
 
@@ -84,3 +89,6 @@ row "ours (whole process, with Wine)" "$ours_process" ours
 row "vipsthumbnail" "$vips"
 row "ImageMagick" "$magick"
 row "ImageMagick with jpeg:size" "$magick_size"
+
+echo "== thumbnail figure (Wine, one thread)"
+wine "$BUILD/bench/reduce/reduce.exe" --thumbnail "Z:$WORK/thumbnail"

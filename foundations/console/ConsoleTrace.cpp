@@ -42,8 +42,9 @@ void FormatInto(char (&buffer)[1024], const char* format, va_list args) {
   buffer[sizeof buffer - 1] = '\0';
 }
 
-void WriteText(char* text) {
-  platform::ConvertToOem(text);
+// Writes a text already in the OEM code page, its colour chosen by its
+// last character.
+void WriteOemText(char* text) {
   size_t length = std::strlen(text);
   unsigned short attribute = kDefaultAttribute;
   if (length > 0) {
@@ -54,6 +55,11 @@ void WriteText(char* text) {
     }
   }
   g_sink(text, attribute, g_sinkContext);
+}
+
+void WriteText(char* text) {
+  platform::ConvertToOem(text);
+  WriteOemText(text);
 }
 
 }  // namespace
@@ -82,13 +88,18 @@ void ConsoleTraceText(const char* text, char mark) {
   char buffer[kRoom + 1];
   size_t length = 0;
   for (; text && text[length] && length < kRoom; ++length) buffer[length] = text[length];
+  buffer[length] = '\0';
+  // The colour is picked after the conversion, which can turn a letter
+  // into a mark (1252's 0x98 becomes "~"): the guard looks at what will be
+  // written. The conversion keeps the length and the marks are plain ASCII.
+  platform::ConvertToOem(buffer);
   if (!mark && length > 0 && AttributeFor(buffer[length - 1])) mark = ' ';
   if (mark) {
     if (length == kRoom) --length;
     buffer[length++] = mark;
   }
   buffer[length] = '\0';
-  WriteText(buffer);
+  WriteOemText(buffer);
   ConsoleWrite("\r\n");
 }
 

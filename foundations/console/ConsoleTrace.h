@@ -32,8 +32,8 @@ CONSOLETRACE_API void ConsoleTrace(const char* format, ...) CONSOLETRACE_PRINTF(
 // (cut to 1022 characters) is written in the mark's colour; a mark that is
 // not one of the colour marks (a blank) is written after the text, in
 // white. With 0, the text (cut to 1023) is written in white whatever it
-// ends with: a last character that would pass for a mark gets a blank
-// after it.
+// ends with: a last character that would pass for a mark once converted to
+// the OEM code page gets a blank after it.
 CONSOLETRACE_API void ConsoleTraceText(const char* text, char mark);
 
 // Where the printer's texts go. The default sink writes to the console when

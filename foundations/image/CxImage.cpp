@@ -1,6 +1,7 @@
 #include "CxImage.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -9,13 +10,24 @@
 
 #include "ImageCodecs.h"
 #include "ImageEncode.h"
+#include "ImageExif.h"
+#include "ImageJpeg.h"
 #include "ImageProbe.h"
 #include "PlatformFiles.h"
+
+// What a load is asked for: the whole picture, a reduced one for a
+// resampling to at least dwWidth x dwHeight, or one for a thumbnail that
+// fits in that box.
+struct CxImage::LoadRequest {
+  enum Kind { WHOLE, REDUCED, THUMBNAIL } kind;
+  DWORD dwWidth;
+  DWORD dwHeight;
+};
 
 CxImage::CxImage() : m_wBpp(0), m_bJpegQuality(90) {}
 
 CxImage::CxImage(const char* lpszFileName, DWORD dwImageType) : CxImage() {
-  Load(lpszFileName, dwImageType);
+  Load(lpszFileName, dwImageType, {LoadRequest::WHOLE, 0, 0}, nullptr);
 }
 
 CxImage::~CxImage() = default;
@@ -26,25 +38,172 @@ namespace {
 // needs more.
 const std::size_t kMaxImageFileSize = 512u * 1024u * 1024u;
 
-}  // namespace
-
-void CxImage::Load(const char* lpszFileName, DWORD dwImageType) {
-  if (dwImageType > CXIMAGE_FORMAT_TIF) return;  // no decoder for the others
-  std::string file;
+// The file's bytes, when they hold a whole picture of the format asked for
+// (0: any format the layer decodes).
+bool ReadPicture(const char* lpszFileName, DWORD dwImageType, std::string& file,
+                 cximage::ProbeResult& probe) {
+  if (dwImageType > CXIMAGE_FORMAT_TIF) return false;  // no decoder for the others
   if (platform::ReadWholeFile(lpszFileName, file, kMaxImageFileSize) !=
           platform::FileReadStatus::Ok ||
       file.empty())
-    return;
-  const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
+    return false;
+  return cximage::ProbeImage(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                             probe) &&
+         (dwImageType == CXIMAGE_FORMAT_UNKNOWN || probe.iFormat == static_cast<int>(dwImageType));
+}
+
+// A JPEG's picture as a load reports it: upright.
+CXIMAGESOURCEINFO SourceOf(const cximage::JpegHeader& header) {
+  const bool swap = header.orientation >= 5;
+  return {swap ? header.height : header.width, swap ? header.width : header.height,
+          static_cast<WORD>(header.components == 1 ? 8 : 24)};
+}
+
+// The size a thumbnail shows a picture at in a box: proportions kept,
+// never enlarged.
+void FitInBox(DWORD& dwWidth, DWORD& dwHeight, DWORD dwMaxWidth, DWORD dwMaxHeight) {
+  std::uint64_t w = dwWidth, h = dwHeight;
+  if (w > dwMaxWidth) {
+    h = dwMaxWidth * h / w;
+    w = dwMaxWidth;
+  }
+  if (h > dwMaxHeight) {
+    w = h ? dwMaxHeight * w / h : 0;
+    h = dwMaxHeight;
+  }
+  dwWidth = static_cast<DWORD>(w);
+  dwHeight = static_cast<DWORD>(h);
+}
+
+// The embedded thumbnail of a JPEG, decoded as stored, when it is at least
+// minWidth x minHeight (as stored too) and has the picture's proportions
+// (within 2%: a thumbnail with bands added to fit another shape is not
+// taken).
+bool DecodeExifThumbnail(const cximage::JpegHeader& picture, std::uint32_t minWidth,
+                         std::uint32_t minHeight, cximage::Pixels& pixels) {
+  std::size_t offset = 0, length = 0;
+  if (!picture.exif || !cximage::ExifThumbnail(picture.exif, picture.exifSize, offset, length))
+    return false;
+  const unsigned char* lpThumbnail = picture.exif + offset;
   cximage::ProbeResult probe;
-  if (!cximage::ProbeImage(lpBytes, file.size(), probe)) return;
-  if (dwImageType != CXIMAGE_FORMAT_UNKNOWN && probe.iFormat != static_cast<int>(dwImageType))
-    return;
+  cximage::JpegHeader header;
+  if (!cximage::ProbeImage(lpThumbnail, length, probe) || probe.iFormat != CXIMAGE_FORMAT_JPG ||
+      !cximage::ReadJpegHeader(lpThumbnail, length, header) || header.width < minWidth ||
+      header.height < minHeight)
+    return false;
+  const std::uint64_t a = std::uint64_t(header.width) * picture.height;
+  const std::uint64_t b = std::uint64_t(header.height) * picture.width;
+  if ((a > b ? a - b : b - a) * 50 > b) return false;
+  unsigned bpp = 0;
+  return cximage::DecodeJpeg(
+      lpThumbnail, length,
+      cximage::JpegScaleDenominator(header.width, header.height, minWidth, minHeight), pixels, bpp);
+}
+
+// An ICC profile that describes red, green and blue values, the only ones
+// the JPEG files written here hold.
+bool IsRgbProfile(const std::vector<unsigned char>& profile) {
+  return profile.size() >= 128 && std::memcmp(profile.data() + 16, "RGB ", 4) == 0;
+}
+
+}  // namespace
+
+bool CxImage::ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURCEINFO& info) {
+  info = CXIMAGESOURCEINFO();
+  std::string file;
+  cximage::ProbeResult probe;
+  if (!ReadPicture(lpszFileName, dwImageType, file, probe)) return false;
+  const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
+  if (probe.iFormat == CXIMAGE_FORMAT_JPG) {
+    cximage::JpegHeader header;
+    if (!cximage::ReadJpegHeader(lpBytes, file.size(), header)) return false;
+    info = SourceOf(header);
+    return true;
+  }
+  std::uint32_t width = 0, height = 0;
+  unsigned bpp = 0;
+  if (!cximage::ReadImageInfo(lpBytes, file.size(), probe, width, height, bpp)) return false;
+  info = {width, height, static_cast<WORD>(bpp)};
+  return true;
+}
+
+bool CxImage::LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth,
+                          DWORD dwHeight, CXIMAGESOURCEINFO* pSource) {
+  return Load(lpszFileName, dwImageType, {LoadRequest::REDUCED, dwWidth, dwHeight}, pSource);
+}
+
+bool CxImage::LoadThumbnail(const char* lpszFileName, DWORD dwImageType, DWORD dwMaxWidth,
+                            DWORD dwMaxHeight, CXIMAGESOURCEINFO* pSource) {
+  return Load(lpszFileName, dwImageType, {LoadRequest::THUMBNAIL, dwMaxWidth, dwMaxHeight},
+              pSource);
+}
+
+bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadRequest& request,
+                   CXIMAGESOURCEINFO* pSource) {
+  Destroy();
+  if (pSource) *pSource = CXIMAGESOURCEINFO();
+  std::string file;
+  cximage::ProbeResult probe;
+  if (!ReadPicture(lpszFileName, dwImageType, file, probe)) return false;
+  const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
+  CXIMAGESOURCEINFO source = {};
+  bool ok = false;
+  // The metadata kept are vectors: memory running out must not reach the
+  // host process as an exception.
+  try {
+    if (probe.iFormat == CXIMAGE_FORMAT_JPG) {
+      ok = LoadJpeg(lpBytes, file.size(), request, source);
+    } else {
+      unsigned bpp = 0;
+      ok = cximage::DecodeImage(lpBytes, file.size(), probe, m_pixels, bpp);
+      m_wBpp = static_cast<WORD>(bpp);
+      source = {m_pixels.Width(), m_pixels.Height(), m_wBpp};
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) {
+    Destroy();
+    return false;
+  }
+  if (pSource) *pSource = source;
+  return true;
+}
+
+bool CxImage::LoadJpeg(const unsigned char* lpBytes, std::size_t size, const LoadRequest& request,
+                       CXIMAGESOURCEINFO& source) {
+  cximage::JpegHeader header;
+  if (!cximage::ReadJpegHeader(lpBytes, size, header)) return false;
+  source = SourceOf(header);
+  // The smallest picture asked for, upright, then as stored.
+  DWORD dwWidth = request.dwWidth, dwHeight = request.dwHeight;
+  if (request.kind == LoadRequest::THUMBNAIL) {
+    dwWidth = source.dwWidth;
+    dwHeight = source.dwHeight;
+    FitInBox(dwWidth, dwHeight, request.dwWidth, request.dwHeight);
+  }
+  const bool swap = header.orientation >= 5;
+  const std::uint32_t minWidth = swap ? dwHeight : dwWidth;
+  const std::uint32_t minHeight = swap ? dwWidth : dwHeight;
+
   cximage::Pixels pixels;
   unsigned bpp = 0;
-  if (!cximage::DecodeImage(lpBytes, file.size(), probe, pixels, bpp)) return;
+  const bool thumbnail = request.kind == LoadRequest::THUMBNAIL &&
+                         DecodeExifThumbnail(header, minWidth, minHeight, pixels);
+  const unsigned denominator =
+      request.kind == LoadRequest::WHOLE
+          ? 1
+          : cximage::JpegScaleDenominator(header.width, header.height, minWidth, minHeight);
+  if (!thumbnail && !cximage::DecodeJpeg(lpBytes, size, denominator, pixels, bpp)) return false;
+  if (header.orientation != 1 && !cximage::Orient(pixels, header.orientation, pixels)) return false;
   m_pixels = std::move(pixels);
-  m_wBpp = static_cast<WORD>(bpp);
+  m_wBpp = source.wBpp;
+  if (header.exif) m_metadata.exif.assign(header.exif, header.exif + header.exifSize);
+  if (header.components == 3) {
+    m_metadata.icc = cximage::ReadJpegIccProfile(lpBytes, size);
+    if (!IsRgbProfile(m_metadata.icc)) m_metadata.icc.clear();
+  }
+  return true;
 }
 
 bool CxImage::IsValid() const { return !m_pixels.Empty(); }
@@ -52,13 +211,19 @@ DWORD CxImage::GetWidth() const { return m_pixels.Width(); }
 DWORD CxImage::GetHeight() const { return m_pixels.Height(); }
 WORD CxImage::GetBpp() const { return IsValid() ? m_wBpp : 0; }
 
-void CxImage::Assign(cximage::Pixels&& pixels, CxImage* iDst) {
+bool CxImage::Assign(cximage::Pixels&& pixels, CxImage* iDst) {
   CxImage* target = iDst ? iDst : this;
-  target->m_pixels = std::move(pixels);
   if (target != this) {
+    try {
+      target->m_metadata = m_metadata;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     target->m_wBpp = m_wBpp;
     target->m_bJpegQuality = m_bJpegQuality;
   }
+  target->m_pixels = std::move(pixels);
+  return true;
 }
 
 bool CxImage::Resample2(long newx, long newy, InterpolationMethod, OverflowMethod, CxImage* iDst,
@@ -77,8 +242,7 @@ bool CxImage::Resample2(long newx, long newy, InterpolationMethod, OverflowMetho
   } catch (const std::bad_alloc&) {
     return false;
   }
-  Assign(std::move(result), iDst);
-  return true;
+  return Assign(std::move(result), iDst);
 }
 
 bool CxImage::Rotate2(float angle, CxImage* iDst, InterpolationMethod, OverflowMethod, tagRGBQUAD*,
@@ -106,8 +270,7 @@ bool CxImage::Rotate2(float angle, CxImage* iDst, InterpolationMethod, OverflowM
         return false;
       break;
   }
-  Assign(std::move(result), iDst);
-  return true;
+  return Assign(std::move(result), iDst);
 }
 
 bool CxImage::IncreaseBpp(DWORD nBit) {
@@ -144,7 +307,7 @@ bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const 
     case CXIMAGE_FORMAT_BMP:
       return cximage::EncodeBmp(m_pixels, m_wBpp == 32 && m_pixels.Channels() == 4 ? 32 : 24, file);
     case CXIMAGE_FORMAT_JPG:
-      return cximage::EncodeJpeg(m_pixels, m_bJpegQuality, file);
+      return cximage::EncodeJpeg(m_pixels, m_bJpegQuality, m_metadata, file);
     case CXIMAGE_FORMAT_PNG:
     case CXIMAGE_FORMAT_GIF:
     case CXIMAGE_FORMAT_TIF:
@@ -156,6 +319,7 @@ bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const 
 
 bool CxImage::Destroy() {
   m_pixels.Clear();
+  m_metadata = cximage::JpegMetadata();
   m_wBpp = 0;
   return true;
 }

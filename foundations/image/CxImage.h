@@ -1,27 +1,40 @@
 // CxImage: one picture in memory, loaded from a file, resized, turned,
 // saved and drawn. The image layer the plug-in's imaging code uses.
 //
-// Loading goes through the system's decoders (Windows Imaging Component)
-// after our own check of the file's structure and size: pictures above
-// 120 million pixels or 65535 pixels on a side are refused before any
-// allocation. Resampling, rotation and depth changes are our own code;
-// JPEG and BMP files are written by our own encoders, PNG, GIF and TIFF by
-// the system's. No operation throws; failures leave an invalid image or
-// return false.
+// Loading starts with our own check of the file's structure and size:
+// pictures above 120 million pixels or 65535 pixels on a side are refused
+// before any allocation. JPEG then goes through libjpeg-turbo (which can
+// also decode at a reduced size), the other formats through the system's
+// decoders (Windows Imaging Component). A JPEG comes out upright: the
+// pixels are turned as its EXIF orientation says, and its EXIF block and
+// ICC profile are kept for the JPEG files written from it. Resampling,
+// rotation and depth changes are our own code; JPEG and BMP files are
+// written by our own encoders, PNG, GIF and TIFF by the system's. No
+// operation throws; failures leave an invalid image or return false.
 //
 // An image is used by one thread at a time; separate images may be used on
 // any number of threads at once, with or without COM initialised there.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "ImageFormat.h"
+#include "ImageJpeg.h"
 #include "ImagePixels.h"
 #include "Platform.h"
 
 // The colour type of the rotation's replacement colour (windows.h defines
 // it on Windows; the colour is never used by right-angle rotations).
 struct tagRGBQUAD;
+
+// What a load reports about the file's own picture: its whole size,
+// upright as a plain load gives it, and its depth (as GetBpp gives it).
+struct CXIMAGESOURCEINFO {
+  DWORD dwWidth;
+  DWORD dwHeight;
+  WORD wBpp;
+};
 
 class CxImage {
  public:
@@ -45,6 +58,29 @@ class CxImage {
   ~CxImage();
   CxImage(const CxImage&) = delete;
   CxImage& operator=(const CxImage&) = delete;
+
+  // Reads the size and depth of a file's picture (as a plain load would
+  // give them) from its header, without decoding its pixels. dwImageType
+  // as for loading. False when the file is not a whole picture of that
+  // format.
+  static bool ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURCEINFO& info);
+
+  // Loads the picture for a resampling to dwWidth x dwHeight: a JPEG is
+  // decoded at the largest of the reductions 1/8, 1/4 and 1/2 (else whole)
+  // whose upright result is still at least that size, a side of 0 asking
+  // nothing of that side; other formats load whole. pSource, when given,
+  // receives the whole picture's size and depth. Replaces the picture; on
+  // failure the image is invalid.
+  bool LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth, DWORD dwHeight,
+                   CXIMAGESOURCEINFO* pSource = nullptr);
+
+  // Loads the picture for a thumbnail that fits in dwMaxWidth x
+  // dwMaxHeight: at least the size of the whole picture fitted into that
+  // box (proportions kept, never enlarged). A JPEG's embedded EXIF
+  // thumbnail is taken when it is that large (upright) and has the
+  // picture's proportions; otherwise as LoadReduced. pSource as there.
+  bool LoadThumbnail(const char* lpszFileName, DWORD dwImageType, DWORD dwMaxWidth,
+                     DWORD dwMaxHeight, CXIMAGESOURCEINFO* pSource = nullptr);
 
   bool IsValid() const;
   DWORD GetWidth() const;
@@ -79,7 +115,9 @@ class CxImage {
   void SetJpegQuality(BYTE quality);
 
   // Writes the picture as CXIMAGE_FORMAT_BMP (24 bits per pixel, or 32 with
-  // alpha when GetBpp is 32), _JPG (24 bits, alpha blended over white),
+  // alpha when GetBpp is 32), _JPG (24 bits, alpha blended over white; 4:2:0
+  // chroma below quality 90, 4:4:4 from 90; with the EXIF block and ICC
+  // profile of a JPEG source: orientation 1, no thumbnail, the new size),
   // _PNG, _GIF or _TIF. The file is written beside the target and moved
   // over it, so a failure leaves no partial file; false when it cannot be
   // written (read-only target, folder, missing folder) or the format is not
@@ -100,13 +138,19 @@ class CxImage {
   bool Destroy();
 
  private:
-  void Load(const char* lpszFileName, DWORD dwImageType);
+  struct LoadRequest;
+  bool Load(const char* lpszFileName, DWORD dwImageType, const LoadRequest& request,
+            CXIMAGESOURCEINFO* pSource);
+  bool LoadJpeg(const unsigned char* lpBytes, std::size_t size, const LoadRequest& request,
+                CXIMAGESOURCEINFO& source);
   // The file's bytes in that format; false when it is not available.
   bool Encode(DWORD dwImageType, std::vector<unsigned char>& file) const;
   // Takes the pixels as this image's (or iDst's, when given and not this).
-  void Assign(cximage::Pixels&& pixels, CxImage* iDst);
+  // False when memory runs out copying the metadata.
+  bool Assign(cximage::Pixels&& pixels, CxImage* iDst);
 
   cximage::Pixels m_pixels;
+  cximage::JpegMetadata m_metadata;
   WORD m_wBpp;
   BYTE m_bJpegQuality;
 };

@@ -1,5 +1,6 @@
-// The system's codecs: decoding of every format the prober recognises, and
-// the encoders other than BMP and JPEG.
+// The system's codecs: decoding of the formats the prober recognises other
+// than JPEG (which goes through libjpeg-turbo, ImageJpeg.h), and the
+// encoders other than BMP and JPEG.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,11 @@ namespace cximage {
 // pictures, 32 for pictures with an alpha channel, 24 for the others.
 bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult& probe,
                  Pixels& pixels, unsigned& bpp);
+
+// The size and depth (as DecodeImage gives them) from the decoder's view
+// of the file, without decoding the pixels.
+bool ReadImageInfo(const unsigned char* data, std::size_t size, const ProbeResult& probe,
+                   std::uint32_t& width, std::uint32_t& height, unsigned& bpp);
 
 // Encodes as PNG, GIF or TIFF (format number) where the system offers an
 // encoder: 32 bits per pixel with alpha for a 4-channel picture, 24

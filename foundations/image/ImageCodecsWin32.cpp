@@ -126,39 +126,64 @@ void DepthOf(const GUID& format, unsigned& bpp, bool& bPalette) {
 
 }  // namespace
 
-bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult& probe,
-                 Pixels& pixels, unsigned& bpp) {
-  pixels.Clear();
-  bpp = 0;
-  const GUID* pContainer = ContainerOf(probe.iFormat);
-  if (!data || !pContainer || size == 0 || size > 0xFFFFFFFFu) return false;
+namespace {
 
-  ComScope com;
-  if (!com.Usable()) return false;
+// The first frame of a file, its size (within the limit) and pixel format.
+struct Frame {
   ComPtr<IWICImagingFactory> factory;
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
-  ComPtr<IWICFormatConverter> converter;
-  GUID container;
-  if (!CreateFactory(factory) || FAILED(factory->CreateStream(stream.Out())) ||
-      FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))) ||
-      FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                              decoder.Out())) ||
-      FAILED(decoder->GetContainerFormat(&container)) || !IsEqualGUID(container, *pContainer) ||
-      FAILED(decoder->GetFrame(0, frame.Out())))
-    return false;
-
   UINT width = 0, height = 0;
-  WICPixelFormatGUID source;
-  if (FAILED(frame->GetSize(&width, &height)) || !WithinPixelLimit(width, height) ||
-      FAILED(frame->GetPixelFormat(&source)))
-    return false;
+  WICPixelFormatGUID format = {};
+
+  bool Open(const unsigned char* data, std::size_t size, const ProbeResult& probe) {
+    const GUID* pContainer = ContainerOf(probe.iFormat);
+    GUID container;
+    return data && pContainer && size > 0 && size <= 0xFFFFFFFFu && CreateFactory(factory) &&
+           SUCCEEDED(factory->CreateStream(stream.Out())) &&
+           SUCCEEDED(
+               stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))) &&
+           SUCCEEDED(factory->CreateDecoderFromStream(
+               stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out())) &&
+           SUCCEEDED(decoder->GetContainerFormat(&container)) &&
+           IsEqualGUID(container, *pContainer) && SUCCEEDED(decoder->GetFrame(0, frame.Out())) &&
+           SUCCEEDED(frame->GetSize(&width, &height)) && WithinPixelLimit(width, height) &&
+           SUCCEEDED(frame->GetPixelFormat(&format));
+  }
+};
+
+}  // namespace
+
+bool ReadImageInfo(const unsigned char* data, std::size_t size, const ProbeResult& probe,
+                   std::uint32_t& width, std::uint32_t& height, unsigned& bpp) {
+  ComScope com;
+  Frame f;
+  if (!com.Usable() || !f.Open(data, size, probe)) return false;
+  bool bPalette;
+  DepthOf(f.format, bpp, bPalette);
+  width = f.width;
+  height = f.height;
+  return true;
+}
+
+bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult& probe,
+                 Pixels& pixels, unsigned& bpp) {
+  pixels.Clear();
+  bpp = 0;
+  ComScope com;
+  Frame f;
+  if (!com.Usable() || !f.Open(data, size, probe)) return false;
+  IWICImagingFactory* factory = f.factory.Get();
+  IWICBitmapFrameDecode* frame = f.frame.Get();
+  const UINT width = f.width, height = f.height;
+  const WICPixelFormatGUID& source = f.format;
+  ComPtr<IWICFormatConverter> converter;
   unsigned depth;
   bool bPalette;
   DepthOf(source, depth, bPalette);
 
-  // A 24-bit BGR source (a colour JPEG) is copied as it is. Every other
+  // A 24-bit BGR source is copied as it is. Every other
   // one is converted to 32-bit BGRA, the one conversion the system does
   // from every format; the rest is our own work.
   if (IsEqualGUID(source, GUID_WICPixelFormat24bppBGR)) {
@@ -172,9 +197,8 @@ bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult&
     return true;
   }
   if (FAILED(factory->CreateFormatConverter(converter.Out())) ||
-      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA,
-                                   WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom)))
+      FAILED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                   nullptr, 0.0, WICBitmapPaletteTypeCustom)))
     return false;
 
   const UINT stride = width * 4;

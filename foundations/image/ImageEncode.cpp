@@ -2,10 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
-
-#include "ImageStb.h"
 
 namespace cximage {
 
@@ -19,10 +15,6 @@ void PutLe16(unsigned char* p, std::uint32_t v) {
 void PutLe32(unsigned char* p, std::uint32_t v) {
   PutLe16(p, v & 0xFFFFu);
   PutLe16(p + 2, v >> 16);
-}
-
-inline unsigned char OverWhite(unsigned c, unsigned a) {
-  return static_cast<unsigned char>((c * a + 255u * (255u - a) + 127u) / 255u);
 }
 
 }  // namespace
@@ -81,39 +73,6 @@ bool EncodeBmp(const Pixels& pixels, unsigned bpp, std::vector<unsigned char>& f
     }
   }
   return true;
-}
-
-bool EncodeJpeg(const Pixels& pixels, int quality, std::vector<unsigned char>& file) {
-  file.clear();
-  if (pixels.Empty()) return false;
-  quality = quality < 1 ? 1 : (quality > 100 ? 100 : quality);
-  // The encoder takes red, green, blue in that order.
-  const std::size_t count = static_cast<std::size_t>(pixels.Width()) * pixels.Height();
-  std::unique_ptr<unsigned char[]> rgb(new (std::nothrow) unsigned char[count * 3]);
-  if (!rgb) return false;
-  const unsigned char* s = pixels.Data();
-  unsigned char* d = rgb.get();
-  if (pixels.Channels() == 3) {
-    for (std::size_t i = 0; i < count; ++i) {
-      d[i * 3 + 0] = s[i * 3 + 2];
-      d[i * 3 + 1] = s[i * 3 + 1];
-      d[i * 3 + 2] = s[i * 3 + 0];
-    }
-  } else {
-    for (std::size_t i = 0; i < count; ++i) {
-      const unsigned a = s[i * 4 + 3];
-      d[i * 3 + 0] = OverWhite(s[i * 4 + 2], a);
-      d[i * 3 + 1] = OverWhite(s[i * 4 + 1], a);
-      d[i * 3 + 2] = OverWhite(s[i * 4 + 0], a);
-    }
-  }
-  file.reserve(count / 8 + 1024);
-  if (!StbWriteJpeg(static_cast<int>(pixels.Width()), static_cast<int>(pixels.Height()), rgb.get(),
-                    quality, file)) {
-    file.clear();
-    return false;
-  }
-  return !file.empty();
 }
 
 }  // namespace cximage

@@ -1,5 +1,5 @@
-// Encoders written without the system: Windows bitmaps and JPEG (through
-// stb_image_write). Both produce the whole file in memory.
+// The Windows bitmap encoder, written without the system; it produces the
+// whole file in memory. (JPEG: ImageJpeg.h.)
 #pragma once
 
 #include <vector>
@@ -12,9 +12,5 @@ namespace cximage {
 // over white) or of 32 (blue, green, red, alpha, described by bit masks in
 // a version 5 header). False for any other depth.
 bool EncodeBmp(const Pixels& pixels, unsigned bpp, std::vector<unsigned char>& file);
-
-// A baseline JPEG of the given quality (1 to 100; lower values are raised
-// to 1, higher ones lowered to 100), alpha blended over white.
-bool EncodeJpeg(const Pixels& pixels, int quality, std::vector<unsigned char>& file);
 
 }  // namespace cximage

@@ -306,26 +306,52 @@ bool Bicubic(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& targe
   return true;
 }
 
-// --- Rotation ----------------------------------------------------------------
+// --- Turns and mirrors -------------------------------------------------------
+
+// Target pixel (x, y) is source pixel base + x * ax + y * ay (counted in
+// pixels), for the EXIF orientation of the source.
+struct Walk {
+  std::ptrdiff_t base, ax, ay;
+};
+
+Walk WalkFor(unsigned orientation, std::ptrdiff_t width, std::ptrdiff_t height) {
+  const std::ptrdiff_t last = (height - 1) * width;  // the bottom row
+  switch (orientation) {
+    case 2:  // mirrored left to right
+      return {width - 1, -1, width};
+    case 3:  // half turn
+      return {last + width - 1, -1, -width};
+    case 4:  // mirrored top to bottom
+      return {last, 1, -width};
+    case 5:  // mirrored along the main diagonal
+      return {0, width, 1};
+    case 6:  // stored a quarter turn anticlockwise: turn it clockwise
+      return {last, -width, 1};
+    case 7:  // mirrored along the other diagonal
+      return {last + width - 1, -width, -1};
+    case 8:  // stored a quarter turn clockwise: turn it anticlockwise
+      return {width - 1, width, -1};
+    default:
+      return {0, 1, width};
+  }
+}
 
 template <unsigned C>
-void Rotate(const Pixels& source, bool clockwise, Pixels& target) {
-  const std::uint32_t width = source.Width();
-  const std::uint32_t height = source.Height();
+void Remap(const Pixels& source, const Walk& walk, Pixels& target) {
+  const std::uint32_t width = target.Width();
+  const std::uint32_t height = target.Height();
   const std::uint32_t kTile = 64;  // keeps both pictures' rows in the cache
+  const unsigned char* s = source.Data();
   for (std::uint32_t by = 0; by < height; by += kTile) {
     const std::uint32_t ey = std::min(height, by + kTile);
     for (std::uint32_t bx = 0; bx < width; bx += kTile) {
       const std::uint32_t ex = std::min(width, bx + kTile);
       for (std::uint32_t y = by; y < ey; ++y) {
-        const unsigned char* s = source.Row(y);
+        unsigned char* d = target.Row(y);
+        const std::ptrdiff_t row = walk.base + static_cast<std::ptrdiff_t>(y) * walk.ay;
         for (std::uint32_t x = bx; x < ex; ++x) {
-          // Clockwise: (x, y) goes to (height-1-y, x); counter-clockwise
-          // to (y, width-1-x).
-          unsigned char* d = clockwise
-                                 ? target.Row(x) + static_cast<std::size_t>(height - 1 - y) * C
-                                 : target.Row(width - 1 - x) + static_cast<std::size_t>(y) * C;
-          for (unsigned c = 0; c < C; ++c) d[c] = s[x * C + c];
+          const unsigned char* p = s + (row + static_cast<std::ptrdiff_t>(x) * walk.ax) * C;
+          for (unsigned c = 0; c < C; ++c) d[x * C + c] = p[c];
         }
       }
     }
@@ -362,16 +388,25 @@ bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, P
   return true;
 }
 
-bool RotateRightAngle(const Pixels& source, bool clockwise, Pixels& target) {
+bool Orient(const Pixels& source, unsigned orientation, Pixels& target) {
   if (source.Empty()) return false;
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  const bool swap = orientation >= 5;
   Pixels result;
-  if (!result.Allocate(source.Height(), source.Width(), source.Channels())) return false;
+  if (!result.Allocate(swap ? source.Height() : source.Width(),
+                       swap ? source.Width() : source.Height(), source.Channels()))
+    return false;
+  const Walk walk = WalkFor(orientation, source.Width(), source.Height());
   if (source.Channels() == 4)
-    Rotate<4>(source, clockwise, result);
+    Remap<4>(source, walk, result);
   else
-    Rotate<3>(source, clockwise, result);
+    Remap<3>(source, walk, result);
   target = std::move(result);
   return true;
+}
+
+bool RotateRightAngle(const Pixels& source, bool clockwise, Pixels& target) {
+  return Orient(source, clockwise ? 6 : 8, target);
 }
 
 }  // namespace cximage

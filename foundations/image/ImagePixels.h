@@ -17,6 +17,11 @@ const std::uint32_t kMaxSide = 65535u;
 // True when a picture of this size may be held (both sides at least 1).
 bool WithinPixelLimit(std::uint64_t width, std::uint64_t height);
 
+// A channel value with alpha a, blended over white.
+inline unsigned char OverWhite(unsigned c, unsigned a) {
+  return static_cast<unsigned char>((c * a + 255u * (255u - a) + 127u) / 255u);
+}
+
 // A picture in memory: rows from the top, each width * channels bytes with
 // no padding, channels in the order blue, green, red (and alpha when there
 // are 4; alpha is not premultiplied).
@@ -76,6 +81,11 @@ bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, P
 // clockwise when `clockwise`, counter-clockwise otherwise. Pixels are moved,
 // never interpolated.
 bool RotateRightAngle(const Pixels& source, bool clockwise, Pixels& target);
+
+// Turns or mirrors a picture stored with an EXIF orientation (1 to 8, see
+// ExifOrientation) into `target` so that it stands upright: width and
+// height swap for 5 to 8. 1, or a value out of range, gives a copy.
+bool Orient(const Pixels& source, unsigned orientation, Pixels& target);
 
 // The Catmull-Rom cubic the resampler uses, for reference computations.
 double CubicWeight(double t);

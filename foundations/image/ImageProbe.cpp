@@ -2,39 +2,13 @@
 
 #include <cstring>
 
+#include "ImageBytes.h"
 #include "ImageFormat.h"
 #include "ImagePixels.h"
 
 namespace cximage {
 
 namespace {
-
-// Bounded reads: every offset is checked against the size before use.
-class Bytes {
- public:
-  Bytes(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
-  std::size_t Size() const { return m_size; }
-  bool Has(std::uint64_t offset, std::uint64_t count) const {
-    return offset <= m_size && count <= m_size - offset;
-  }
-  unsigned U8(std::size_t at) const { return m_data[at]; }
-  std::uint32_t Le16(std::size_t at) const { return m_data[at] | (m_data[at + 1] << 8); }
-  std::uint32_t Be16(std::size_t at) const { return (m_data[at] << 8) | m_data[at + 1]; }
-  std::uint32_t Le32(std::size_t at) const {
-    return Le16(at) | (static_cast<std::uint32_t>(Le16(at + 2)) << 16);
-  }
-  std::uint32_t Be32(std::size_t at) const {
-    return (static_cast<std::uint32_t>(Be16(at)) << 16) | Be16(at + 2);
-  }
-  bool Equals(std::size_t at, const char* text, std::size_t count) const {
-    return Has(at, count) && std::memcmp(m_data + at, text, count) == 0;
-  }
-  const unsigned char* At(std::size_t at) const { return m_data + at; }
-
- private:
-  const unsigned char* m_data;
-  std::size_t m_size;
-};
 
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
@@ -69,40 +43,29 @@ bool ProbePng(const Bytes& b, ProbeResult& r) {
 // limit must come before it), then the end-of-image marker somewhere after
 // it: entropy-coded data never contains FF D9.
 bool ProbeJpeg(const Bytes& b, ProbeResult& r) {
-  if (!b.Has(0, 3) || b.U8(0) != 0xFF || b.U8(1) != 0xD8) return false;
-  std::size_t pos = 2;
   bool frame = false;
-  for (;;) {
-    if (!b.Has(pos, 2) || b.U8(pos) != 0xFF) return false;
-    while (b.Has(pos + 1, 1) && b.U8(pos + 1) == 0xFF) ++pos;  // fill bytes
-    if (!b.Has(pos + 1, 1)) return false;
-    const unsigned marker = b.U8(pos + 1);
-    pos += 2;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-    if (marker == 0xD8 || marker == 0xD9 || marker == 0x00) return false;
-    if (!b.Has(pos, 2)) return false;
-    const std::uint32_t length = b.Be16(pos);
-    if (length < 2 || !b.Has(pos, length)) return false;
-    const bool startOfFrame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (startOfFrame) {
-      if (length < 8 || frame) return false;
-      r.height = b.Be16(pos + 3);
-      r.width = b.Be16(pos + 5);
-      if (!WithinPixelLimit(r.width, r.height)) return false;
-      frame = true;
+  std::size_t pos = 0;
+  const auto visit = [&](unsigned marker, std::size_t at, std::size_t size) {
+    if (!IsJpegStartOfFrame(marker)) return true;
+    if (size < 6 || frame) return false;
+    r.height = b.Be16(at + 1);
+    r.width = b.Be16(at + 3);
+    r.components = b.U8(at + 5);
+    frame = true;
+    return WithinPixelLimit(r.width, r.height);
+  };
+  if (!WalkJpegHeader(b, visit, pos) || !frame) return false;
+  while (b.Has(pos, 2)) {
+    const void* p = std::memchr(b.At(pos), 0xFF, b.Size() - pos - 1);
+    if (!p) return false;
+    pos = static_cast<std::size_t>(static_cast<const unsigned char*>(p) - b.At(0));
+    if (b.U8(pos + 1) == 0xD9) {
+      r.iFormat = CXIMAGE_FORMAT_JPG;
+      return true;
     }
-    pos += length;
-    if (marker == 0xDA) {
-      if (!frame) return false;
-      for (; b.Has(pos, 2); ++pos)
-        if (b.U8(pos) == 0xFF && b.U8(pos + 1) == 0xD9) {
-          r.iFormat = CXIMAGE_FORMAT_JPG;
-          return true;
-        }
-      return false;
-    }
+    ++pos;
   }
+  return false;
 }
 
 // Skips a chain of data sub-blocks ending with an empty one.
@@ -237,11 +200,9 @@ bool ProbeIco(const Bytes& b, ProbeResult& r) {
 
 // The first directory: a size within the limit, and its strips or tiles
 // entirely inside the file.
-class TiffReader {
+class TiffReader : public TiffBytes {
  public:
-  TiffReader(const Bytes& b, bool big) : m_b(b), m_big(big) {}
-  std::uint32_t U16(std::size_t at) const { return m_big ? m_b.Be16(at) : m_b.Le16(at); }
-  std::uint32_t U32(std::size_t at) const { return m_big ? m_b.Be32(at) : m_b.Le32(at); }
+  using TiffBytes::TiffBytes;
 
   // Where an entry's values are, and how many; false for other types.
   bool Values(std::size_t entry, std::size_t& at, std::uint32_t& count, unsigned& width) const {
@@ -251,26 +212,20 @@ class TiffReader {
     count = U32(entry + 4);
     const std::uint64_t bytes = static_cast<std::uint64_t>(count) * width;
     at = bytes <= 4 ? entry + 8 : U32(entry + 8);
-    return count > 0 && m_b.Has(at, bytes);
+    return count > 0 && Raw().Has(at, bytes);
   }
   std::uint32_t Value(std::size_t at, unsigned width, std::uint32_t i) const {
     return width == 2 ? U16(at + 2 * i) : U32(at + 4 * i);
   }
-
- private:
-  const Bytes& m_b;
-  bool m_big;
 };
 
 bool ProbeTiff(const Bytes& b, ProbeResult& r) {
-  const bool big = b.Equals(0, "MM\0*", 4);
-  if (!big && !b.Equals(0, "II*\0", 4)) return false;
-  if (!b.Has(0, 8)) return false;
+  bool big;
+  if (!TiffBytes::Open(b, big)) return false;
   TiffReader t(b, big);
-  const std::uint32_t ifd = t.U32(4);
-  if (!b.Has(ifd, 2)) return false;
+  const std::uint32_t ifd = t.FirstDirectory();
+  if (!t.HasDirectory(ifd)) return false;
   const std::uint32_t entries = t.U16(ifd);
-  if (!b.Has(std::uint64_t(ifd) + 2, 12u * entries + 4)) return false;
   std::uint64_t width = 0, height = 0;
   std::size_t offsets = 0, counts = 0;
   std::uint32_t nOffsets = 0, nCounts = 0;

@@ -6,7 +6,6 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
@@ -14,9 +13,13 @@
 
 namespace cximage {
 
+bool StbInfo(const unsigned char* data, int size, int& width, int& height, int& components) {
+  return stbi_info_from_memory(data, size, &width, &height, &components) != 0;
+}
+
 unsigned char* StbLoadRgba(const unsigned char* data, int size, int& width, int& height,
                            int& components) {
-  if (!stbi_info_from_memory(data, size, &width, &height, &components) ||
+  if (!StbInfo(data, size, width, height, components) ||
       !WithinPixelLimit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
     return nullptr;
   return stbi_load_from_memory(data, size, &width, &height, &components, 4);

@@ -32,12 +32,22 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes,
 // Replaces the file with `size` bytes, or leaves it as it was.
 //
 // The bytes go to a new temporary file in the target's folder, are flushed
-// to the disk, and the temporary file is then moved over the target in one
+// to the disk, and the temporary file then takes the target's place in one
 // step. On any failure the temporary file is removed, the target is left
 // byte-identical and false is returned with the system error code set. A
-// read-only target or a folder at the path is refused up front. The
-// target's hidden and system attributes (Windows) or its permission bits
-// (POSIX) carry over to the new file.
+// read-only target or a folder at the path is refused up front. An
+// existing target is replaced with the system's ReplaceFile (Windows): its
+// attributes, creation time, security and alternate streams carry over;
+// on POSIX its permission bits do.
+//
+// A folder may let us change the target but not create a file beside it,
+// or the target may not be deletable (no right to, or held open by someone
+// who does not share deletion, Windows), as the system's profile functions
+// need neither: the target is then rewritten where it is (room taken
+// first, so a full disk changes nothing; written, cut and flushed, the
+// result checked).
+// Only a failure of the disk half-way through that rewrite can leave it
+// partly written.
 bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size);
 
 // Sizes a read buffer; false, with the buffer emptied, when memory cannot

@@ -58,6 +58,29 @@ bool WriteAll(int fd, const char* lpData, std::size_t size) {
   return true;
 }
 
+// Rewrites an existing file where it stands: room taken first (a full
+// disk leaves the old bytes), then written, cut to size and flushed.
+bool WriteInPlace(const std::string& sPath, const char* lpData, std::size_t size) {
+  FileDescriptor file(::open(sPath.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!file.IsValid()) return false;
+  struct stat st;
+  if (::fstat(file.Get(), &st) != 0) return false;
+  const off_t nNew = static_cast<off_t>(size);
+  if (nNew > st.st_size) {
+    int iError = ::posix_fallocate(file.Get(), 0, nNew);
+    // A file system without allocation still has the write to tell.
+    if (iError != 0 && iError != EOPNOTSUPP && iError != EINVAL) {
+      (void)::ftruncate(file.Get(), st.st_size);
+      errno = iError;
+      return false;
+    }
+  }
+  if (!WriteAll(file.Get(), lpData, size) || ::ftruncate(file.Get(), nNew) != 0 ||
+      ::fsync(file.Get()) != 0)
+    return false;
+  return file.Close();
+}
+
 void DiscardTemporary(const std::string& sTemp) {
   int iError = errno;
   ::unlink(sTemp.c_str());
@@ -150,7 +173,13 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
                   s_nCounter++);
     sTemp = sPath + szSuffix;
     fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) {
+      // A folder that lets us change the file but not add one: the file is
+      // rewritten where it is.
+      if (bExists && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return WriteInPlace(sPath, lpData, size);
+      return false;
+    }
   }
   FileDescriptor file(fd);
   if (!file.IsValid()) return false;

@@ -52,6 +52,56 @@ bool WriteAll(HANDLE hFile, const char* lpData, std::size_t size) {
   return true;
 }
 
+// The full form of a path; the path itself when the system cannot say.
+std::string FullPathOf(const char* lpszPath) {
+  char szFull[MAX_PATH];
+  DWORD dwLength = GetFullPathNameA(lpszPath, MAX_PATH, szFull, nullptr);
+  if (dwLength == 0) return lpszPath;
+  if (dwLength < MAX_PATH) return std::string(szFull, dwLength);
+  std::string sFull(dwLength, '\0');
+  dwLength = GetFullPathNameA(lpszPath, dwLength, &sFull[0], nullptr);
+  if (dwLength == 0 || dwLength >= sFull.size()) return lpszPath;
+  sFull.resize(dwLength);
+  return sFull;
+}
+
+// Whether the file may be deleted now; the system's error when not.
+bool CanDelete(const char* lpszPath) {
+  FileHandle file(CreateFileA(lpszPath, DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.IsValid();
+}
+
+// Rewrites an existing file where it stands. The room for the new bytes is
+// taken first, so that a full disk leaves the old bytes as they were; the
+// file is then written, cut to its new size and flushed.
+bool WriteInPlace(const std::string& sPath, const char* lpData, std::size_t size) {
+  FileHandle file(CreateFileA(sPath.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) return false;
+  LARGE_INTEGER liOld;
+  if (!GetFileSizeEx(file.Get(), &liOld)) return false;
+  LARGE_INTEGER liNew;
+  liNew.QuadPart = static_cast<LONGLONG>(size);
+  if (liNew.QuadPart > liOld.QuadPart) {
+    if (!SetFilePointerEx(file.Get(), liNew, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get())) {
+      DWORD dwError = GetLastError();
+      SetFilePointerEx(file.Get(), liOld, nullptr, FILE_BEGIN);
+      SetEndOfFile(file.Get());
+      SetLastError(dwError);
+      return false;
+    }
+  }
+  LARGE_INTEGER liStart;
+  liStart.QuadPart = 0;
+  if (!SetFilePointerEx(file.Get(), liStart, nullptr, FILE_BEGIN)) return false;
+  if (!WriteAll(file.Get(), lpData, size) || !SetEndOfFile(file.Get()) ||
+      !FlushFileBuffers(file.Get()))
+    return false;
+  return file.Close();
+}
+
 // Removes the temporary file without losing the error that made us give up.
 void DiscardTemporary(const std::string& sTemp) {
   DWORD dwError = GetLastError();
@@ -117,42 +167,84 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  // MoveFileEx would replace a read-only file on some systems: refuse it
+  // Replacing would succeed on a read-only file on some systems: refuse it
   // here, as writing it in place would be refused.
-  DWORD dwAttributes = GetFileAttributesA(lpszPath);
+  const DWORD dwAttributes = GetFileAttributesA(lpszPath);
   if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
       (dwAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  const bool bExists = dwAttributes != INVALID_FILE_ATTRIBUTES;
+  // Replacing needs the right to delete the file, and nobody holding it
+  // open without sharing deletion; writing it needs neither. Asked first,
+  // as a failed replacement may leave files of the system's behind.
+  if (bExists && !CanDelete(lpszPath)) {
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION)
+      return WriteInPlace(FullPathOf(lpszPath), lpData, size);
+  }
 
-  const std::string sPath(lpszPath);
+  // ReplaceFileA wants full paths (relative ones fail on some systems).
+  const std::string sPath = FullPathOf(lpszPath);
   char szTemp[MAX_PATH];
-  if (!GetTempFileNameA(FolderOf(sPath).c_str(), "tvx", 0, szTemp)) return false;
+  if (!GetTempFileNameA(FolderOf(sPath).c_str(), "tvx", 0, szTemp)) {
+    // A folder that lets us change the file but not add one (as the
+    // system's own profile functions need no more): the file is rewritten
+    // where it is.
+    return bExists && WriteInPlace(sPath, lpData, size);
+  }
   const std::string sTemp(szTemp);
 
   FileHandle file(CreateFileA(sTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsValid()) {
     DiscardTemporary(sTemp);
-    return false;
+    return bExists && WriteInPlace(sPath, lpData, size);
   }
   if (!WriteAll(file.Get(), lpData, size) || !FlushFileBuffers(file.Get()) || !file.Close()) {
     file.Close();
     DiscardTemporary(sTemp);
     return false;
   }
-  if (dwAttributes != INVALID_FILE_ATTRIBUTES) {
-    const DWORD dwKept =
-        dwAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (dwKept) SetFileAttributesA(sTemp.c_str(), dwKept);
-  }
-  if (!MoveFileExA(sTemp.c_str(), lpszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!bExists) {
+    if (MoveFileExA(sTemp.c_str(), sPath.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
     DiscardTemporary(sTemp);
     return false;
   }
-  return true;
+  // ReplaceFile carries the old file's attributes, creation time, security
+  // and other streams over to the new one; not every system's carries the
+  // attributes, so the new file has them already.
+  const DWORD dwKept = dwAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (dwKept) SetFileAttributesA(sTemp.c_str(), dwKept);
+  if (ReplaceFileA(sPath.c_str(), sTemp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                   nullptr))
+    return true;
+  const DWORD dwError = GetLastError();
+  if (dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+    // The old file is gone and the new one still has its temporary name:
+    // give it the target's name; failing that, keep it rather than lose
+    // the bytes.
+    if (MoveFileExA(sTemp.c_str(), sPath.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    SetLastError(dwError);
+    return false;
+  }
+  if (dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    // The old file was moved aside under a name of the system's: the new
+    // one is all that is left at hand.
+    SetLastError(dwError);
+    return false;
+  }
+  DiscardTemporary(sTemp);
+  // Someone came to hold the file meanwhile.
+  if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION)
+    return WriteInPlace(sPath, lpData, size);
+  return false;
 }
 
 }  // namespace platform

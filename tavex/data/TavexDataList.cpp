@@ -158,7 +158,12 @@ bool TavexDataList::DeleteItem(int iRow) {
 
 bool TavexDataList::SetCodeNumber(int iRow) {
   CHECK_ROW(iRow, false);
-  m_vList[iRow].lpTavexDataStorage->SetCode(Decimal(iRow));
+  // Lookups number the rows they pass, from several threads at once: a
+  // code that is already right is left alone, so that reading a tree never
+  // writes to it.
+  TavexDataStorage* lpRow = m_vList[iRow].lpTavexDataStorage;
+  const String sNumber = Decimal(iRow);
+  if (lpRow->GetCode() != sNumber) lpRow->SetCode(sNumber);
   return true;
 }
 
@@ -203,9 +208,12 @@ bool TavexDataList::FromString(const String& sText) {
   int iCount = 0, iNextRowId = 0, iDirection = 1, iColumn = 0;
   bool bCount = ReadInt(p, iCount);
   // A damaged file must not make the list build rows until memory runs out.
+  // Such a count is no list's text form: the reader in strict mode stops.
+  bool bResult = true;
   if (bCount && iCount > TAVEXLIST_MAXROWS) {
     CONSOLETRACE_FAILED("!(iCount<=TAVEXLIST_MAXROWS)");
     bCount = false;
+    bResult = false;
   }
   if (bCount && ReadInt(p, iNextRowId)) {
     m_uNextRowId = static_cast<unsigned int>(iNextRowId);
@@ -216,7 +224,7 @@ bool TavexDataList::FromString(const String& sText) {
   SetSortDirection(iDirection);
   SetSortColumn(iColumn);
   // Without a count, the number of rows to reach is unknown: they stay.
-  if (!bCount) return true;
+  if (!bCount) return bResult;
   if (iCount < GetNbItems()) Reset();
   while (GetNbItems() < iCount)
     if (!AddModel()) break;
@@ -272,7 +280,8 @@ bool TavexDataList::Iterate(fnTavexDataAction fnAction, void* lpContext1, void* 
   for (int iRow = 0; iRow < GetNbItems(); ++iRow) {
     SetCodeNumber(iRow);
     if (!m_vList[iRow].lpTavexDataStorage->Iterate(fnAction, lpContext1, lpContext2)) return false;
-    if (iRow < GetNbItems() && m_vList[iRow].lpTavexDataStorage->m_uRowId == 0)
+    // Row 0 already holds its index: nothing to write.
+    if (iRow > 0 && iRow < GetNbItems() && m_vList[iRow].lpTavexDataStorage->m_uRowId == 0)
       m_vList[iRow].lpTavexDataStorage->m_uRowId = static_cast<unsigned int>(iRow);
   }
   return true;

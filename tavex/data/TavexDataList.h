@@ -77,7 +77,8 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   // Deletes the row and numbers the rows after it again; the other rows keep
   // their identifiers. False (logged) for a bad index.
   bool DeleteItem(int iRow);
-  // Sets the row's code to its index; false (logged) for a bad index.
+  // Sets the row's code to its index (writing nothing when it already is);
+  // false (logged) for a bad index.
   bool SetCodeNumber(int iRow);
   // True when iRow is a row's index; false (logged) otherwise.
   bool SetItem(int iRow);
@@ -103,7 +104,7 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   // are brought to the count read (all deleted first when there are more).
   // A text without a leading count, or with a count above
   // TAVEXLIST_MAXROWS (logged), leaves the rows and the identifier as they
-  // are. Always true.
+  // are. True, except for a count above TAVEXLIST_MAXROWS.
   bool FromString(const String& sText) override;
   // Deletes every row; columns, model, identifier and sort settings stay.
   void Reset() override;
@@ -113,7 +114,9 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   TavexData* Clone() override;
 
   // Iterate: the list, then each row (renumbered, walked with its own
-  // Iterate; an identifier 0 becomes the row's index after its walk); the
+  // Iterate; an identifier 0 becomes the row's index after its walk). A
+  // row whose code and identifier are already right is not written to, so
+  // that walks that only read may run on several threads at once. The
   // number of rows is read again before each row, so the callback may
   // change the rows when it is called for the list. The model is not
   // visited. IterateStructure: the list, then the model's walk; no row.

@@ -165,3 +165,30 @@ bool TavexGetIntValue(TavexData* lpTavexData, int& iValue) {
 bool TavexSetIntValue(TavexData* lpTavexData, int iValue) {
   return WithIntItem(lpTavexData, [&](auto& item) { item.Set(iValue); });
 }
+
+namespace {
+
+template <typename Bounded>
+bool ReadBounds(TavexData* lpTavexData, int& iMin, int& iMax) {
+  Bounded* lpBounded = dynamic_cast<Bounded*>(lpTavexData);
+  if (!lpBounded) return false;
+  iMin = lpBounded->GetMin();
+  iMax = lpBounded->GetMax();
+  return true;
+}
+
+}  // namespace
+
+bool TavexGetIntBounds(TavexData* lpTavexData, int& iMin, int& iMax) {
+  if (!lpTavexData) return false;
+  switch (lpTavexData->GetSubType()) {
+    case TAVEXSUBTYPEBORNEDINT:
+      return ReadBounds<TavexDataBornedInt>(lpTavexData, iMin, iMax);
+    case TAVEXSUBTYPEPROGRESS:
+      return ReadBounds<TavexDataProgress>(lpTavexData, iMin, iMax);
+    case TAVEXSUBTYPERANGEDINT:
+      return ReadBounds<TavexDataRangedInt>(lpTavexData, iMin, iMax);
+    default:
+      return false;
+  }
+}

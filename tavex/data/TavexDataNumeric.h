@@ -116,3 +116,7 @@ class TAVEX_API TavexDataDouble
 TAVEX_API bool TavexGetIntValue(TavexData* lpTavexData, int& iValue);
 // Set of the item's own class (notifies when the value changes).
 TAVEX_API bool TavexSetIntValue(TavexData* lpTavexData, int iValue);
+// The limits of a bounded integer (spin field, progress bar, track bar),
+// whatever its class. False, with nothing written, for a null item or an
+// item without limits.
+TAVEX_API bool TavexGetIntBounds(TavexData* lpTavexData, int& iMin, int& iMax);

@@ -5,6 +5,7 @@
 
 #include "ConsoleTrace.h"
 #include "TavexData.h"
+#include "TavexDataList.h"
 #include "TavexDataStorage.h"
 #include "TavexProfile.h"
 #include "UtilkitString.h"
@@ -70,6 +71,16 @@ String IniSection(TavexData* lpTavexData) {
   return lpParent ? "@" + lpParent->GetPath() : String("@");
 }
 
+// A list longer than a text form may ask for would be written, then read
+// back empty: such a list is not written at all.
+bool RowCountFits(TavexData* lpTavexData) {
+  if (lpTavexData->GetSubType() != TAVEXSUBTYPELIST) return true;
+  TavexDataList* lpTavexDataList = dynamic_cast<TavexDataList*>(lpTavexData);
+  const int iRows = lpTavexDataList ? lpTavexDataList->GetNbItems() : 0;
+  CHECK_RETURN(iRows <= TavexDataList::TAVEXLIST_MAXROWS, false);
+  return true;
+}
+
 struct ReadContext {
   const TavexProfileFile* lpProfile;
   unsigned int fFlags;
@@ -95,6 +106,7 @@ bool TavexReadINIFileCallback(TavexData* lpTavexData, void* lpContext, void*) {
 bool TavexWriteINIFileCallback(TavexData* lpTavexData, void* lpContext, void*) {
   CHECK_RETURN(lpTavexData, false);
   TavexProfileFile* lpProfile = static_cast<TavexProfileFile*>(lpContext);
+  if (!RowCountFits(lpTavexData)) return false;
   const String sSection = IniSection(lpTavexData);
   const String sCode = lpTavexData->GetCode();
   const String sValue = IniValue(lpTavexData);
@@ -110,6 +122,7 @@ bool TavexWriteINIFileFastAndDangerousStorageChildrenCallback(TavexData* lpTavex
   CHECK_RETURN(lpTavexData, false);
   String* lpsText = static_cast<String*>(lpContext);
   CHECK_RETURN(lpsText, false);
+  if (!RowCountFits(lpTavexData)) return false;
   const String sSection = IniSection(lpTavexData);
   const String sCode = lpTavexData->GetCode();
   const String sValue = IniValue(lpTavexData);

@@ -27,7 +27,9 @@
 // keeps its text form unchanged (paths keep their single backslashes), so a
 // line break in another item's value, a code holding "=" or a line break,
 // or a code that would read back as a section header cannot be written:
-// both writers then return false and leave the file as it was.
+// both writers then return false and leave the file as it was. Neither is a
+// list of more than TavexDataList::TAVEXLIST_MAXROWS rows, which could not
+// be read back (both writers log that one).
 //
 // A value that starts or ends with a blank, or starts and ends with the
 // same quote (' or "), is written inside one more pair of double quotes,
@@ -50,8 +52,9 @@
 // therefore resets the whole tree. Bit 0 of fFlags (strict reading): a
 // value that does not parse is logged and stops the reading, the items
 // after it keep the values they had; otherwise such an item keeps what its
-// FromString left (its default for numbers) and reading goes on. True when
-// every item was visited.
+// FromString left (its default for numbers) and reading goes on. A list
+// line asking for more than TavexDataList::TAVEXLIST_MAXROWS rows is such
+// a value: the list stays empty. True when every item was visited.
 TAVEX_API bool TavexReadINIFile(TavexDataStorage* lpTavexDataStorage, const char* lpszFileName,
                                 unsigned int fFlags);
 
@@ -60,9 +63,9 @@ TAVEX_API bool TavexReadINIFile(TavexDataStorage* lpTavexDataStorage, const char
 // sections to the end of the file; whatever else the file holds stays
 // (the sections of deleted rows, foreign keys). The result is the one the
 // system's WritePrivateProfileStringA gives called once per item. False,
-// without a message and with the file untouched, when a line cannot be
-// written (see above) or the file cannot be read or replaced. fFlags is not
-// used.
+// with the file untouched, when a line cannot be written (see above; only
+// a list too long is logged) or the file cannot be read or replaced.
+// fFlags is not used.
 TAVEX_API bool TavexWriteINIFile(TavexDataStorage* lpTavexDataStorage, const char* lpszFileName,
                                  unsigned int fFlags);
 

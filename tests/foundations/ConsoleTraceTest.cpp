@@ -61,6 +61,12 @@ TEST(ConsoleTrace, TextAsItIsInTheColourAsked) {
       {kLong, '$', kLong.substr(0, 1022), 14},
       {kLong, 0, kLong.substr(0, 1023), 15},
       {kLong.substr(0, 1022) + "!", 0, kLong.substr(0, 1022) + " ", 15},
+      // Letters of the ANSI code page that the console's code page shows as
+      // a mark (0x98 becomes "~") are letters, not marks.
+      {"Nom=\x98", 0, "Nom=~ ", 15},
+      {"Nom=\x98", '$', "Nom=~", 14},
+      {kLong.substr(0, 1022) + "\x98", 0, kLong.substr(0, 1022) + " ", 15},
+      {"caf\xE9", 0, "caf\x82", 15},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));

@@ -17,6 +17,25 @@ std::string FileBytes(const std::string& path);
 // Sets the read-only attribute (Windows) or removes the write bits.
 void MakeReadOnly(const std::string& path);
 
+// Makes a folder refuse new entries (files in it can still be changed)
+// while the object lives: the file system's immutable flag, set through
+// chattr (from Wine, the Unix program is started directly); without it, a
+// user who is not root natively gets a folder without write permission.
+// active() is false when neither can be had here.
+class FolderRefusingNewFiles {
+ public:
+  explicit FolderRefusingNewFiles(const std::string& folder);
+  ~FolderRefusingNewFiles();
+  FolderRefusingNewFiles(const FolderRefusingNewFiles&) = delete;
+  FolderRefusingNewFiles& operator=(const FolderRefusingNewFiles&) = delete;
+  bool active() const { return m_active; }
+
+ private:
+  std::string m_folder;
+  bool m_active = false;
+  bool m_immutable = false;
+};
+
 // Records every text the log printer writes while it lives (this module's
 // printer: the settings library's, which the test programs link).
 class ConsoleCapture {

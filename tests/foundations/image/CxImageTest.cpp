@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "CxImageTestSupport.h"
 #include "ImageProbe.h"
 #include "ImageTestFiles.h"
+#include "JpegTestFiles.h"
 #include "TestSupport.h"
 
 #ifndef _WIN32
@@ -23,23 +25,6 @@ using testsupport::TempDir;
 using testsupport::WriteBytes;
 
 namespace {
-
-std::string Write(const TempDir& dir, const std::string& name, const std::string& bytes) {
-  const std::string path = dir.file(name);
-  EXPECT_TRUE(WriteBytes(path, bytes));
-  return path;
-}
-
-// The image's pixels, through a bitmap saved by the layer.
-Picture Pixels(CxImage& image, const TempDir& dir) {
-  Picture picture;
-  const std::string path = dir.file("readback.bmp");
-  std::string bytes;
-  EXPECT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_BMP));
-  EXPECT_TRUE(ReadBytes(path, bytes));
-  EXPECT_TRUE(ReadBmp(bytes, picture));
-  return picture;
-}
 
 std::vector<std::string> Listing(const TempDir& dir) {
   std::vector<std::string> names;
@@ -222,26 +207,45 @@ TEST(CxImage, BadFilesGiveInvalidImages) {
 // Damaged files as they come: bytes changed at random places, runs of
 // bytes set to 0xFF (sizes and lengths become huge), cuts. Whatever the
 // damage, the load gives an invalid image or a picture within the limits,
-// and what it gives can be worked on.
+// and what it gives can be worked on. JPEG files (baseline, progressive,
+// arithmetic-coded with restart markers, with an EXIF block and its
+// thumbnail) go through the same decoder on both builds, and through the
+// reduced and thumbnail loads too.
 TEST(CxImage, RandomlyDamagedFilesNeverHurt) {
   TempDir dir;
   const std::string jpeg = PhotoJpeg(dir, 48, 32);
   ASSERT_FALSE(jpeg.empty());
-  const std::string samples[] = {jpeg,
-                                 MakePng(24, 16, 2, Photo),
-                                 MakePng(24, 16, 3, Index, Palette()),
-                                 MakeGif(24, 16, Palette(), Index, 3),
-                                 MakeBmp24(24, 16, Photo),
-                                 MakeBmp8(24, 16, Palette(), Index),
-                                 MakeTiff(24, 16, Photo)};
+  JpegOptions progressive, arithmetic, exif;
+  progressive.progressive = true;
+  arithmetic.arithmetic = true;
+  arithmetic.restartRows = 1;
+  ExifFields fields;
+  fields.orientation = 6;
+  fields.make = "Camera";
+  fields.pixelWidth = 48;
+  fields.pixelHeight = 32;
+  fields.thumbnail = MakeJpeg(24, 16, Photo);
+  exif.exif = MakeExif(fields);
+  exif.icc = MakeIccProfile(300, "RGB ");
+  const struct {
+    std::string bytes;
+    bool jpeg;
+  } samples[] = {{jpeg, true},
+                 {MakeJpeg(48, 32, Photo, progressive), true},
+                 {MakeJpeg(48, 32, Photo, arithmetic), true},
+                 {MakeJpeg(48, 32, Photo, exif), true},
+                 {MakePng(24, 16, 2, Photo), false},
+                 {MakePng(24, 16, 3, Index, Palette()), false},
+                 {MakeGif(24, 16, Palette(), Index, 3), false},
+                 {MakeBmp24(24, 16, Photo), false},
+                 {MakeBmp8(24, 16, Palette(), Index), false},
+                 {MakeTiff(24, 16, Photo), false}};
   std::srand(20261231);
-#ifdef _WIN32
   const std::string path = dir.file("damaged.img");
   int iValid = 0;
-#endif
-  for (const std::string& sample : samples) {
+  for (const auto& sample : samples) {
     for (int i = 0; i < 120; ++i) {
-      std::string bytes = sample;
+      std::string bytes = sample.bytes;
       const int iDamage = std::rand() % 3;
       const std::size_t at = static_cast<std::size_t>(std::rand()) % bytes.size();
       if (iDamage == 0) {
@@ -254,15 +258,30 @@ TEST(CxImage, RandomlyDamagedFilesNeverHurt) {
         bytes.resize(at);
       }
       // Our own check of the structure sees every damaged file, on both
-      // builds; the stand-in decoder of the native build (stb_image) is not
-      // made for damaged files, so only the system's decoder goes further.
+      // builds; the stand-in decoder of the native build for the other
+      // formats (stb_image) is not made for damaged files, so only the
+      // system's decoder goes further with them.
       cximage::ProbeResult probe;
       if (cximage::ProbeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                               probe)) {
         EXPECT_LE(static_cast<unsigned long long>(probe.width) * probe.height, 120000000ull);
       }
-#ifdef _WIN32
+#ifndef _WIN32
+      if (!sample.jpeg) continue;
+#endif
       ASSERT_TRUE(WriteBytes(path, bytes));
+      CXIMAGESOURCEINFO info;
+      if (sample.jpeg) {
+        CxImage reduced, thumbnail;
+        if (reduced.LoadReduced(path.c_str(), 0, 8, 8, &info)) {
+          EXPECT_LE(static_cast<unsigned long long>(info.dwWidth) * info.dwHeight, 120000000ull);
+          EXPECT_TRUE(reduced.Save(dir.file("reduced.jpg").c_str(), CXIMAGE_FORMAT_JPG));
+        }
+        if (thumbnail.LoadThumbnail(path.c_str(), 0, 16, 16, &info)) {
+          EXPECT_TRUE(thumbnail.Save(dir.file("thumbnail.jpg").c_str(), CXIMAGE_FORMAT_JPG));
+        }
+      }
+      CxImage::ReadInfo(path.c_str(), 0, info);
       CxImage image(path.c_str(), 0);
       if (!image.IsValid()) continue;
       ++iValid;
@@ -270,13 +289,10 @@ TEST(CxImage, RandomlyDamagedFilesNeverHurt) {
                 120000000ull);
       EXPECT_TRUE(image.Resample2(8, 6));
       EXPECT_TRUE(image.Save(dir.file("out.jpg").c_str(), CXIMAGE_FORMAT_JPG));
-#endif
     }
   }
-#ifdef _WIN32
   // Changes in pixel data leave many files loadable.
   EXPECT_GT(iValid, 0);
-#endif
 }
 
 TEST(CxImage, ResampleInPlaceOrIntoAnother) {

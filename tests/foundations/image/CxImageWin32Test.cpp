@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "CxImageTestSupport.h"
 #include "ImageTestFiles.h"
 #include "TestSupport.h"
 
@@ -15,21 +16,6 @@ using namespace imagetest;
 using testsupport::TempDir;
 
 namespace {
-
-std::string Write(const TempDir& dir, const std::string& name, const std::string& bytes) {
-  const std::string path = dir.file(name);
-  EXPECT_TRUE(testsupport::WriteBytes(path, bytes));
-  return path;
-}
-
-Picture Pixels(CxImage& image, const TempDir& dir) {
-  Picture picture;
-  std::string bytes;
-  EXPECT_TRUE(image.Save(dir.file("readback.bmp").c_str(), CXIMAGE_FORMAT_BMP));
-  EXPECT_TRUE(testsupport::ReadBytes(dir.file("readback.bmp"), bytes));
-  EXPECT_TRUE(ReadBmp(bytes, picture));
-  return picture;
-}
 
 Rgba Translucent(int x, int y) {
   return {static_cast<std::uint8_t>(x * 20), static_cast<std::uint8_t>(y * 30), 99,

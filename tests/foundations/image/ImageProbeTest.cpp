@@ -5,6 +5,7 @@
 
 #include "ImageEncode.h"
 #include "ImageFormat.h"
+#include "ImageJpeg.h"
 #include "ImageProbe.h"
 #include "ImageTestFiles.h"
 

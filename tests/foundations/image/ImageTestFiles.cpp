@@ -1,6 +1,7 @@
 #include "ImageTestFiles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace imagetest {
 
@@ -310,6 +311,17 @@ bool ReadBmp(const std::string& bytes, Picture& picture) {
     }
   }
   return true;
+}
+
+double Psnr(const Picture& a, const Picture& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const int d[3] = {a.pixels[i].r - b.pixels[i].r, a.pixels[i].g - b.pixels[i].g,
+                      a.pixels[i].b - b.pixels[i].b};
+    for (int v : d) sum += v * v;
+  }
+  const double mse = sum / (3.0 * a.pixels.size());
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace imagetest

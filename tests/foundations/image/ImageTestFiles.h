@@ -52,4 +52,8 @@ struct Picture {
 };
 bool ReadBmp(const std::string& bytes, Picture& picture);
 
+// The peak signal-to-noise ratio between two pictures of the same size, in
+// decibels (99 when they are equal).
+double Psnr(const Picture& a, const Picture& b);
+
 }  // namespace imagetest

@@ -275,7 +275,7 @@ TEST_F(ListTest, FromStringBringsTheRowsToTheCount) {
 TEST_F(ListTest, FromStringRefusesAnAbsurdRowCount) {
   AddRows(2);
   ConsoleCapture capture;
-  EXPECT_TRUE(lpList->FromString("2000000000 5 -1 1"));
+  EXPECT_FALSE(lpList->FromString("2000000000 5 -1 1"));
   EXPECT_EQ(capture.failures(),
             std::vector<std::string>{"TavexDataList : !(iCount<=TAVEXLIST_MAXROWS)"});
   EXPECT_EQ(lpList->ToString(), "2 2 1 0");

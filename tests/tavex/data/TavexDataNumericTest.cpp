@@ -534,3 +534,31 @@ TEST(TavexIntValue, ReachesEveryIntegerClassAndRefusesOtherKinds) {
   }
   EXPECT_EQ(zoom.ToString(), "1.5");
 }
+
+TEST(TavexIntBounds, ReadTheLimitsOfEveryBoundedClassOnly) {
+  for (const auto& bounded : kBoundedClasses) {
+    SCOPED_TRACE(bounded.first);
+    std::unique_ptr<TavexData> lpItem(bounded.second(5, -2147483647 - 1, 2147483647));
+    std::unique_ptr<TavexData> lpCopy(lpItem->Clone());
+    for (TavexData* lpTavexData : {lpItem.get(), lpCopy.get()}) {
+      int iMin = 1, iMax = -1;
+      EXPECT_TRUE(TavexGetIntBounds(lpTavexData, iMin, iMax));
+      EXPECT_EQ(iMin, -2147483647 - 1);
+      EXPECT_EQ(iMax, 2147483647);
+    }
+  }
+  TavexDataInt number("Largeur", "Width", 1);
+  TavexDataBool flag("Actif", "On", 0);
+  TavexDataColor colour("Couleur", "Colour", 0);
+  TavexDataDouble zoom("Zoom", "Zoom", 1.5);
+  TavexDataStorage storage("Racine", "Root");
+  // A plain item that claims a bounded sub type has no bounds.
+  TavexData plain("Brut", "Raw", TAVEXTYPEINT, TAVEXSUBTYPEBORNEDINT);
+  for (TavexData* lpTavexData : std::initializer_list<TavexData*>{&number, &flag, &colour, &zoom,
+                                                                  &storage, &plain, nullptr}) {
+    int iMin = 42, iMax = 43;
+    EXPECT_FALSE(TavexGetIntBounds(lpTavexData, iMin, iMax));
+    EXPECT_EQ(iMin, 42);
+    EXPECT_EQ(iMax, 43);
+  }
+}

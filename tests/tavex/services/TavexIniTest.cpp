@@ -198,6 +198,27 @@ TEST(TavexIni, ValueThatDoesNotParseStrictOrNot) {
   }
 }
 
+// A list line asking for more rows than a list may hold is a value that
+// does not parse: the list stays empty, and strict reading stops there.
+TEST(TavexIni, RowCountAboveTheLimit) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, "[@Root]\r\nCount=2\r\nItems=100001 0 1 0\r\n"));
+  const std::string sRows = "TavexDataList : !(iCount<=TAVEXLIST_MAXROWS)";
+  for (unsigned int fFlags : {0u, 1u}) {
+    SCOPED_TRACE(fFlags);
+    ExampleTree tree;
+    tree.Fill();
+    ConsoleCapture capture;
+    EXPECT_EQ(TavexReadINIFile(&tree.root, path.c_str(), fFlags), fFlags == 0);
+    EXPECT_EQ(tree.lpCount->ToString(), "2");
+    EXPECT_EQ(tree.lpItems->GetNbItems(), 0);
+    std::vector<std::string> expected{sRows};
+    if (fFlags) expected.push_back("TavexIni : !(!(fFlags & 0x00000001))");
+    EXPECT_EQ(capture.failures(), expected);
+  }
+}
+
 TEST(TavexIni, HandWrittenLines) {
   struct Case {
     const char* lpszName;
@@ -464,12 +485,21 @@ TEST(TavexIni, LongLinesAreWrittenWhole) {
 // and the old file as it was.
 TEST(TavexIni, FailedWritesLeaveTheOldFile) {
   const char kOld[] = "[@Root]\r\nCount=1\r\n";
-  enum Trouble { LINE_BREAK, CODE_WITH_EQUAL, CODE_LIKE_HEADER, READ_ONLY, FOLDER, NO_FOLDER };
+  enum Trouble {
+    LINE_BREAK,
+    CODE_WITH_EQUAL,
+    CODE_LIKE_HEADER,
+    TOO_MANY_ROWS,
+    READ_ONLY,
+    FOLDER,
+    NO_FOLDER
+  };
   struct Case {
     const char* lpszName;
     Trouble eTrouble;
-    // Replacing writer's messages; the updating writer writes none.
+    // Replacing writer's messages, then the updating writer's.
     std::vector<std::string> messages;
+    std::vector<std::string> updatingMessages;
   };
   const std::string sChildren =
       "TavexIni : !(lpTavexDataStorage->IterateChildren( "
@@ -478,13 +508,15 @@ TEST(TavexIni, FailedWritesLeaveTheOldFile) {
       "TavexIni : !(TavexProfileFile::CanSetString(sSection.c_str(), sCode.c_str(), "
       "sValue.c_str()))";
   const std::string sCreate = "TavexIni : !(hFile != ((HANDLE)(LONG_PTR)-1))";
+  const std::string sRows = "TavexIni : !(iRows <= TavexDataList::TAVEXLIST_MAXROWS)";
   const Case cases[] = {
-      {"line break in a plain text", LINE_BREAK, {sRefused, sChildren}},
-      {"code holding =", CODE_WITH_EQUAL, {sRefused, sChildren}},
-      {"code read back as a section header", CODE_LIKE_HEADER, {sRefused, sChildren}},
-      {"read-only target", READ_ONLY, {sCreate}},
-      {"target is a folder", FOLDER, {sCreate}},
-      {"target in a missing folder", NO_FOLDER, {sCreate}},
+      {"line break in a plain text", LINE_BREAK, {sRefused, sChildren}, {}},
+      {"code holding =", CODE_WITH_EQUAL, {sRefused, sChildren}, {}},
+      {"code read back as a section header", CODE_LIKE_HEADER, {sRefused, sChildren}, {}},
+      {"list longer than a file can ask for", TOO_MANY_ROWS, {sRows, sChildren}, {sRows}},
+      {"read-only target", READ_ONLY, {sCreate}, {}},
+      {"target is a folder", FOLDER, {sCreate}, {}},
+      {"target in a missing folder", NO_FOLDER, {sCreate}, {}},
   };
   for (const Case& c : cases) {
     for (const Writer& writer : kWriters) {
@@ -499,12 +531,15 @@ TEST(TavexIni, FailedWritesLeaveTheOldFile) {
       if (c.eTrouble == CODE_WITH_EQUAL) tree.lpAdvanced->Add(new TavexDataInt("", "a=b", 1), 0);
       if (c.eTrouble == CODE_LIKE_HEADER)
         tree.lpAdvanced->Add(new TavexDataString("", "[x", "]"), 0);
+      if (c.eTrouble == TOO_MANY_ROWS)
+        while (tree.lpItems->GetNbItems() <= TavexDataList::TAVEXLIST_MAXROWS)
+          tree.lpItems->AddModel();
       if (c.eTrouble == READ_ONLY) MakeReadOnly(path);
       if (c.eTrouble == FOLDER) path = dir.path();
       if (c.eTrouble == NO_FOLDER) path = dir.file("missing") + "/a.ini";
       ConsoleCapture capture;
       EXPECT_FALSE(writer.fn(&tree.root, path.c_str(), 0));
-      EXPECT_EQ(capture.failures(), writer.bReplacing ? c.messages : std::vector<std::string>());
+      EXPECT_EQ(capture.failures(), writer.bReplacing ? c.messages : c.updatingMessages);
       EXPECT_EQ(FileBytes(dir.file("a.ini")), kOld);
       EXPECT_FALSE(FileExists(dir.file("missing")));
     }

@@ -123,3 +123,66 @@ TEST(TavexProfileSave, NewFileKeepsTheOldOnesAttributes) {
   EXPECT_EQ(st.st_mode & 07777, 0604u);
 #endif
 }
+
+// A folder that lets the file be changed but takes no new file: the file is
+// rewritten where it stands (longer and shorter), and nothing is added.
+TEST(TavexProfileSave, FolderRefusingNewFilesGetsTheFileRewrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, kOld));
+  testsupport::FolderRefusingNewFiles locked(dir.path());
+  if (!locked.active()) GTEST_SKIP() << "no folder can refuse new files here";
+  TavexProfileFile profile;
+  ASSERT_TRUE(profile.Load(path.c_str()));
+  ASSERT_TRUE(profile.SetString("A", "k", std::string(300, 'n').c_str()));
+  EXPECT_TRUE(profile.Save());
+  EXPECT_EQ(testsupport::FileBytes(path), "[A]\r\nk=" + std::string(300, 'n') + "\r\n");
+  EXPECT_TRUE(TavexProfileFile::WriteString(path.c_str(), "A", "k", "v"));
+  EXPECT_EQ(testsupport::FileBytes(path), "[A]\r\nk=v\r\n");
+  EXPECT_TRUE(TavexProfileFile::SaveTextAtomically(path.c_str(), "x", 1));
+  EXPECT_EQ(testsupport::FileBytes(path), "x");
+  // A file that is not there cannot be made.
+  EXPECT_FALSE(TavexProfileFile::SaveTextAtomically(dir.file("b.ini").c_str(), "x", 1));
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.ini"});
+}
+
+#ifdef _WIN32
+// The replaced file keeps what belongs to it rather than to its bytes: its
+// attributes and its other streams (Wine keeps no streams: there such a
+// name is a file of its own, which must survive as well). A relative path
+// is replaced as a full one.
+TEST(TavexProfileSave, ReplacedFileKeepsItsAttributesAndStreams) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, kOld));
+  ASSERT_TRUE(WriteBytes(path + ":extra", "stream"));
+  const DWORD dwKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), dwKept));
+  char szCurrent[MAX_PATH];
+  ASSERT_TRUE(GetCurrentDirectoryA(MAX_PATH, szCurrent));
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+  const bool bSaved = TavexProfileFile::WriteString("a.ini", "A", "k", "new");
+  SetCurrentDirectoryA(szCurrent);
+  EXPECT_TRUE(bSaved);
+  EXPECT_EQ(testsupport::FileBytes(path), "[A]\r\nk=new\r\n");
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & dwKept, dwKept);
+  EXPECT_EQ(testsupport::FileBytes(path + ":extra"), "stream");
+}
+#endif
+
+#ifdef _WIN32
+// A reader that shares writing but not deletion keeps the file from being
+// replaced, not from being written: the file is rewritten in place.
+TEST(TavexProfileSave, FileOpenByAnotherReaderIsWrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  ASSERT_TRUE(WriteBytes(path, kOld));
+  HANDLE hReader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(hReader, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(TavexProfileFile::WriteString(path.c_str(), "A", "k", "new"));
+  CloseHandle(hReader);
+  EXPECT_EQ(testsupport::FileBytes(path), "[A]\r\nk=new\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.ini"});
+}
+#endif

@@ -1,0 +1,61 @@
+// JPEG through libjpeg-turbo: what the header segments say, decoding at a
+// reduced DCT scale, and encoding with the metadata a picture carries over
+// from its source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ImagePixels.h"
+
+namespace cximage {
+
+// What a JPEG's header segments say, read without decoding.
+struct JpegHeader {
+  std::uint32_t width = 0;  // as stored, before the orientation is applied
+  std::uint32_t height = 0;
+  unsigned components = 0;              // 1 grey, 3 colour, 4 CMYK
+  unsigned orientation = 1;             // from the EXIF block (ExifOrientation)
+  const unsigned char* exif = nullptr;  // the EXIF block inside the file, or null
+  std::size_t exifSize = 0;
+};
+
+// False when the header is not a JPEG's (see WalkJpegHeader) or has no
+// frame.
+bool ReadJpegHeader(const unsigned char* data, std::size_t size, JpegHeader& header);
+
+// The ICC profile carried in the APP2 "ICC_PROFILE" chunks, joined in
+// order; empty when there is none or a chunk is missing or repeated.
+std::vector<unsigned char> ReadJpegIccProfile(const unsigned char* data, std::size_t size);
+
+// The largest of the DCT reductions 8, 4 and 2 (else 1) at which a stored
+// picture of width x height still comes out at least minWidth x minHeight;
+// a minimum of 0 asks nothing of that side.
+unsigned JpegScaleDenominator(std::uint32_t width, std::uint32_t height, std::uint32_t minWidth,
+                              std::uint32_t minHeight);
+
+// Decodes the picture at 1/denominator of its size (1, 2, 4 or 8; each side
+// rounded up), as stored: the orientation is not applied. Refuses sizes
+// above the pixel limit before allocating anything, and damaged data.
+// `bpp` receives the source's depth: 8 for grey, 24 otherwise.
+bool DecodeJpeg(const unsigned char* data, std::size_t size, unsigned denominator, Pixels& pixels,
+                unsigned& bpp);
+
+// What a JPEG carries over to the JPEG files written from it: its EXIF
+// block (written through ExifForCopy) and its ICC profile.
+struct JpegMetadata {
+  std::vector<unsigned char> exif;
+  std::vector<unsigned char> icc;
+};
+
+// A JPEG of the given quality (1 to 100; lower values are raised to 1,
+// higher ones lowered to 100): 4:2:0 chroma below 90, 4:4:4 from 90,
+// optimised Huffman tables; alpha blended over white. With metadata, the
+// EXIF block as ExifForCopy gives it for the picture's size, and the ICC
+// profile.
+bool EncodeJpeg(const Pixels& pixels, int quality, std::vector<unsigned char>& file);
+bool EncodeJpeg(const Pixels& pixels, int quality, const JpegMetadata& metadata,
+                std::vector<unsigned char>& file);
+
+}  // namespace cximage

@@ -1,0 +1,256 @@
+#include "ImageJpegLib.h"
+
+#include <limits.h>
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "jpeglib.h"
+/* After jpeglib.h, whose configuration decides which messages exist. */
+#include "jerror.h"
+
+/* A progressive file may hold any number of scans, each one a pass over
+ * the whole picture; real encoders write about ten. */
+#define MAX_SCANS 500
+
+typedef struct ErrorManager {
+  struct jpeg_error_mgr pub;
+  jmp_buf jump;
+} ErrorManager;
+
+static void JumpBack(j_common_ptr cinfo) { longjmp(((ErrorManager*)cinfo->err)->jump, 1); }
+
+/* Warnings about the picture's data (it ends early, a code is wrong) mean
+ * pixels are missing or made up: the file is damaged. Other warnings
+ * (an unknown JFIF revision, bytes before a marker) leave the picture
+ * whole. Nothing is ever printed. */
+static void OnMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  switch (cinfo->err->msg_code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_TOO_MUCH_DATA:
+      JumpBack(cinfo);
+      break;
+    default:
+      cinfo->err->num_warnings++;
+      break;
+  }
+}
+
+static void PrintNothing(j_common_ptr cinfo) { (void)cinfo; }
+
+static void InitErrors(ErrorManager* error, struct jpeg_error_mgr** slot) {
+  *slot = jpeg_std_error(&error->pub);
+  error->pub.error_exit = JumpBack;
+  error->pub.emit_message = OnMessage;
+  error->pub.output_message = PrintNothing;
+}
+
+static void CountScans(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor && ((j_decompress_ptr)cinfo)->input_scan_number > MAX_SCANS)
+    JumpBack(cinfo);
+}
+
+/* CMYK as light values (255: no ink) when `inverted`, as ink otherwise. */
+static void CmykToBgr(const JSAMPLE* in, unsigned char* out, JDIMENSION width, int inverted) {
+  JDIMENSION x;
+  for (x = 0; x < width; ++x) {
+    unsigned c = in[4 * x], m = in[4 * x + 1], y = in[4 * x + 2], k = in[4 * x + 3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    out[3 * x + 0] = (unsigned char)((y * k + 127) / 255);
+    out[3 * x + 1] = (unsigned char)((m * k + 127) / 255);
+    out[3 * x + 2] = (unsigned char)((c * k + 127) / 255);
+  }
+}
+
+typedef struct DecodeState {
+  struct jpeg_decompress_struct cinfo;
+  ErrorManager error;
+  struct jpeg_progress_mgr progress;
+} DecodeState;
+
+/* The decoding itself; library errors jump back to JpegLibDecode. */
+static int Decode(DecodeState* s, const unsigned char* data, size_t size, unsigned denominator,
+                  JpegLibAllocate allocate, void* context) {
+  struct jpeg_decompress_struct* cinfo = &s->cinfo;
+  JpegLibFrame frame;
+  unsigned char* pixels;
+  size_t stride = 0;
+  JSAMPARRAY cmyk = NULL;
+  int convertCmyk;
+  jpeg_create_decompress(cinfo);
+  s->progress.progress_monitor = CountScans;
+  cinfo->progress = &s->progress;
+  jpeg_mem_src(cinfo, data, (unsigned long)size);
+  if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return 0;
+  switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+      cinfo->out_color_space = JCS_EXT_BGR;
+      convertCmyk = 0;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      cinfo->out_color_space = JCS_CMYK;
+      convertCmyk = 1;
+      break;
+    default:
+      return 0;
+  }
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = denominator;
+  jpeg_calc_output_dimensions(cinfo);
+  frame.sourceWidth = cinfo->image_width;
+  frame.sourceHeight = cinfo->image_height;
+  frame.width = cinfo->output_width;
+  frame.height = cinfo->output_height;
+  frame.components = cinfo->num_components;
+  /* Before the library allocates anything for the picture itself. */
+  pixels = allocate(context, &frame, &stride);
+  if (!pixels || stride < (size_t)frame.width * 3) return 0;
+  jpeg_start_decompress(cinfo);
+  if (convertCmyk)
+    cmyk =
+        (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE, cinfo->output_width * 4, 1);
+  while (cinfo->output_scanline < cinfo->output_height) {
+    unsigned char* row = pixels + stride * cinfo->output_scanline;
+    JSAMPROW target = convertCmyk ? cmyk[0] : row;
+    if (jpeg_read_scanlines(cinfo, &target, 1) != 1) return 0;
+    if (convertCmyk) CmykToBgr(cmyk[0], row, cinfo->output_width, cinfo->saw_Adobe_marker);
+  }
+  jpeg_finish_decompress(cinfo);
+  return 1;
+}
+
+int JpegLibDecode(const unsigned char* data, size_t size, unsigned denominator,
+                  JpegLibAllocate allocate, void* context) {
+  DecodeState s;
+  int ok;
+  if (!data || size == 0 || size > (size_t)ULONG_MAX || !allocate) return 0;
+  if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return 0;
+  memset(&s, 0, sizeof s);
+  InitErrors(&s.error, &s.cinfo.err);
+  if (setjmp(s.error.jump)) {
+    jpeg_destroy_decompress(&s.cinfo);
+    return 0;
+  }
+  ok = Decode(&s, data, size, denominator, allocate, context);
+  jpeg_destroy_decompress(&s.cinfo);
+  return ok;
+}
+
+/* The compressed bytes, in a buffer that doubles when full. */
+typedef struct Destination {
+  struct jpeg_destination_mgr pub;
+  unsigned char* buffer;
+  size_t capacity;
+} Destination;
+
+static void StartDestination(j_compress_ptr cinfo) {
+  Destination* d = (Destination*)cinfo->dest;
+  d->capacity = 65536;
+  d->buffer = (unsigned char*)malloc(d->capacity);
+  if (!d->buffer) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  d->pub.next_output_byte = d->buffer;
+  d->pub.free_in_buffer = d->capacity;
+}
+
+static boolean GrowDestination(j_compress_ptr cinfo) {
+  Destination* d = (Destination*)cinfo->dest;
+  unsigned char* grown = (unsigned char*)realloc(d->buffer, d->capacity * 2);
+  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  d->buffer = grown;
+  d->pub.next_output_byte = grown + d->capacity;
+  d->pub.free_in_buffer = d->capacity;
+  d->capacity *= 2;
+  return TRUE;
+}
+
+static void EndDestination(j_compress_ptr cinfo) { (void)cinfo; }
+
+typedef struct EncodeState {
+  struct jpeg_compress_struct cinfo;
+  ErrorManager error;
+  Destination destination;
+} EncodeState;
+
+static const JOCTET kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+/* The encoding itself; library errors jump back to JpegLibEncode. */
+static int Encode(EncodeState* s, const JpegLibPicture* picture) {
+  struct jpeg_compress_struct* cinfo = &s->cinfo;
+  int quality, factor;
+  size_t i;
+  unsigned y;
+  jpeg_create_compress(cinfo);
+  s->destination.pub.init_destination = StartDestination;
+  s->destination.pub.empty_output_buffer = GrowDestination;
+  s->destination.pub.term_destination = EndDestination;
+  cinfo->dest = &s->destination.pub;
+  cinfo->image_width = picture->width;
+  cinfo->image_height = picture->height;
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(cinfo);
+  quality = picture->quality < 1 ? 1 : (picture->quality > 100 ? 100 : picture->quality);
+  jpeg_set_quality(cinfo, quality, TRUE);
+  cinfo->optimize_coding = TRUE;
+  factor = quality < 90 ? 2 : 1;
+  cinfo->comp_info[0].h_samp_factor = factor;
+  cinfo->comp_info[0].v_samp_factor = factor;
+  /* EXIF wants its segment right after the start of the file. */
+  if (picture->exif) cinfo->write_JFIF_header = FALSE;
+  jpeg_start_compress(cinfo, TRUE);
+  if (picture->exif) {
+    jpeg_write_m_header(cinfo, JPEG_APP0 + 1, (unsigned)(sizeof kExifId + picture->exifSize));
+    for (i = 0; i < sizeof kExifId; ++i) jpeg_write_m_byte(cinfo, kExifId[i]);
+    for (i = 0; i < picture->exifSize; ++i) jpeg_write_m_byte(cinfo, picture->exif[i]);
+  }
+  if (picture->icc && picture->iccSize > 0)
+    jpeg_write_icc_profile(cinfo, picture->icc, (unsigned)picture->iccSize);
+  for (y = 0; y < picture->height; ++y) {
+    JSAMPROW row = (JSAMPROW)picture->row(picture->context, y);
+    if (!row) return 0;
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return 1;
+}
+
+int JpegLibEncode(const JpegLibPicture* picture, unsigned char** bytes, size_t* size) {
+  EncodeState s;
+  if (!bytes || !size) return 0;
+  *bytes = NULL;
+  *size = 0;
+  if (!picture || !picture->row || picture->width == 0 || picture->height == 0 ||
+      picture->width > JPEG_MAX_DIMENSION || picture->height > JPEG_MAX_DIMENSION)
+    return 0;
+  /* One APP1 segment holds at most 65533 bytes. */
+  if (picture->exif && picture->exifSize > 65533 - sizeof kExifId) return 0;
+  if (picture->icc && picture->iccSize > UINT_MAX) return 0;
+  memset(&s, 0, sizeof s);
+  InitErrors(&s.error, &s.cinfo.err);
+  if (setjmp(s.error.jump) || !Encode(&s, picture)) {
+    jpeg_destroy_compress(&s.cinfo);
+    free(s.destination.buffer);
+    return 0;
+  }
+  *bytes = s.destination.buffer;
+  *size = s.destination.capacity - s.destination.pub.free_in_buffer;
+  jpeg_destroy_compress(&s.cinfo);
+  return 1;
+}
+
+void JpegLibFree(unsigned char* bytes) { free(bytes); }

@@ -1,0 +1,62 @@
+/* The calls into libjpeg-turbo, behind plain C functions.
+ *
+ * libjpeg reports errors by calling a function that must not return; ours
+ * jumps back (longjmp) into the function of this unit that made the call.
+ * These functions are C, so no frame with a destructor ever lies between
+ * the jump and its target; the callbacks they take are called and return
+ * before any further library call, never while a jump can happen.
+ * Nothing here prints or exits: every failure is a 0 result. */
+#ifndef IMAGE_JPEG_LIB_H
+#define IMAGE_JPEG_LIB_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What the frame header says, given to the allocator before any pixel
+ * memory exists. */
+typedef struct JpegLibFrame {
+  unsigned sourceWidth, sourceHeight; /* the whole picture */
+  unsigned width, height;             /* at the scale asked for */
+  int components;                     /* 1 grey, 3 colour, 4 CMYK */
+} JpegLibFrame;
+
+/* Returns the first of `frame->height` rows of `*stride` bytes, each with
+ * room for width blue, green, red triples; or null to stop the decoding. */
+typedef unsigned char* (*JpegLibAllocate)(void* context, const JpegLibFrame* frame, size_t* stride);
+
+/* Decodes a whole JPEG at 1/denominator of its size (1, 2, 4 or 8) into
+ * blue, green, red rows. Grey pictures come out grey in the three
+ * channels, CMYK ones (Adobe's inverted form when the file carries
+ * Adobe's marker) converted to colour. Corrupt data (a premature end, a
+ * bad code, too many scans) fails the decoding. 1 on success. */
+int JpegLibDecode(const unsigned char* data, size_t size, unsigned denominator,
+                  JpegLibAllocate allocate, void* context);
+
+/* Gives row y (0 to height-1, in order) as width blue, green, red triples;
+ * the row stays valid until the next call. */
+typedef const unsigned char* (*JpegLibRow)(void* context, unsigned y);
+
+typedef struct JpegLibPicture {
+  unsigned width, height;
+  int quality; /* 1 to 100; 4:2:0 chroma below 90, 4:4:4 from 90 */
+  JpegLibRow row;
+  void* context;
+  const unsigned char* exif; /* a TIFF block written as the APP1 "Exif" segment, or null */
+  size_t exifSize;
+  const unsigned char* icc; /* an ICC profile written as APP2 segments, or null */
+  size_t iccSize;
+} JpegLibPicture;
+
+/* Encodes a baseline JPEG with optimised Huffman tables. On success (1),
+ * *bytes holds *size bytes allocated here; free them with JpegLibFree. */
+int JpegLibEncode(const JpegLibPicture* picture, unsigned char** bytes, size_t* size);
+void JpegLibFree(unsigned char* bytes);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
