@@ -62,7 +62,8 @@ TAVEX_API bool TavexReadINIFile(TavexDataStorage* lpTavexDataStorage, const char
 // values in place, new keys go to the end of their section and new
 // sections to the end of the file; whatever else the file holds stays
 // (the sections of deleted rows, foreign keys). The result is the one the
-// system's WritePrivateProfileStringA gives called once per item. False,
+// system's WritePrivateProfileStringA gives called once per item with the
+// value as written here (in quotes when needed). False,
 // with the file untouched, when a line cannot be written (see above; only
 // a list too long is logged) or the file cannot be read or replaced.
 // fFlags is not used.

@@ -612,7 +612,8 @@ struct TavexProfileFile::Impl {
   }
 
   // After a change: the file is now one the system wrote, so stray
-  // unnamed sections are part of the section before them.
+  // unnamed sections are part of the section before them (unless they
+  // keep their headers).
   void EndChange() {
     bModified = true;
     if (!bStrays || bKeepStrays) return;
@@ -730,6 +731,7 @@ struct TavexProfileFile::Impl {
       case ENCODING_ANSI:
         break;
     }
+    // A damaged first line must not pass for a byte-order mark next time.
     std::size_t nMark = 0;
     if (DetectEncoding(sText, nMark) != TavexProfileFile::ENCODING_ANSI) sText.insert(0, "\r\n");
     return sText;
