@@ -68,6 +68,7 @@ cmd_test() {
   trap - EXIT
   echo "== fuzzing harnesses (libFuzzer, AddressSanitizer, UBSan; a short run each)"
   run_ctest "$FUZZ"
+  grep -h ' executions, ' "$FUZZ/Testing/Temporary/LastTest.log" 2>/dev/null || true
   read -r passed failed < <("$ROOT/tools/count-results" "$NATIVE" "$TSAN" "$WIN" "$FUZZ")
   echo "tests: $passed passed, $failed failed"
   [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
