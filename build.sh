@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ./build.sh test   installs what is missing, builds the trees, runs every test
+#                   (each fuzzing harness for a short time)
 # ./build.sh run    installs what is missing, builds, runs the example program
-# ./build.sh build  builds both trees only
+# ./build.sh build  builds the trees only
+# ./build.sh fuzz [SECONDS]  runs each fuzzing harness that long (300 s)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -9,6 +11,7 @@ BUILD=${VANTORO_BUILD_DIR:-$ROOT/build}
 WIN=$BUILD/win
 NATIVE=$BUILD/native
 TSAN=$BUILD/tsan
+FUZZ=$BUILD/fuzz
 JOBS=$(nproc)
 
 # shellcheck source=tools/wine-env.sh
@@ -21,12 +24,21 @@ configure() {
   fi
 }
 
+# The fuzzing harnesses: clang with libFuzzer, optimised (they run for a
+# fixed time, so speed is coverage).
+build_fuzz() {
+  configure "$FUZZ" -DVANTORO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+  cmake --build "$FUZZ" -j "$JOBS"
+}
+
 build_all() {
   "$ROOT/tools/bootstrap"
   configure "$WIN" -DCMAKE_TOOLCHAIN_FILE="$ROOT/tools/mingw-toolchain.cmake"
   configure "$NATIVE"
   cmake --build "$WIN" -j "$JOBS"
   cmake --build "$NATIVE" -j "$JOBS"
+  build_fuzz
 }
 
 # The tests of threads, natively with ThreadSanitizer.
@@ -54,7 +66,10 @@ cmd_test() {
   run_ctest "$WIN"
   wine_env_stop
   trap - EXIT
-  read -r passed failed < <("$ROOT/tools/count-results" "$NATIVE" "$TSAN" "$WIN")
+  echo "== fuzzing harnesses (libFuzzer, AddressSanitizer, UBSan; a short run each)"
+  run_ctest "$FUZZ"
+  grep -h ' executions, ' "$FUZZ/Testing/Temporary/LastTest.log" 2>/dev/null || true
+  read -r passed failed < <("$ROOT/tools/count-results" "$NATIVE" "$TSAN" "$WIN" "$FUZZ")
   echo "tests: $passed passed, $failed failed"
   [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }
@@ -75,9 +90,24 @@ cmd_run() {
   fi
 }
 
+# Each harness in turn, from a copy of its seeds; a summary line each, and
+# the report of any finding.
+cmd_fuzz() {
+  local seconds=${1:-300} failed=0 name program seeds dict
+  "$ROOT/tools/bootstrap"
+  build_fuzz
+  while read -r name program seeds dict; do
+    "$ROOT/tools/fuzz-run" "$name" "$program" "$seeds" "$seconds" "$FUZZ/runs/$name" $dict </dev/null ||
+      failed=$((failed + 1))
+  done <"$FUZZ/fuzzers.txt"
+  echo "fuzz: $failed of $(wc -l <"$FUZZ/fuzzers.txt") harnesses with findings"
+  [ "$failed" -eq 0 ]
+}
+
 case "${1:-test}" in
   test) cmd_test ;;
   run) shift; cmd_run "$@" ;;
   build) build_all ;;
-  *) echo "usage: $0 test|run|build" >&2; exit 2 ;;
+  fuzz) shift; cmd_fuzz "$@" ;;
+  *) echo "usage: $0 test|run|build|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

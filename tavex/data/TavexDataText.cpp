@@ -142,10 +142,12 @@ TavexDataFont::TavexDataFont(const char* lpszName, const char* lpszCode, const S
       m_iItalic(iItalic),
       m_iUnderline(iUnderline) {}
 
+// Without a face name, no blank after the integers: the text reads back as
+// the same font and is written the same way each time.
 String TavexDataFont::ToString() {
   String sText;
-  sText.format("%d %d %d %d ", m_iHeight, m_iBold, m_iItalic, m_iUnderline);
-  return sText + m_tValue;
+  sText.format("%d %d %d %d", m_iHeight, m_iBold, m_iItalic, m_iUnderline);
+  return m_tValue.empty() ? sText : sText + " " + m_tValue;
 }
 
 bool TavexDataFont::FromString(const String& sText) {

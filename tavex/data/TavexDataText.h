@@ -52,7 +52,8 @@ class TAVEX_API TavexDataFont : public TavexDataStringTemplate<TAVEXSUBTYPEFONT>
                 int iBold, int iItalic, int iUnderline);
 
   // "height bold italic underline face", the integers in decimal as
-  // stored, separated by single blanks.
+  // stored, separated by single blanks; without a face name, the four
+  // integers alone.
   String ToString() override;
   // Reads the four integers in that order, each after blanks, then takes
   // the rest of the line after blanks as the face name, silently. False

@@ -57,10 +57,12 @@ String UnescapeLineBreaks(const String& sText) {
   return sPlain;
 }
 
-// The item's value as it stands in the file.
+// The item's value as it stands in the file: in quotes when a lookup would
+// lose its blanks or its own quotes otherwise, so that it reads back whole.
 String IniValue(TavexData* lpTavexData) {
   String sValue = lpTavexData->ToString();
-  return IsMultilineText(lpTavexData) ? EscapeLineBreaks(sValue) : sValue;
+  if (IsMultilineText(lpTavexData)) sValue = EscapeLineBreaks(sValue);
+  return TavexProfileFile::ProtectValue(sValue.c_str());
 }
 
 // The section of the item's line: "@" and its parent's path.

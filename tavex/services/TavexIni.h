@@ -31,6 +31,11 @@
 // list of more than TavexDataList::TAVEXLIST_MAXROWS rows, which could not
 // be read back (both writers log that one).
 //
+// A value that starts or ends with a blank, or starts and ends with the
+// same quote (' or "), is written inside one more pair of double quotes,
+// which reading removes (as the system's GetPrivateProfileStringA does):
+// every value reads back as it was written.
+//
 // The file is read whole once per call and written in one piece: a new file
 // beside the target, then moved over it, so that a failed write leaves the
 // previous file untouched. A read-only file or a folder at the path is
@@ -57,7 +62,8 @@ TAVEX_API bool TavexReadINIFile(TavexDataStorage* lpTavexDataStorage, const char
 // values in place, new keys go to the end of their section and new
 // sections to the end of the file; whatever else the file holds stays
 // (the sections of deleted rows, foreign keys). The result is the one the
-// system's WritePrivateProfileStringA gives called once per item. False,
+// system's WritePrivateProfileStringA gives called once per item with the
+// value as written here (in quotes when needed). False,
 // with the file untouched, when a line cannot be written (see above; only
 // a list too long is logged) or the file cannot be read or replaced.
 // fFlags is not used.

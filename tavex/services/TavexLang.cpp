@@ -30,8 +30,8 @@ const char* const kLibraryTexts[] = {
     "Modifier...",
     "Ajouter...",
     "Supprimer...",
-    "Etes-vous s\xFBr de vouloir supprimer cette entr\xE9"
-    "e?",
+    ("Etes-vous s\xFBr de vouloir supprimer cette entr\xE9"
+     "e?"),
     "Confirmation",
 };
 
@@ -112,6 +112,8 @@ bool TavexWriteTemplateLangFile(TavexDataStorage* lpTavexDataStorage, char* lpsz
   CHECK_RETURN(lpszFileName, false);
   TavexProfileFile file;
   CHECK_RETURN(file.Load(lpszFileName), false);
+  // Lines under a "[]" header stay out of the section before it.
+  file.KeepUnnamedSections();
   for (const char* lpszText : kLibraryTexts) AddTemplateKey(file, lpszText);
   const bool bWalked = lpTavexDataStorage->IterateStructure(TemplateCallback, &file, nullptr);
   CHECK_RETURN(file.Save(), false);

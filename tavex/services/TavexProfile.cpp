@@ -37,6 +37,10 @@
 //   reads as U+FFFD (kept as such when the file is written back).
 // - The path is used as given. The system looks for a bare file name (no
 //   folder in it) in the Windows folder.
+// - A file in the code page whose first line starts with the bytes of a
+//   byte-order mark (a damaged file) is written with a blank line in front:
+//   the system writes those bytes first, and reads the file as Unicode next
+//   time.
 //
 // And where it follows the system although one might expect otherwise:
 // section and key names ignore the case of the letters A to Z only, so
@@ -367,11 +371,14 @@ void ForEachLine(string_view text, Fn fn) {
 
 String ToString(string_view text) { return String(text.data(), text.size()); }
 
+// Enclosed in a pair of quotes that a lookup removes.
+bool IsQuoted(string_view text) {
+  return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+         text.back() == text.front();
+}
+
 string_view StripQuotes(string_view text) {
-  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-      text.back() == text.front())
-    return text.substr(1, text.size() - 2);
-  return text;
+  return IsQuoted(text) ? text.substr(1, text.size() - 2) : text;
 }
 
 // Copies a text as the system's lookup does: one pair of enclosing quotes
@@ -505,8 +512,10 @@ struct TavexProfileFile::Impl {
   NameIndex sectionIndex;
   bool bModified = false;
   // Unnamed sections after the first ("[]" headers): written without a
-  // header, they join the section before them once the file is rewritten.
+  // header, they join the section before them once the file is rewritten,
+  // unless they keep their headers.
   bool bStrays = false;
+  bool bKeepStrays = false;  // stays through Clear
   // What the last change wrote that the next parse would read otherwise: a
   // new section's name with trailing blanks, a value with trailing blanks.
   Section* pPendingName = nullptr;
@@ -603,10 +612,11 @@ struct TavexProfileFile::Impl {
   }
 
   // After a change: the file is now one the system wrote, so stray
-  // unnamed sections are part of the section before them.
+  // unnamed sections are part of the section before them (unless they
+  // keep their headers).
   void EndChange() {
     bModified = true;
-    if (!bStrays) return;
+    if (!bStrays || bKeepStrays) return;
     for (std::size_t i = 1; i < vSections.size();) {
       if (!vSections[i]->sMatch.empty()) {
         ++i;
@@ -697,7 +707,7 @@ struct TavexProfileFile::Impl {
   string Serialize() const {
     string sText;
     for (const std::unique_ptr<Section>& section : vSections) {
-      if (!section->sName.empty()) {
+      if (!section->sName.empty() || (bKeepStrays && section != vSections.front())) {
         sText += '[';
         sText += section->sName;
         sText += "]\r\n";
@@ -721,6 +731,9 @@ struct TavexProfileFile::Impl {
       case ENCODING_ANSI:
         break;
     }
+    // A damaged first line must not pass for a byte-order mark next time.
+    std::size_t nMark = 0;
+    if (DetectEncoding(sText, nMark) != TavexProfileFile::ENCODING_ANSI) sText.insert(0, "\r\n");
     return sText;
   }
 };
@@ -804,6 +817,15 @@ bool TavexProfileFile::CanSetString(const char* lpszSection, const char* lpszKey
   return lpszSection && lpszKey && lpszValue && IsOneLine(lpszSection, lpszKey, lpszValue) &&
          KeyReadsBack(lpszKey, lpszValue);
 }
+
+String TavexProfileFile::ProtectValue(const char* lpszValue) {
+  const string_view value = lpszValue ? string_view(lpszValue) : string_view();
+  if (value.empty() || !(IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value)))
+    return ToString(value);
+  return ToString("\"" + string(value) + "\"");
+}
+
+void TavexProfileFile::KeepUnnamedSections() { m_pImpl->bKeepStrays = true; }
 
 bool TavexProfileFile::IsModified() const { return m_pImpl->bModified; }
 

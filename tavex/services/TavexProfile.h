@@ -18,7 +18,9 @@
 //   lines and spacing around "=" are not kept. Files that start with a
 //   UTF-8 or UTF-16 byte-order mark are read as Unicode and written back in
 //   their own form; the texts passed in and out are always ANSI (code page
-//   1252), a character without an ANSI form reads as "?".
+//   1252), a character without an ANSI form reads as "?". A file in the
+//   code page never starts with the bytes of such a mark (a damaged first
+//   line may hold them): it then starts with a blank line.
 //
 // A TavexProfileFile is not shared between threads while it changes; const
 // operations take no state of their own and may run on several threads.
@@ -93,6 +95,19 @@ class TAVEX_API TavexProfileFile {
   // Whether SetString would set these texts (none null): the same rules,
   // asked without a change and without a logged refusal.
   static bool CanSetString(const char* lpszSection, const char* lpszKey, const char* lpszValue);
+  // The text to set (here or with the system's WritePrivateProfileStringA)
+  // for a value that must read back as itself: the value inside one more
+  // pair of double quotes when a lookup would lose part of it otherwise,
+  // that is when it starts or ends with a blank, or starts and ends with
+  // the same quote; any other value unchanged. As a lookup's default it
+  // gives the value too.
+  static String ProtectValue(const char* lpszValue);
+
+  // Unnamed sections after the first ("[]" headers) keep their headers
+  // from now on, so that their lines stay out of the section before them.
+  // By default, as with the system's functions, a change joins them to it
+  // and the file is written without those headers.
+  void KeepUnnamedSections();
 
   // True when a change was made since the last Load or Save.
   bool IsModified() const;

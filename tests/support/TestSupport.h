@@ -1,5 +1,5 @@
-// Helpers shared by the test programs: temporary folders, whole-file
-// reads and writes, and a capture of what the log printer writes.
+// Helpers shared by the test programs: those of TestFiles.h, and a capture
+// of what the log printer writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,34 +8,10 @@
 #include <vector>
 
 #include "ConsoleTrace.h"
-
-class TavexDataStorage;
+#include "TestFiles.h"
 
 namespace testsupport {
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes away.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  // The folder's path, with the system's separator, without a trailing one.
-  const std::string& path() const { return m_path; }
-  // path() + separator + name.
-  std::string file(const std::string& name) const;
-
- private:
-  std::string m_path;
-};
-
-// Writes bytes to a file, replacing it; false on failure.
-bool WriteBytes(const std::string& path, const std::string& bytes);
-// Reads a whole file; false when it cannot be opened.
-bool ReadBytes(const std::string& path, std::string& bytes);
-bool FileExists(const std::string& path);
 // The whole file, or "" with a test failure when it cannot be read.
 std::string FileBytes(const std::string& path);
 // Sets the read-only attribute (Windows) or removes the write bits.
@@ -92,9 +68,6 @@ class ConsoleCapture {
 
 // Whether a line is the failed precondition "unit 00042 00000 : expression"
 // (any line and error numbers).
-// Every item of the tree as "path=text", in the order of Iterate.
-std::vector<std::string> TreeLines(TavexDataStorage* lpStorage);
-
 ::testing::AssertionResult Logged(const std::string& sLine, const std::string& sUnit,
                                   const std::string& sExpression);
 

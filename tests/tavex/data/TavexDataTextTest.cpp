@@ -224,6 +224,15 @@ TEST(TavexDataFont, TextFormBothWays) {
   back.SetBold(700);
   EXPECT_TRUE(back.GetBold());
   EXPECT_EQ(back.ToString(), "-13 700 0 0 Times New Roman");
+
+  // A font without a face name prints the integers alone, and that text
+  // reads back as itself.
+  TavexDataFont noFace("h", "H", "Arial", 0, 0, 0, 0);
+  EXPECT_TRUE(noFace.FromString("1 2 3 4"));
+  EXPECT_EQ(noFace.GetFont(), "");
+  EXPECT_EQ(noFace.ToString(), "1 2 3 4");
+  EXPECT_TRUE(noFace.FromString(noFace.ToString()));
+  EXPECT_EQ(noFace.ToString(), "1 2 3 4");
 }
 
 TEST(TavexDataFont, FromStringStoresWhatItReads) {
@@ -251,8 +260,10 @@ TEST(TavexDataFont, FromStringStoresWhatItReads) {
     counter.Watch(font);
     EXPECT_EQ(font.FromString(c.lpszText), c.bRead) << '"' << c.lpszText << '"';
     EXPECT_EQ(font.GetHeight(), c.iHeight) << '"' << c.lpszText << '"';
-    EXPECT_EQ(font.ToString(), String().format("%d %d %d %d %s", c.iHeight, c.iBold, c.iItalic,
-                                               c.iUnderline, c.lpszFace))
+    // Without a face name, the integers alone.
+    const std::string sFace = *c.lpszFace ? std::string(" ") + c.lpszFace : std::string();
+    EXPECT_EQ(font.ToString(), String().format("%d %d %d %d%s", c.iHeight, c.iBold, c.iItalic,
+                                               c.iUnderline, sFace.c_str()))
         << '"' << c.lpszText << '"';
     EXPECT_EQ(counter.iCalls, 0);
   }

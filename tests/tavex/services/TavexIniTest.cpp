@@ -4,12 +4,14 @@
 // cannot be replaced.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "Platform.h"
 #include "Tavex.h"
+#include "TavexCommandLine.h"
 #include "TavexDataList.h"
 #include "TavexDataNumeric.h"
 #include "TavexDataStorage.h"
@@ -351,6 +353,115 @@ TEST(TavexIni, MultilineTextsAreEscapedOtherTextsKeptAsTheyAre) {
   ASSERT_TRUE(TavexReadINIFile(&root, path.c_str(), 0));
   EXPECT_EQ(lpNotes->ToString(), "a\\tb\\n\\x\\");
   EXPECT_EQ(lpOther->ToString(), "C:\\n\r\nx");
+}
+
+// Values a lookup would change (blanks at either end, a pair of quotes
+// around them) go into one more pair of double quotes: each reads back as
+// itself from either writer, and a second save writes the same bytes.
+TEST(TavexIni, EveryValueReadsBackAsWritten) {
+  struct Case {
+    const char* lpszValue;
+    const char* lpszLine;
+  } cases[] = {
+      {"'x'", "Title=\"'x'\""},
+      {"\"x\"", "Title=\"\"x\"\""},
+      {"''", "Title=\"''\""},
+      {" lead", "Title=\" lead\""},
+      {"trail\t", "Title=\"trail\t\""},
+      {"\"a\" and \"b\"", "Title=\"\"a\" and \"b\"\""},
+      {"\"", "Title=\""},
+      {"'a\"", "Title='a\""},
+      {"a 'b'", "Title=a 'b'"},
+      {"", "Title="},
+  };
+  TempDir dir;
+  for (const Writer& writer : kWriters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.lpszName) + ": " + c.lpszValue);
+      TavexDataStorage root("Racine", "Root");
+      root.Add(new TavexDataString("Titre", "Title", c.lpszValue), 0);
+      root.Add(new TavexDataMultilineText("Notes", "Notes", c.lpszValue), 0);
+      const std::string path = dir.file("values.ini");
+      ASSERT_TRUE(WriteBytes(path, ""));
+      ASSERT_TRUE(writer.fn(&root, path.c_str(), 0));
+      const std::string sWritten = FileBytes(path);
+      EXPECT_NE(sWritten.find(std::string("\r\n") + c.lpszLine + "\r\n"), std::string::npos)
+          << sWritten;
+      TavexDataStorage back("Racine", "Root");
+      back.Add(new TavexDataString("Titre", "Title", "default"), 0);
+      back.Add(new TavexDataMultilineText("Notes", "Notes", "default"), 0);
+      ASSERT_TRUE(TavexReadINIFile(&back, path.c_str(), 0));
+      EXPECT_EQ(TreeLines(&back), TreeLines(&root));
+      ASSERT_TRUE(writer.fn(&back, path.c_str(), 0));
+      EXPECT_EQ(FileBytes(path), sWritten);
+    }
+  }
+}
+
+// Saves that change nothing write the same file: the cases where they did
+// not (a quoted value losing its quotes at every save, the same through
+// the command line, a font without a face name gaining a blank).
+TEST(TavexIni, SavesOfUnchangedValuesWriteTheSameFile) {
+  struct Case {
+    const char* lpszName;
+    std::string file;
+    const char* lpszArgument;  // applied after the first reading
+    const char* lpszTitle;     // what Title holds after each reading
+    const char* lpszLines;     // in the file after each save
+  } cases[] = {
+      {"a quoted value", "[@Root]\r\nTitle=\"'x'\"\r\n", nullptr, "'x'",
+       "Title=\"'x'\"\r\nFont=-13 1 0 0 Arial\r\n"},
+      {"a quoted value from the command line", "", "-Title='x'", "'x'",
+       "Title=\"'x'\"\r\nFont=-13 1 0 0 Arial\r\n"},
+      {"a font without a face name", "[@Root]\r\nFont=1 2 3 4\r\n", nullptr, "Sans titre",
+       "Font=1 2 3 4\r\nTitle=Sans titre\r\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    const std::string path = dir.file("saves.ini");
+    ASSERT_TRUE(WriteBytes(path, c.file));
+    std::string sFirst;
+    for (int iSave = 0; iSave < 3; ++iSave) {
+      TavexDataStorage root("Racine", "Root");
+      TavexData* lpTitle = root.Add(new TavexDataString("Titre", "Title", "Sans titre"), 0);
+      root.Add(new TavexDataFont("Police", "Font", "Arial", -13, 1, 0, 0), 0);
+      ASSERT_TRUE(TavexReadINIFile(&root, path.c_str(), 0));
+      if (iSave == 0 && c.lpszArgument) {
+        std::string sArgument = c.lpszArgument;
+        char* argv[] = {const_cast<char*>("prog"), &sArgument[0]};
+        ASSERT_TRUE(TavexParseCommandLine(&root, 2, argv));
+      }
+      EXPECT_EQ(lpTitle->ToString(), c.lpszTitle);
+      ASSERT_TRUE(TavexWriteINIFile(&root, path.c_str(), 0));
+      const std::string sSaved = FileBytes(path);
+      EXPECT_NE(sSaved.find(std::string("[@Root]\r\n") + c.lpszLines), std::string::npos) << sSaved;
+      if (iSave == 0) sFirst = sSaved;
+      EXPECT_EQ(sSaved, sFirst);
+    }
+  }
+}
+
+// A damaged first line that starts with the bytes of a byte-order mark:
+// the file is written with a blank line in front, so that it is still read
+// in the code page, and every value reads back.
+TEST(TavexIni, DamagedFirstLineNeverBecomesAByteOrderMark) {
+  TempDir dir;
+  for (const char* lpszMark : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(lpszMark);
+    const std::string path = dir.file("damaged.ini");
+    const std::string sDamaged = std::string("\r\n") + lpszMark + "\r\n[@Root]\r\nCount=5";
+    ASSERT_TRUE(WriteBytes(path, sDamaged));
+    for (int iSave = 0; iSave < 2; ++iSave) {
+      ExampleTree tree;
+      ASSERT_TRUE(TavexReadINIFile(&tree.root, path.c_str(), 0));
+      EXPECT_EQ(tree.lpCount->ToString(), "5");
+      ASSERT_TRUE(TavexWriteINIFile(&tree.root, path.c_str(), 0));
+      const std::string sSaved = FileBytes(path);
+      EXPECT_EQ(sSaved.substr(0, 2 + std::strlen(lpszMark)), std::string("\r\n") + lpszMark);
+      EXPECT_NE(sSaved.find("\r\n[@Root]\r\nCount=5\r\n"), std::string::npos);
+    }
+  }
 }
 
 TEST(TavexIni, LongLinesAreWrittenWhole) {

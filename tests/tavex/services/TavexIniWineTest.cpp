@@ -17,6 +17,7 @@
 #include "TavexDataStorage.h"
 #include "TavexDataText.h"
 #include "TavexIni.h"
+#include "TavexProfile.h"
 #include "TestSupport.h"
 
 using testsupport::ReadBytes;
@@ -30,18 +31,22 @@ String SectionOf(TavexData* lpTavexData) {
   return lpTavexData->GetParent() ? "@" + lpTavexData->GetParent()->GetPath() : String("@");
 }
 
-// One WritePrivateProfileStringA per item, in walk order.
+// One WritePrivateProfileStringA per item, in walk order, with the value as
+// our writers protect it (in quotes when the system's reader would lose
+// its blanks or its own quotes).
 bool SystemWrite(TavexData* lpTavexData, void* lpPath, void*) {
-  return WritePrivateProfileStringA(SectionOf(lpTavexData).c_str(), lpTavexData->GetCode().c_str(),
-                                    lpTavexData->ToString().c_str(),
-                                    static_cast<const char*>(lpPath)) != FALSE;
+  return WritePrivateProfileStringA(
+             SectionOf(lpTavexData).c_str(), lpTavexData->GetCode().c_str(),
+             TavexProfileFile::ProtectValue(lpTavexData->ToString().c_str()).c_str(),
+             static_cast<const char*>(lpPath)) != FALSE;
 }
 
-// Reset, then the value by GetPrivateProfileStringA with a buffer that
-// doubles from 256 bytes until the value fits with room to spare.
+// Reset, then the value by GetPrivateProfileStringA (the default protected
+// as our reader does) with a buffer that doubles from 256 bytes until the
+// value fits with room to spare.
 bool SystemRead(TavexData* lpTavexData, void* lpPath, void*) {
   lpTavexData->Reset();
-  const String sDefault = lpTavexData->ToString();
+  const String sDefault = TavexProfileFile::ProtectValue(lpTavexData->ToString().c_str());
   String sValue;
   for (DWORD nSize = 256;; nSize *= 2) {
     std::vector<char> buffer(nSize);
@@ -91,8 +96,8 @@ std::unique_ptr<TavexDataStorage> SmallTree(bool bFill) {
   return root;
 }
 
-// Options { Show, Ratio, Title, Folder, Quoted, Padded, Page { Profiles:
-// list { Name, Quality } }, Empty }
+// Options { Show, Ratio, Title, Folder, Quoted, Single, Padded, Page {
+// Profiles: list { Name, Quality } }, Empty }
 std::unique_ptr<TavexDataStorage> MixedTree(bool bFill) {
   std::unique_ptr<TavexDataStorage> root(new TavexDataStorage("Options", "Options"));
   root->Add(new TavexDataBool("Afficher", "Show", 0), 0);
@@ -100,6 +105,7 @@ std::unique_ptr<TavexDataStorage> MixedTree(bool bFill) {
   root->Add(new TavexDataString("Titre", "Title", "Sans titre"), 0);
   root->Add(new TavexDataFolder("Dossier", "Folder", "C:\\Temp"), 0);
   root->Add(new TavexDataString("Cit\xE9", "Quoted", ""), 0);
+  root->Add(new TavexDataString("Apostrophes", "Single", ""), 0);
   root->Add(new TavexDataString("Marge", "Padded", ""), 0);
   TavexDataStorage* lpPage =
       static_cast<TavexDataStorage*>(root->Add(new TavexDataStorage("Page", "Page"), 0));
@@ -115,7 +121,8 @@ std::unique_ptr<TavexDataStorage> MixedTree(bool bFill) {
     SetValue(root.get(), "Title", "Mes r\xE9glages = les miens");
     SetValue(root.get(), "Folder", "D:\\Photos\\new\\2004");
     SetValue(root.get(), "Quoted", "\"entre guillemets\"");
-    SetValue(root.get(), "Padded", "fin   ");
+    SetValue(root.get(), "Single", "'x'");
+    SetValue(root.get(), "Padded", "  fin   ");
     const char* const names[] = {"Petit", "Moyen", "Grand"};
     for (int i = 0; i < 3; ++i) {
       lpProfiles->AddModel();
@@ -191,31 +198,27 @@ TEST(TavexIniAgainstSystem, UpdatingWriterAndReader) {
       ASSERT_TRUE(ReadBytes(system, systemBytes));
       EXPECT_EQ(myBytes, systemBytes);
       ExpectSameReading(tree, system);
-      // And what was written reads back as the tree, apart from the values
-      // that lose their enclosing quotes or trailing blanks on the way.
-      std::unique_ptr<TavexDataStorage> back = tree(false);
-      ASSERT_TRUE(TavexReadINIFile(back.get(), mine.c_str(), 0));
-      std::vector<std::string> expected = TreeLines(root.get()), actual = TreeLines(back.get());
-      ASSERT_EQ(actual.size(), expected.size());
-      for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i] == "Options.Quoted=\"entre guillemets\"")
-          EXPECT_EQ(actual[i], "Options.Quoted=entre guillemets");
-        else if (expected[i] == "Options.Padded=fin   ")
-          EXPECT_EQ(actual[i], "Options.Padded=fin");
-        else if (expected[i].find("Items=") != std::string::npos ||
-                 expected[i].find("Profiles=") != std::string::npos)
-          continue;  // the row counter moves on when rows are built
-        else
+      // And what was written reads back as the tree, quotes and blanks
+      // included, by our reader and by the system's.
+      std::vector<std::string> expected = TreeLines(root.get());
+      for (const std::string& path : {mine, system}) {
+        std::unique_ptr<TavexDataStorage> back = tree(false);
+        ASSERT_TRUE(TavexReadINIFile(back.get(), path.c_str(), 0));
+        std::vector<std::string> actual = TreeLines(back.get());
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          if (expected[i].find("Items=") != std::string::npos ||
+              expected[i].find("Profiles=") != std::string::npos)
+            continue;  // the row counter moves on when rows are built
           EXPECT_EQ(actual[i], expected[i]);
+        }
       }
     }
   }
 }
 
 // On a new file the replacing writer gives the system's lines too, plus a
-// section header for each empty storage. It writes values as they are,
-// where the system's rewrites lose the blanks that end a value (a reader
-// drops them either way).
+// section header for each empty storage.
 TEST(TavexIniAgainstSystem, ReplacingWriterOnANewFile) {
   TempDir dir;
   const TreeFn trees[] = {SmallTree, MixedTree};
@@ -233,9 +236,7 @@ TEST(TavexIniAgainstSystem, ReplacingWriterOnANewFile) {
     const std::string::size_type nEmpty = myBytes.find(kEmpty);
     EXPECT_EQ(nEmpty != std::string::npos, i == 1);
     if (nEmpty != std::string::npos) myBytes.erase(nEmpty, kEmpty.size());
-    const std::string::size_type nPadded = myBytes.find("Padded=fin   \r\n");
-    EXPECT_EQ(nPadded != std::string::npos, i == 1);
-    if (nPadded != std::string::npos) myBytes.erase(nPadded + 10, 3);
+    EXPECT_EQ(myBytes.find("Padded=\"  fin   \"\r\n") != std::string::npos, i == 1);
     EXPECT_EQ(myBytes, systemBytes);
   }
 }

@@ -222,6 +222,45 @@ TEST_F(TavexLangTree, TemplateKeepsTranslationsAndTheRestOfTheFile) {
             "Width=\r\nAdvanced=\r\nLog=\r\n");
 }
 
+// Lines under an unnamed "[]" header are in no section a lookup finds, and
+// stay so; a file whose first line holds the bytes of a byte-order mark is
+// not turned into a Unicode file.
+TEST_F(TavexLangTree, TemplateLeavesEveryOtherLineMeaningWhatItMeant) {
+  struct Case {
+    const char* lpszName;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"lines under [] after the section",
+       "[LanguageFile]\r\nOK=Valider\r\n[]\r\nAjouter...=Add\r\nStray=1\r\n",
+       std::string("[LanguageFile]\r\nOK=Valider\r\nAucun=\r\nTouche Invalide=\r\n"
+                   "Modifier...=\r\nAjouter...=\r\nSupprimer...=\r\n"
+                   "Etes-vous s\xFBr de vouloir supprimer cette entr\xE9"
+                   "e?=\r\nConfirmation=\r\n") +
+           kTreeKeys + "[]\r\nAjouter...=Add\r\nStray=1\r\n"},
+      {"[] at the top", "[]\r\nOK=Valider\r\n",
+       std::string("[]\r\nOK=Valider\r\n[LanguageFile]\r\n") + kLibraryKeys + kTreeKeys},
+      {"a damaged first line", "\r\n\xEF\xBB\xBF\r\n[LanguageFile]\r\nOK=Valider\r\n",
+       std::string("\r\n\xEF\xBB\xBF\r\n[LanguageFile]\r\nOK=Valider\r\nAucun=\r\n"
+                   "Touche Invalide=\r\nModifier...=\r\nAjouter...=\r\nSupprimer...=\r\n"
+                   "Etes-vous s\xFBr de vouloir supprimer cette entr\xE9"
+                   "e?=\r\nConfirmation=\r\n") +
+           kTreeKeys},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    Use(c.before);
+    const String sOk = Lang("OK"), sAdd = Lang("Ajouter..."), sStray = Lang("Stray");
+    ASSERT_TRUE(WriteTemplate(m_path));
+    EXPECT_EQ(FileBytes(m_path), c.after);
+    EXPECT_EQ(Lang("OK"), sOk);
+    EXPECT_EQ(Lang("Ajouter..."), sAdd);
+    EXPECT_EQ(Lang("Stray"), sStray);
+    ASSERT_TRUE(WriteTemplate(m_path));  // nothing to add
+    EXPECT_EQ(FileBytes(m_path), c.after);
+  }
+}
+
 TEST_F(TavexLangTree, TemplateThatCannotBeWritten) {
   ConsoleCapture console;
   const std::string before = "[LanguageFile]\r\nOK=Valider\r\n";

@@ -195,6 +195,61 @@ TEST(TavexProfileWrite, LookupsSeeChangesAtOnce) {
   EXPECT_EQ(std::string(profile.GetString("New", "x", "d")), "d");
 }
 
+// Where the engine parts from the system on purpose: a file in the code
+// page is never written starting with the bytes of a byte-order mark, and
+// unnamed sections can keep their headers.
+TEST(TavexProfileWrite, DamagedFirstLineAndUnnamedSections) {
+  for (const char* lpszMark : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(lpszMark);
+    const std::string text = std::string("\r\n") + lpszMark + "=1\r\n[A]\r\nk=1\r\n";
+    TavexProfileFile profile;
+    profile.LoadText(text.data(), text.size());
+    EXPECT_EQ(profile.GetEncoding(), TavexProfileFile::ENCODING_ANSI);
+    EXPECT_TRUE(profile.SetString("A", "k", "2"));
+    const std::string written(profile.GetText());
+    EXPECT_EQ(written, std::string("\r\n") + lpszMark + "=1\r\n[A]\r\nk=2\r\n");
+    TavexProfileFile back;
+    back.LoadText(written.data(), written.size());
+    EXPECT_EQ(back.GetEncoding(), TavexProfileFile::ENCODING_ANSI);
+    EXPECT_EQ(std::string(back.GetString("", lpszMark, "d")), "1");
+    EXPECT_EQ(std::string(back.GetString("A", "k", "d")), "2");
+  }
+  const std::string text = "[]\r\ntop=1\r\n[A]\r\nk=1\r\n[]\r\nstray=2\r\n";
+  TavexProfileFile profile;
+  profile.LoadText(text.data(), text.size());
+  profile.KeepUnnamedSections();
+  EXPECT_TRUE(profile.SetString("A", "k", "3"));
+  EXPECT_EQ(std::string(profile.GetString("A", "stray", "d")), "d");
+  EXPECT_EQ(std::string(profile.GetString("", "top", "d")), "d");
+  EXPECT_EQ(std::string(profile.GetText()), "[]\r\ntop=1\r\n[A]\r\nk=3\r\n[]\r\nstray=2\r\n");
+}
+
+TEST(TavexProfileWrite, ProtectedValuesReadBackWhole) {
+  struct Case {
+    const char* lpszValue;
+    const char* lpszProtected;
+  } cases[] = {
+      {"plain", "plain"},     {"", ""},
+      {"\"", "\""},           {"a\"", "a\""},
+      {"'a\"", "'a\""},       {"'x'", "\"'x'\""},
+      {"\"\"", "\"\"\"\""},   {" x", "\" x\""},
+      {"x\x1A", "\"x\x1A\""}, {"\tx y\t", "\"\tx y\t\""},
+      {"\"a\" b", "\"a\" b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszValue);
+    EXPECT_EQ(std::string(TavexProfileFile::ProtectValue(c.lpszValue)), c.lpszProtected);
+    TavexProfileFile profile;
+    EXPECT_TRUE(profile.SetString("A", "k", TavexProfileFile::ProtectValue(c.lpszValue)));
+    EXPECT_EQ(std::string(profile.GetString("A", "k", "d")), c.lpszValue);
+    // As a default.
+    EXPECT_EQ(
+        std::string(profile.GetString("A", "missing", TavexProfileFile::ProtectValue(c.lpszValue))),
+        c.lpszValue);
+  }
+  EXPECT_EQ(std::string(TavexProfileFile::ProtectValue(nullptr)), "");
+}
+
 TEST(TavexProfileWrite, SaveWithoutChangeWritesNothing) {
   TempDir dir;
   const std::string path = dir.file("a.ini");
