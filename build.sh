@@ -38,7 +38,6 @@ build_all() {
   configure "$NATIVE"
   cmake --build "$WIN" -j "$JOBS"
   cmake --build "$NATIVE" -j "$JOBS"
-  build_fuzz
 }
 
 # The tests of threads, natively with ThreadSanitizer.
@@ -55,6 +54,7 @@ run_ctest() {
 
 cmd_test() {
   build_all
+  build_fuzz
   echo "== native tests (AddressSanitizer, UBSan)"
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} run_ctest "$NATIVE"
   echo "== native tests of threads (ThreadSanitizer)"
@@ -107,7 +107,7 @@ cmd_fuzz() {
 case "${1:-test}" in
   test) cmd_test ;;
   run) shift; cmd_run "$@" ;;
-  build) build_all ;;
+  build) build_all; build_fuzz; build_tsan ;;
   fuzz) shift; cmd_fuzz "$@" ;;
   *) echo "usage: $0 test|run|build|fuzz [SECONDS]" >&2; exit 2 ;;
 esac
