@@ -57,6 +57,9 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   int GetColumnIndex(const String& sCode);
 
   int GetNbItems() const { return static_cast<int>(m_vList.size()); }
+  // The identifier the next new row receives.
+  unsigned int GetNextRowId() const { return m_uNextRowId; }
+  void SetNextRowId(unsigned int uNextRowId) { m_uNextRowId = uNextRowId; }
   TavexDataStorage* GetModel() { return m_lpModel; }
   // The row's storage; null (logged) for a bad index.
   TavexDataStorage* GetStorage(int iRow);

@@ -3,6 +3,8 @@
 // changed in memory, and a changed file is written back in one atomic step.
 #include "TavexIni.h"
 
+#include <vector>
+
 #include "ConsoleTrace.h"
 #include "TavexData.h"
 #include "TavexDataList.h"
@@ -81,14 +83,39 @@ bool RowCountFits(TavexData* lpTavexData) {
   return true;
 }
 
+// A list as read: the next row identifier its line gave.
+struct LISTREAD {
+  TavexDataList* lpTavexDataList;
+  unsigned int uNextRowId;
+};
+
 struct ReadContext {
   const TavexProfileFile* lpProfile;
   unsigned int fFlags;
+  std::vector<LISTREAD> vLists;
 };
+
+// Building a list's rows from the model hands out identifiers, which the
+// rows then replace by their own from the file: the counter is put back to
+// the file's, so that reading and writing a file again changes nothing.
+// It is raised above every identifier the rows hold (a damaged file), so
+// that new rows do not take one of theirs (the largest identifier, which
+// nothing is above, excepted).
+void RestoreRowCounters(const std::vector<LISTREAD>& vLists) {
+  for (const LISTREAD& listRead : vLists) {
+    TavexDataList* lpTavexDataList = listRead.lpTavexDataList;
+    unsigned int uNextRowId = listRead.uNextRowId;
+    for (int iRow = 0; iRow < lpTavexDataList->GetNbItems(); ++iRow) {
+      const unsigned int uRowId = static_cast<unsigned int>(lpTavexDataList->GetItemUid(iRow));
+      if (uRowId != 0xFFFFFFFFu && uRowId >= uNextRowId) uNextRowId = uRowId + 1;
+    }
+    lpTavexDataList->SetNextRowId(uNextRowId);
+  }
+}
 
 bool TavexReadINIFileCallback(TavexData* lpTavexData, void* lpContext, void*) {
   CHECK_RETURN(lpTavexData, false);
-  const ReadContext* lpReadContext = static_cast<const ReadContext*>(lpContext);
+  ReadContext* lpReadContext = static_cast<ReadContext*>(lpContext);
   const unsigned int fFlags = lpReadContext->fFlags;
   // The default is what the item holds when the file has nothing for it;
   // a list thereby loses its rows and rebuilds them from its line.
@@ -100,6 +127,14 @@ bool TavexReadINIFileCallback(TavexData* lpTavexData, void* lpContext, void*) {
       lpReadContext->lpProfile->GetString(sSection.c_str(), sCode.c_str(), sDefault.c_str());
   if (IsMultilineText(lpTavexData)) sValue = UnescapeLineBreaks(sValue);
   if (!lpTavexData->FromString(sValue)) CHECK_RETURN(!(fFlags & 0x00000001), false);
+  if (lpTavexData->GetSubType() == TAVEXSUBTYPELIST) {
+    // Reset left it without rows: each row it has now took one identifier.
+    TavexDataList* lpTavexDataList = dynamic_cast<TavexDataList*>(lpTavexData);
+    if (lpTavexDataList)
+      lpReadContext->vLists.push_back(
+          LISTREAD{lpTavexDataList, lpTavexDataList->GetNextRowId() -
+                                        static_cast<unsigned int>(lpTavexDataList->GetNbItems())});
+  }
   return true;
 }
 
@@ -167,8 +202,10 @@ bool TavexReadINIFile(TavexDataStorage* lpTavexDataStorage, const char* lpszFile
   // A file that is missing or cannot be read gives every item its default.
   TavexProfileFile profile;
   profile.Load(lpszFileName);
-  ReadContext context{&profile, fFlags};
-  return lpTavexDataStorage->Iterate(TavexReadINIFileCallback, &context, nullptr);
+  ReadContext context{&profile, fFlags, {}};
+  const bool bWalked = lpTavexDataStorage->Iterate(TavexReadINIFileCallback, &context, nullptr);
+  RestoreRowCounters(context.vLists);
+  return bWalked;
 }
 
 bool TavexWriteINIFile(TavexDataStorage* lpTavexDataStorage, const char* lpszFileName,

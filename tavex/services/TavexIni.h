@@ -48,7 +48,10 @@
 // Sets every item of the tree (walk order, a list before its rows) from
 // the file: each item is first reset to its default, which stays when the
 // file has no line for it. A list takes its row count from its line and
-// builds its rows before they are read. A missing or unreadable file
+// builds its rows before they are read; once they are read, its next row
+// identifier is the line's again (building the rows took identifiers the
+// rows then replaced by their own), raised above every identifier a row
+// holds when the file is damaged. A missing or unreadable file
 // therefore resets the whole tree. Bit 0 of fFlags (strict reading): a
 // value that does not parse is logged and stops the reading, the items
 // after it keep the values they had; otherwise such an item keeps what its

@@ -59,12 +59,18 @@ bool BuildsManyRows(const std::string& sArg) {
          fuzzsupport::TooManyRows(sArg.substr(nEqual + 1));
 }
 
-// A row whose identifier is 0 takes its index when the file is read (only
-// the first row keeps 0); an option may have given one that identifier.
+// What reading a file does to the rows that options may have numbered
+// otherwise: a row whose identifier is 0 takes its index (only the first
+// row keeps 0), and the list's counter rises above every identifier (but
+// the largest).
 void SettleRowIdentifiers(TavexDataStorage* lpRoot) {
   TavexDataList* lpList = fuzzsupport::ProfilesOf(lpRoot);
   for (int iRow = 1; iRow < lpList->GetNbItems(); ++iRow)
     if (lpList->GetItemUid(iRow) == 0) lpList->GetStorage(iRow)->FromString(std::to_string(iRow));
+  for (int iRow = 0; iRow < lpList->GetNbItems(); ++iRow) {
+    const unsigned int uRowId = static_cast<unsigned int>(lpList->GetItemUid(iRow));
+    if (uRowId != 0xFFFFFFFFu && uRowId >= lpList->GetNextRowId()) lpList->SetNextRowId(uRowId + 1);
+  }
 }
 
 // The tree written by both writers and read back.
@@ -86,10 +92,6 @@ void CheckSurvivesTheFile(TavexDataStorage* lpRoot, const char* lpszForm) {
     FUZZ_CHECK(bWritten, "%s: the options could not be written", lpszForm);
     std::unique_ptr<TavexDataStorage> back = fuzzsupport::MakeTree();
     FUZZ_CHECK(TavexReadINIFile(back.get(), sPath.c_str(), 0), "reading stopped");
-    // Reading moves the list's counter on (see the settings-file harness).
-    TavexDataList* lpSet = fuzzsupport::ProfilesOf(lpRoot);
-    TavexDataList* lpBack = fuzzsupport::ProfilesOf(back.get());
-    if (lpSet->GetNbItems() == lpBack->GetNbItems()) lpBack->FromString(lpSet->ToString());
     const std::vector<std::string> vBack = TreeLines(back.get());
     FUZZ_CHECK(vBack == vSet, "%s: the options read back otherwise: %s\nfile: %s", lpszForm,
                Difference(vSet, vBack).c_str(), Show(sFile).c_str());

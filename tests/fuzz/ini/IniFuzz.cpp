@@ -58,12 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
 
     std::unique_ptr<TavexDataStorage> second = Read(sOut, 0, bRead);
     FUZZ_CHECK(bRead, "reading what the %s writer wrote stopped", writer.lpszName);
-    // Building the rows moved the list's counter on by their number (it
-    // only grows); put it where the first reading left it.
-    TavexDataList* lpFirstList = fuzzsupport::ProfilesOf(first.get());
-    TavexDataList* lpSecondList = fuzzsupport::ProfilesOf(second.get());
-    if (lpFirstList->GetNbItems() == lpSecondList->GetNbItems())
-      lpSecondList->FromString(lpFirstList->ToString());
     const std::vector<std::string> vSecond = TreeLines(second.get());
     FUZZ_CHECK(vSecond == vFirst, "the %s writer's file reads otherwise: %s\nfile: %s",
                writer.lpszName, Difference(vFirst, vSecond).c_str(), Show(sWritten).c_str());

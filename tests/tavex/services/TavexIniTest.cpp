@@ -137,12 +137,9 @@ TEST(TavexIni, ReadingRebuildsTheTreeWithItsLists) {
   ASSERT_TRUE(TavexReadINIFile(&tree.root, path.c_str(), 0));
   ExampleTree expected;
   expected.Fill();
-  std::vector<std::string> lines = TreeLines(&expected.root);
   // The rows were made with new identifiers (2 and 3) before they read
-  // their own: the counter has moved on.
-  ASSERT_EQ(lines[4], "Root.Items=2 2 1 0");
-  lines[4] = "Root.Items=2 4 1 0";
-  EXPECT_EQ(TreeLines(&tree.root), lines);
+  // their own: the counter is the file's again.
+  EXPECT_EQ(TreeLines(&tree.root), TreeLines(&expected.root));
   EXPECT_EQ(tree.lpItems->GetItemUid(1), 1u);
 
   // Three rows, the second without a section: its item keeps the value the
@@ -157,8 +154,8 @@ TEST(TavexIni, ReadingRebuildsTheTreeWithItsLists) {
   EXPECT_EQ(tree.lpItems->GetItemUid(0), 4u);
   EXPECT_EQ(tree.lpItems->GetItemUid(1), 7u);
   EXPECT_EQ(tree.lpItems->GetItemUid(2), 2u);
-  EXPECT_EQ(tree.lpItems->ToString(), "3 12 -1 0");  // 9, 10 and 11 were handed out
-  EXPECT_EQ(tree.lpCount->ToString(), "0");          // no line: its default
+  EXPECT_EQ(tree.lpItems->ToString(), "3 9 -1 0");
+  EXPECT_EQ(tree.lpCount->ToString(), "0");  // no line: its default
 
   // A missing file gives every item its default and empties the lists.
   tree.lpCount->FromString("5");
@@ -170,6 +167,48 @@ TEST(TavexIni, ReadingRebuildsTheTreeWithItsLists) {
   ASSERT_TRUE(TavexReadINIFile(&tree.root, dir.path().c_str(), 0));
   EXPECT_EQ(tree.lpCount->ToString(), "0");
   EXPECT_EQ(tree.lpItems->GetNbItems(), 0);
+}
+
+// After a read, a list's next row identifier is the file's, raised above
+// every identifier its rows hold; a file read and written again is the
+// same file.
+TEST(TavexIni, RowCounterAfterReading) {
+  struct Case {
+    const char* lpszLists;  // the list's line and its section
+    const char* lpszCounter;
+  };
+  const Case cases[] = {
+      {"Items=2 2 1 0\r\n[@Root.Items]\r\n0=0\r\n1=1\r\n", "2 2 1 0"},
+      {"Items=2 9 -1 1\r\n[@Root.Items]\r\n0=4\r\n1=7\r\n", "2 9 -1 1"},
+      // identifiers at or above the counter (a damaged file)
+      {"Items=2 1 1 0\r\n[@Root.Items]\r\n0=0\r\n1=5\r\n", "2 6 1 0"},
+      // rows without their lines keep the identifiers they were made with
+      {"Items=2 7 1 0\r\n", "2 9 1 0"},
+      // no counter on the line: the one the rows were made from
+      {"Items=2\r\n[@Root.Items]\r\n0=0\r\n1=1\r\n", "2 2 1 0"},
+      // a row holding the largest identifier, which nothing is above
+      {"Items=2 5 1 0\r\n[@Root.Items]\r\n0=-1\r\n1=6\r\n", "2 7 1 0"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszLists);
+    const std::string path = dir.file("a.ini");
+    ASSERT_TRUE(WriteBytes(path, std::string("[@Root]\r\nCount=3\r\n") + c.lpszLists));
+    ExampleTree tree;
+    ASSERT_TRUE(TavexReadINIFile(&tree.root, path.c_str(), 0));
+    EXPECT_EQ(tree.lpItems->ToString(), c.lpszCounter);
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(writer.lpszName);
+      const std::string copy = dir.file(std::string(writer.lpszName) + ".ini");
+      ASSERT_TRUE(writer.fn(&tree.root, copy.c_str(), 0));
+      const std::string sFirst = FileBytes(copy);
+      ExampleTree again;
+      ASSERT_TRUE(TavexReadINIFile(&again.root, copy.c_str(), 0));
+      EXPECT_EQ(TreeLines(&again.root), TreeLines(&tree.root));
+      ASSERT_TRUE(writer.fn(&again.root, copy.c_str(), 0));
+      EXPECT_EQ(FileBytes(copy), sFirst);
+    }
+  }
 }
 
 TEST(TavexIni, ValueThatDoesNotParseStrictOrNot) {
