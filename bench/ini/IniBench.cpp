@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tavex.h"
@@ -89,7 +90,16 @@ bool SystemWrite(TavexData* lpTavexData, void* lpPath, void*) {
                                     static_cast<const char*>(lpPath)) != FALSE;
 }
 
-bool SystemRead(TavexData* lpTavexData, void* lpPath, void*) {
+// The lists as the walk read them, with the next row identifier their line
+// gave (each row they now hold took one from it).
+typedef std::vector<std::pair<TavexDataList*, unsigned int>> ListsRead;
+
+// As our reader does once the rows hold their own identifiers.
+void SettleLists(const ListsRead& lists) {
+  for (const auto& list : lists) list.first->SettleNextRowId(list.second);
+}
+
+bool SystemRead(TavexData* lpTavexData, void* lpPath, void* lpLists) {
   lpTavexData->Reset();
   const String sDefault = lpTavexData->ToString();
   String sValue;
@@ -104,6 +114,9 @@ bool SystemRead(TavexData* lpTavexData, void* lpPath, void*) {
     }
   }
   lpTavexData->FromString(sValue);
+  if (TavexDataList* lpList = dynamic_cast<TavexDataList*>(lpTavexData))
+    static_cast<ListsRead*>(lpLists)->emplace_back(
+        lpList, lpList->GetNextRowId() - static_cast<unsigned int>(lpList->GetNbItems()));
   return true;
 }
 
@@ -153,8 +166,10 @@ bool Run(int nItems, const std::string& sFolder) {
   // The system keeps its parsed copy in a cache: write it out.
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, sSystem.c_str());
   const Clock::time_point t3 = Clock::now();
+  ListsRead lists;
   const bool bSystemRead =
-      systemBack->Iterate(SystemRead, const_cast<char*>(sSystem.c_str()), nullptr);
+      systemBack->Iterate(SystemRead, const_cast<char*>(sSystem.c_str()), &lists);
+  SettleLists(lists);
   const Clock::time_point t4 = Clock::now();
 
   std::string oursBytes, systemBytes;

@@ -167,6 +167,14 @@ bool TavexDataList::SetCodeNumber(int iRow) {
   return true;
 }
 
+void TavexDataList::SettleNextRowId(unsigned int uNextRowId) {
+  for (const LISTITEM& item : m_vList) {
+    const unsigned int uRowId = item.lpTavexDataStorage->m_uRowId;
+    if (uRowId != 0xFFFFFFFFu && uRowId >= uNextRowId) uNextRowId = uRowId + 1;
+  }
+  m_uNextRowId = uNextRowId;
+}
+
 bool TavexDataList::SetItem(int iRow) {
   CHECK_ROW(iRow, false);
   return true;

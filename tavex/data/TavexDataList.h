@@ -60,6 +60,11 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   // The identifier the next new row receives.
   unsigned int GetNextRowId() const { return m_uNextRowId; }
   void SetNextRowId(unsigned int uNextRowId) { m_uNextRowId = uNextRowId; }
+  // Once the rows hold the identifiers a file gave them: the next row
+  // identifier becomes uNextRowId (the file's), raised above every row's
+  // identifier so that a new row never takes one of theirs (the largest
+  // identifier, which nothing is above, excepted).
+  void SettleNextRowId(unsigned int uNextRowId);
   TavexDataStorage* GetModel() { return m_lpModel; }
   // The row's storage; null (logged) for a bad index.
   TavexDataStorage* GetStorage(int iRow);

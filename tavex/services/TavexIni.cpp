@@ -98,19 +98,9 @@ struct ReadContext {
 // Building a list's rows from the model hands out identifiers, which the
 // rows then replace by their own from the file: the counter is put back to
 // the file's, so that reading and writing a file again changes nothing.
-// It is raised above every identifier the rows hold (a damaged file), so
-// that new rows do not take one of theirs (the largest identifier, which
-// nothing is above, excepted).
 void RestoreRowCounters(const std::vector<LISTREAD>& vLists) {
-  for (const LISTREAD& listRead : vLists) {
-    TavexDataList* lpTavexDataList = listRead.lpTavexDataList;
-    unsigned int uNextRowId = listRead.uNextRowId;
-    for (int iRow = 0; iRow < lpTavexDataList->GetNbItems(); ++iRow) {
-      const unsigned int uRowId = static_cast<unsigned int>(lpTavexDataList->GetItemUid(iRow));
-      if (uRowId != 0xFFFFFFFFu && uRowId >= uNextRowId) uNextRowId = uRowId + 1;
-    }
-    lpTavexDataList->SetNextRowId(uNextRowId);
-  }
+  for (const LISTREAD& listRead : vLists)
+    listRead.lpTavexDataList->SettleNextRowId(listRead.uNextRowId);
 }
 
 bool TavexReadINIFileCallback(TavexData* lpTavexData, void* lpContext, void*) {

@@ -67,10 +67,7 @@ void SettleRowIdentifiers(TavexDataStorage* lpRoot) {
   TavexDataList* lpList = fuzzsupport::ProfilesOf(lpRoot);
   for (int iRow = 1; iRow < lpList->GetNbItems(); ++iRow)
     if (lpList->GetItemUid(iRow) == 0) lpList->GetStorage(iRow)->FromString(std::to_string(iRow));
-  for (int iRow = 0; iRow < lpList->GetNbItems(); ++iRow) {
-    const unsigned int uRowId = static_cast<unsigned int>(lpList->GetItemUid(iRow));
-    if (uRowId != 0xFFFFFFFFu && uRowId >= lpList->GetNextRowId()) lpList->SetNextRowId(uRowId + 1);
-  }
+  lpList->SettleNextRowId(lpList->GetNextRowId());
 }
 
 // The tree written by both writers and read back.

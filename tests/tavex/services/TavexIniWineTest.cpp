@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform.h"
@@ -44,7 +45,16 @@ bool SystemWrite(TavexData* lpTavexData, void* lpPath, void*) {
 // Reset, then the value by GetPrivateProfileStringA (the default protected
 // as our reader does) with a buffer that doubles from 256 bytes until the
 // value fits with room to spare.
-bool SystemRead(TavexData* lpTavexData, void* lpPath, void*) {
+// The lists as the walk read them, with the next row identifier their line
+// gave (each row they now hold took one from it).
+typedef std::vector<std::pair<TavexDataList*, unsigned int>> ListsRead;
+
+// As our reader does once the rows hold their own identifiers.
+void SettleLists(const ListsRead& lists) {
+  for (const auto& list : lists) list.first->SettleNextRowId(list.second);
+}
+
+bool SystemRead(TavexData* lpTavexData, void* lpPath, void* lpLists) {
   lpTavexData->Reset();
   const String sDefault = TavexProfileFile::ProtectValue(lpTavexData->ToString().c_str());
   String sValue;
@@ -59,6 +69,9 @@ bool SystemRead(TavexData* lpTavexData, void* lpPath, void*) {
     }
   }
   lpTavexData->FromString(sValue);
+  if (TavexDataList* lpList = dynamic_cast<TavexDataList*>(lpTavexData))
+    static_cast<ListsRead*>(lpLists)->emplace_back(
+        lpList, lpList->GetNextRowId() - static_cast<unsigned int>(lpList->GetNbItems()));
   return true;
 }
 
@@ -162,7 +175,9 @@ std::vector<Prior> Priors() {
 void ExpectSameReading(TreeFn tree, const std::string& path) {
   std::unique_ptr<TavexDataStorage> mine = tree(false), system = tree(false);
   EXPECT_TRUE(TavexReadINIFile(mine.get(), path.c_str(), 0));
-  ASSERT_TRUE(system->Iterate(SystemRead, const_cast<char*>(path.c_str()), nullptr));
+  ListsRead lists;
+  ASSERT_TRUE(system->Iterate(SystemRead, const_cast<char*>(path.c_str()), &lists));
+  SettleLists(lists);
   EXPECT_EQ(TreeLines(mine.get()), TreeLines(system.get()));
 }
 
