@@ -335,6 +335,16 @@ TEST_F(Dump, ALongValueKeepsItsColour) {
   }
 }
 
+// 0x98 of the ANSI code page is "~" on the console: still a letter.
+TEST_F(Dump, ALetterShownAsAMarkKeepsItsPlace) {
+  lpText->Set("Plage\x98");
+  ConsoleCapture capture;
+  EXPECT_TRUE(TavexPrintIni(&root));
+  ASSERT_EQ(capture.lines().size(), 9u);
+  EXPECT_EQ(capture.lines()[2], "Text=Plage~ ");
+  for (const auto& e : capture.entries()) EXPECT_EQ(e.attribute, 15) << e.text;
+}
+
 TEST(DumpArguments, NullStorageIsLogged) {
   for (bool (*print)(TavexDataStorage*) : {TavexPrint, TavexPrintIni}) {
     ConsoleCapture capture;
