@@ -57,7 +57,7 @@ bool ReadJpegHeader(const unsigned char* data, std::size_t size, JpegHeader& hea
       header.width = b.Be16(at + 3);
       header.components = b.U8(at + 5);
       frame = true;
-    } else if (marker == 0xE1 && !header.exif && b.Equals(at, kExifId, 6)) {
+    } else if (marker == 0xE1 && !header.exif && length >= 6 && b.Equals(at, kExifId, 6)) {
       header.exif = data + at + 6;
       header.exifSize = length - 6;
       header.orientation = ExifOrientation(header.exif, header.exifSize);

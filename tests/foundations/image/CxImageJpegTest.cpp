@@ -418,6 +418,18 @@ TEST(CxImageJpeg, HeaderReadsGiveWhatALoadGives) {
                                  CXIMAGE_FORMAT_BMP, info));
 }
 
+// An APP1 segment too short for the EXIF name, whose next bytes complete
+// it: nothing past the segment is taken for an EXIF block.
+TEST(CxImageJpeg, HeaderReadStaysInsideASegmentTooShortForItsName) {
+  const unsigned char kBytes[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x07,
+                                  'E',  'x',  'i',  'f',  0x00, 0x00};
+  // On the heap, exactly as long as the file, so that a read past it shows.
+  std::vector<unsigned char> file(kBytes, kBytes + sizeof kBytes);
+  cximage::JpegHeader header;
+  EXPECT_FALSE(cximage::ReadJpegHeader(file.data(), file.size(), header));
+  EXPECT_EQ(header.exif, nullptr);
+}
+
 TEST(CxImageJpeg, EncoderSamplingFollowsTheQuality) {
   TempDir dir;
   CxImage image(Write(dir, "p.bmp", MakeBmp24(64, 48, Scene)).c_str(), 0);
