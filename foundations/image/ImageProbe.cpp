@@ -50,7 +50,6 @@ bool ProbeJpeg(const Bytes& b, ProbeResult& r) {
     if (size < 6 || frame) return false;
     r.height = b.Be16(at + 1);
     r.width = b.Be16(at + 3);
-    r.components = b.U8(at + 5);
     frame = true;
     return WithinPixelLimit(r.width, r.height);
   };

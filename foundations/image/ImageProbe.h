@@ -14,7 +14,6 @@ struct ProbeResult {
   int iFormat = 0;  // CXIMAGE_FORMAT_BMP, _GIF, _JPG, _PNG, _ICO or _TIF
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  unsigned components = 0;  // JPEG: 1 grey, 3 colour, 4 CMYK
 };
 
 // True when the bytes hold a whole picture of a known format whose every
