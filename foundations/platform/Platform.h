@@ -10,6 +10,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <string>
 #else
 #include <cerrno>
 #include <cstdint>
@@ -58,9 +60,8 @@ typedef struct tagSIZE {
   LONG cy;
 } SIZE, *LPSIZE;
 
-#define RGB(r, g, b)                                                           \
-  ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) |                         \
-              (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b) \
+  ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(rgb) ((BYTE)(rgb))
 #define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
 #define GetBValue(rgb) ((BYTE)((rgb) >> 16))
@@ -103,5 +104,18 @@ bool StampToSystemTime(unsigned __int64 stamp, SYSTEMTIME& st);
 // driver names it. Writes at most size-1 characters and a terminating zero;
 // returns the number of characters written, 0 when the key has no name.
 int KeyName(unsigned int virtualKey, char* buffer, int size);
+
+// Gives the process a console: on Windows a console of its own
+// (AllocConsole) with the C library's standard output and error reopened
+// on it; elsewhere the terminal the process already has. True when the
+// process has a console afterwards.
+bool OpenConsole();
+
+#ifdef _WIN32
+// The full path of a loaded module (null: the program itself), however
+// long it is; empty, with the system error code set, when the system
+// cannot give it.
+std::string ModuleFileName(HMODULE hModule);
+#endif
 
 }  // namespace platform

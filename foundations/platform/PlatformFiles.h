@@ -50,6 +50,22 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes,
 // partly written.
 bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size);
 
+// What the system says about a path: its attributes as GetFileAttributesA
+// gives them (on POSIX the folder flag for a folder, the normal flag for
+// anything else, the read-only flag added when we may not write it), or
+// kInvalidFileAttributes, with the system error code set, when they cannot
+// be read (nothing there, a folder of the path missing, no right to look).
+const unsigned long kInvalidFileAttributes = 0xFFFFFFFFul;
+const unsigned long kFileAttributeReadOnly = 0x01ul;
+const unsigned long kFileAttributeDirectory = 0x10ul;
+const unsigned long kFileAttributeNormal = 0x80ul;
+unsigned long FileAttributes(const char* lpszPath);
+
+// True when nothing exists at the path: the system says the file, or a
+// folder on its way, is missing. False when something is there, and when
+// the system cannot tell (no right to look, for instance).
+bool PathIsMissing(const char* lpszPath);
+
 // Sizes a read buffer; false, with the buffer emptied, when memory cannot
 // hold it.
 inline bool ResizeBuffer(std::string& bytes, std::size_t size) {

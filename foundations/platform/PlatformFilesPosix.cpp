@@ -201,4 +201,25 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
   return true;
 }
 
+unsigned long FileAttributes(const char* lpszPath) {
+  if (!lpszPath) {
+    errno = EINVAL;
+    return kInvalidFileAttributes;
+  }
+  struct stat st;
+  if (::stat(lpszPath, &st) != 0) return kInvalidFileAttributes;
+  const int iSavedErrno = errno;
+  const bool bReadOnly = ::access(lpszPath, W_OK) != 0;
+  errno = iSavedErrno;
+  // As on Windows, the normal flag stands alone or not at all.
+  if (S_ISDIR(st.st_mode))
+    return kFileAttributeDirectory | (bReadOnly ? kFileAttributeReadOnly : 0);
+  return bReadOnly ? kFileAttributeReadOnly : kFileAttributeNormal;
+}
+
+bool PathIsMissing(const char* lpszPath) {
+  if (FileAttributes(lpszPath) != kInvalidFileAttributes) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
 }  // namespace platform

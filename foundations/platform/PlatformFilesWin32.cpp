@@ -247,4 +247,19 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
   return false;
 }
 
+unsigned long FileAttributes(const char* lpszPath) {
+  if (!lpszPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return kInvalidFileAttributes;
+  }
+  return GetFileAttributesA(lpszPath);
+}
+
+bool PathIsMissing(const char* lpszPath) {
+  if (FileAttributes(lpszPath) != kInvalidFileAttributes) return false;
+  const DWORD dwError = GetLastError();
+  return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ||
+         dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH;
+}
+
 }  // namespace platform

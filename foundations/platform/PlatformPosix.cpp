@@ -67,4 +67,7 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   return standins::KeyName(virtualKey, buffer, size);
 }
 
+// The terminal on standard error is the console, as ConsoleWrite has it.
+bool OpenConsole() { return isatty(STDERR_FILENO) != 0; }
+
 }  // namespace platform

@@ -1,4 +1,6 @@
 // The system services of the portable code, on Windows: the real API.
+#include <cstdio>
+
 #include "Platform.h"
 
 namespace platform {
@@ -45,6 +47,34 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   buffer[0] = '\0';
   UINT scan = MapVirtualKeyA(virtualKey & 0xFF, 0 /* MAPVK_VK_TO_VSC */);
   return GetKeyNameTextA(static_cast<LONG>(scan << 16), buffer, size);
+}
+
+bool OpenConsole() {
+  // Fails when the process has a console already, which is then kept.
+  if (AllocConsole()) {
+    (void)std::freopen("CONOUT$", "a", stderr);
+    (void)std::freopen("CONOUT$", "a", stdout);
+  }
+  return GetConsoleWindow() != nullptr;
+}
+
+std::string ModuleFileName(HMODULE hModule) {
+  // The system cuts a path that does not fit and says so only through the
+  // length: the buffer grows until the whole path and its zero fit.
+  std::string sPath(MAX_PATH, '\0');
+  for (;;) {
+    DWORD dwLength = GetModuleFileNameA(hModule, &sPath[0], static_cast<DWORD>(sPath.size()));
+    if (dwLength == 0) return std::string();
+    if (dwLength < sPath.size()) {
+      sPath.resize(dwLength);
+      return sPath;
+    }
+    if (sPath.size() >= 32768) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return std::string();
+    }
+    sPath.resize(sPath.size() * 2);
+  }
 }
 
 }  // namespace platform

@@ -1,0 +1,343 @@
+#include "LumivoTavex.h"
+
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "Log.h"
+#include "PlatformFiles.h"
+
+TavexDataStorage* RootStorage = nullptr;
+TavexDataStorage* ProfileStorage = nullptr;
+std::vector<TYPEEXTENSIONINFO> TypeExtensionInfos;
+
+namespace {
+
+CHOICELIST kExtensionTypes[] = {{2, "Texte"}, {5, "Images"}};
+
+const char kLogFilter[] = "Fichiers de log (*.log;*.txt)|*.log;*.txt|Tous les fichiers (*.*)|*.*";
+const char kLanguageFilter[] = "Fichier de langue (*.ini)|*.ini|Tous les fichiers (*.*)|*.*";
+
+// The TypesList of a first run, before the user has saved any.
+struct DEFAULTTYPE {
+  const char* lpszPatterns;
+  const char* lpszType;
+};
+const DEFAULTTYPE kFirstRunTypes[] = {
+    {"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff", "5"},
+    {"*.txt;*.ini;*.csv;*.log;*.xml;*.htm;*.html;*.md;*.json;*.c;*.cpp;*.h", "2"},
+};
+
+// The conditions govern items of the trees without being owned by them:
+// they live from StorageInit to StorageExit, each deleted through its own
+// class.
+struct CONDITIONS {
+  std::unique_ptr<CStringLengthCondition> lpNameGiven;
+  std::unique_ptr<CNonNullCondition> lpResizeWanted;
+  std::unique_ptr<CAndCondition> lpNameAndResize;
+  std::unique_ptr<CNonNullCondition> lpThumbnailWanted;
+  std::unique_ptr<CIntValueCondition> lpCopyWanted;
+};
+CONDITIONS Conditions;
+
+String SettingsFileName;
+
+// The path without its extension (the dot of the last name only), then the
+// new one.
+String WithExtension(const String& sPath, const char* lpszExtension) {
+  const String::size_type nDot = sPath.find_last_of('.');
+  const String::size_type nSeparator = sPath.find_last_of("\\/");
+  const bool bHasExtension =
+      nDot != String::npos && (nSeparator == String::npos || nDot > nSeparator);
+  String sResult = bHasExtension ? String(sPath.substr(0, nDot)) : sPath;
+  sResult += lpszExtension;
+  return sResult;
+}
+
+// Adds the item to the storage; false (logged by the caller's check) when
+// it could not be made.
+bool AddTo(TavexDataStorage* lpStorage, TavexData* lpItem) {
+  return lpItem && lpStorage->Add(lpItem, 0) == lpItem;
+}
+
+TavexDataList* NewList(TavexDataStorage* lpParent, const char* lpszName, const char* lpszCode,
+                       const char* lpszModelName) {
+  TavexDataList* lpList = new (std::nothrow) TavexDataList(lpszName, lpszCode, lpszModelName, 0);
+  return AddTo(lpParent, lpList) ? lpList : nullptr;
+}
+
+TavexDataStorage* NewStorage(TavexDataStorage* lpParent, const char* lpszName,
+                             const char* lpszCode) {
+  TavexDataStorage* lpStorage = new (std::nothrow) TavexDataStorage(lpszName, lpszCode);
+  return AddTo(lpParent, lpStorage) ? lpStorage : nullptr;
+}
+
+bool AddTypes(TavexDataStorage* lpRoot) {
+  TavexDataStorage* lpTypes = NewStorage(lpRoot, "Types de fichiers...", "Types");
+  CHECK_RETURN(lpTypes, false);
+  TavexDataList* lpList = NewList(lpTypes, "Types", "TypesList", "Liste des types");
+  CHECK_RETURN(lpList, false);
+  CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataString("Extension", "ExtensionName", "")),
+               false);
+  CHECK_RETURN(
+      AddTo(lpList, new (std::nothrow) TavexDataChoiceList("Types interne associ\xE9",
+                                                           "ExtensionType", 0, kExtensionTypes, 2)),
+      false);
+  lpList->PrepareColumns();
+  CHECK_RETURN(AddTo(lpTypes, new (std::nothrow) TavexDataString("Editeur de texte", "TypesEditor",
+                                                                 "notepad.exe")),
+               false);
+  return true;
+}
+
+bool AddProfiles(TavexDataStorage* lpRoot) {
+  TavexDataStorage* lpProfiles = NewStorage(lpRoot, "Profils...", "Profiles");
+  CHECK_RETURN(lpProfiles, false);
+  TavexDataList* lpList = NewList(lpProfiles, "Profils", "ProfilesList", "Liste des profils");
+  CHECK_RETURN(lpList, false);
+  CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataString("Nom", "ProfileName", "")), false);
+  CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataRangedInt("Qualit\xE9 JPEG",
+                                                                   "ProfileQuality", 60, 0, 100)),
+               false);
+  CHECK_RETURN(
+      AddTo(lpList, new (std::nothrow) TavexDataBool("Redimensionner", "ProfileResize", 0)), false);
+  CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataBornedInt("Dimension X (pixels)",
+                                                                   "ProfileWidth", 640, 0, 64000)),
+               false);
+  CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataBornedInt("Dimension Y (pixels)",
+                                                                   "ProfileHeight", 480, 0, 64000)),
+               false);
+  lpList->PrepareColumns();
+  CHECK_RETURN(AddTo(lpProfiles,
+                     new (std::nothrow) TavexDataBool("Appuyer sur [SHIFT] pour voir les profils",
+                                                      "PressShiftForProfile", 0)),
+               false);
+  return true;
+}
+
+bool AddAdvanced(TavexDataStorage* lpRoot, const String& sModulePath) {
+  TavexDataStorage* lpAdvanced = NewStorage(lpRoot, "Avanc\xE9...", "Advanced");
+  CHECK_RETURN(lpAdvanced, false);
+  CHECK_RETURN(
+      AddTo(lpAdvanced, new (std::nothrow) TavexDataBool("Afficher la console", "ShowConsole", 0)),
+      false);
+  CHECK_RETURN(AddTo(lpAdvanced,
+                     new (std::nothrow) TavexDataBool("Remplir un fichier de log", "OptionLog", 0)),
+               false);
+  CHECK_RETURN(AddTo(lpAdvanced, new (std::nothrow) TavexDataFileName(
+                                     "Nom du fichier de log", "OptionLogFileName",
+                                     WithExtension(sModulePath, ".log"), kLogFilter)),
+               false);
+  CHECK_RETURN(AddTo(lpAdvanced, new (std::nothrow) TavexDataString("Nom du module de base",
+                                                                    "SetupDirectory", sModulePath)),
+               false);
+  return true;
+}
+
+// The items of RootStorage, in the order of the options dialog.
+bool BuildRoot(TavexDataStorage* lpRoot, const String& sModulePath) {
+  CHECK_RETURN(
+      AddTo(lpRoot, new (std::nothrow) TavexDataBool("Image dans le menu", "ImageInMenu", 1)),
+      false);
+  CHECK_RETURN(AddTo(lpRoot, new (std::nothrow)
+                                 TavexDataInt("Dimension X max. (pixels)", "MaxThumbWidth", 128)),
+               false);
+  CHECK_RETURN(AddTo(lpRoot, new (std::nothrow)
+                                 TavexDataInt("Dimension Y max. (pixels)", "MaxThumbHeight", 128)),
+               false);
+  CHECK_RETURN(AddTo(lpRoot, new (std::nothrow) TavexDataInt("Bordure 3D (pixels)", "Sunken", 1)),
+               false);
+  CHECK_RETURN(AddTo(lpRoot, new (std::nothrow) TavexDataRangedInt("Qualit\xE9 JPEG par d\xE9"
+                                                                   "faut",
+                                                                   "JPEGQuality", 60, 0, 100)),
+               false);
+  CHECK_RETURN(AddTypes(lpRoot), false);
+  CHECK_RETURN(AddProfiles(lpRoot), false);
+  CHECK_RETURN(AddAdvanced(lpRoot, sModulePath), false);
+  CHECK_RETURN(
+      AddTo(lpRoot, new (std::nothrow) TavexDataBool("[END] apr\xE8s copie", "EndAfterCopy", 0)),
+      false);
+  CHECK_RETURN(
+      AddTo(lpRoot, new (std::nothrow) TavexDataBool("[F5] apr\xE8s copie", "F5AfterCopy", 0)),
+      false);
+  CHECK_RETURN(AddTo(lpRoot, new (std::nothrow) TavexDataColor("Couleur", "BgColor", 0xFFC8C8)),
+               false);
+  CHECK_RETURN(AddTo(lpRoot, new (std::nothrow) TavexDataFileName(
+                                 "Fichier de traduction", "LanguageFile", "", kLanguageFilter)),
+               false);
+  return true;
+}
+
+// Attaches a new condition to items by code; false when it could not be
+// made or an item is missing.
+template <typename Condition>
+bool Govern(Condition* lpCondition, TavexDataStorage* lpTree,
+            std::initializer_list<std::pair<const char*, bool>> items) {
+  if (!lpCondition) return false;
+  for (const auto& item : items)
+    if (!lpCondition->TakeOver(lpTree, item.first, item.second)) return false;
+  return true;
+}
+
+// The conditions of RootStorage: name given, resize wanted, name and
+// resize, thumbnail wanted. The columns' items are those of the lists'
+// row models, which every row copies.
+bool AttachRootConditions(TavexDataStorage* lpRoot) {
+  TavexData* lpName = TavexGetStructure(lpRoot, "ProfileName");
+  TavexData* lpResize = TavexGetStructure(lpRoot, "ProfileResize");
+  TavexData* lpImageInMenu = TavexGet(lpRoot, "ImageInMenu");
+  CHECK_RETURN(lpName && lpResize && lpImageInMenu, false);
+  Conditions.lpNameGiven.reset(new (std::nothrow)
+                                   CStringLengthCondition(static_cast<TavexDataString*>(lpName)));
+  CHECK_RETURN(Govern(Conditions.lpNameGiven.get(), lpRoot,
+                      {{"ProfileResize", false}, {"ProfileQuality", false}}),
+               false);
+  Conditions.lpResizeWanted.reset(new (std::nothrow)
+                                      CNonNullCondition(static_cast<TavexDataBool*>(lpResize)));
+  CHECK_RETURN(Conditions.lpResizeWanted, false);
+  Conditions.lpNameAndResize.reset(new (std::nothrow) CAndCondition(
+      Conditions.lpNameGiven.get(), Conditions.lpResizeWanted.get()));
+  CHECK_RETURN(Govern(Conditions.lpNameAndResize.get(), lpRoot,
+                      {{"ProfileWidth", false}, {"ProfileHeight", false}}),
+               false);
+  Conditions.lpThumbnailWanted.reset(
+      new (std::nothrow) CNonNullCondition(static_cast<TavexDataBool*>(lpImageInMenu)));
+  CHECK_RETURN(Govern(Conditions.lpThumbnailWanted.get(), lpRoot,
+                      {{"MaxThumbWidth", false}, {"MaxThumbHeight", false}, {"Sunken", false}}),
+               false);
+  return true;
+}
+
+bool BuildProfile(TavexDataStorage* lpProfile, TavexDataStorage* lpRoot) {
+  TavexData* lpProfiles = TavexGet(lpRoot, "ProfilesList");
+  CHECK_RETURN(lpProfiles && lpProfiles->GetSubType() == TAVEXSUBTYPELIST, false);
+  CHECK_RETURN(AddTo(lpProfile, new (std::nothrow) TavexDataReferenceInList(
+                                    "Profil (ignor\xE9 lors des rotations)", "ProfileReference", -1,
+                                    static_cast<TavexDataList*>(lpProfiles))),
+               false);
+  TavexData* lpWorkWithCopy = new (std::nothrow) TavexDataBool(
+      "Laisser l'original intact et cr\xE9"
+      "er une copie",
+      "WorkWithCopy", 1);
+  CHECK_RETURN(AddTo(lpProfile, lpWorkWithCopy), false);
+  CHECK_RETURN(AddTo(lpProfile, new (std::nothrow) TavexDataString("Pr\xE9"
+                                                                   "fixe ins\xE9r\xE9 avant le nom",
+                                                                   "WorkWithCopyPrefix", "")),
+               false);
+  CHECK_RETURN(
+      AddTo(lpProfile, new (std::nothrow) TavexDataString("Suffixe ajout\xE9 apr\xE8s le nom",
+                                                          "WorkWithCopySuffix", "_Vantoro")),
+      false);
+  CHECK_RETURN(AddTo(lpProfile, new (std::nothrow)
+                                    TavexDataBool("Sauvegarder l'original avec l'extension .bak",
+                                                  "WorkWithCopyDoBackup", 1)),
+               false);
+  // A boolean is an integer item; the condition reads it through its own
+  // class.
+  Conditions.lpCopyWanted.reset(new (std::nothrow) CIntValueCondition(
+      reinterpret_cast<TavexDataInt*>(lpWorkWithCopy), 0, true));
+  CHECK_RETURN(Govern(Conditions.lpCopyWanted.get(), lpProfile,
+                      {{"WorkWithCopyPrefix", false},
+                       {"WorkWithCopySuffix", false},
+                       {"WorkWithCopyDoBackup", true}}),
+               false);
+  return true;
+}
+
+TavexDataList* TypesList() {
+  TavexData* lpList = RootStorage ? TavexGetSilent(RootStorage, "TypesList") : nullptr;
+  return lpList && lpList->GetSubType() == TAVEXSUBTYPELIST ? static_cast<TavexDataList*>(lpList)
+                                                            : nullptr;
+}
+
+// The rows a first run starts with; the file, once saved, holds the
+// user's own.
+void AddFirstRunTypes() {
+  TavexDataList* lpList = TypesList();
+  CHECK_RETURN_VOID(lpList);
+  for (const DEFAULTTYPE& type : kFirstRunTypes) {
+    CHECK_RETURN_VOID(lpList->AddModel());
+    TavexDataStorage* lpRow = lpList->GetStorage(lpList->GetNbItems() - 1);
+    TavexData* lpPatterns = TavexGet(lpRow, "ExtensionName");
+    TavexData* lpType = TavexGet(lpRow, "ExtensionType");
+    CHECK_RETURN_VOID(lpPatterns && lpType);
+    lpPatterns->FromString(type.lpszPatterns);
+    lpType->FromString(type.lpszType);
+  }
+}
+
+void FreeTrees() {
+  delete ProfileStorage;
+  ProfileStorage = nullptr;
+  delete RootStorage;
+  RootStorage = nullptr;
+  Conditions = CONDITIONS();
+  TypeExtensionInfos.clear();
+}
+
+}  // namespace
+
+bool StorageInitForModule(const String& sModulePath) {
+  FreeTrees();
+  TraceLog("StorageInit");
+  SettingsFileName = WithExtension(sModulePath, ".INI");
+  RootStorage = new (std::nothrow) TavexDataStorage("Vantoro", "Root", TAVEXSUBTYPESTORAGE);
+  CHECK_RETURN(RootStorage, false);
+  CHECK_RETURN(BuildRoot(RootStorage, sModulePath), false);
+  CHECK_RETURN(AttachRootConditions(RootStorage), false);
+  // Reading resets every item first: a missing file leaves the defaults.
+  const bool bFirstRun = platform::PathIsMissing(SettingsFileName.c_str());
+  TavexReadINIFile(RootStorage, SettingsFileName.c_str(), 0);
+  if (bFirstRun) AddFirstRunTypes();
+
+  TavexDataStorage* lpProfile =
+      new (std::nothrow) TavexDataStorage("Options", "Profile", TAVEXSUBTYPESTORAGE);
+  CHECK_RETURN(lpProfile, false);
+  if (!BuildProfile(lpProfile, RootStorage)) {
+    delete lpProfile;
+    return false;
+  }
+  TavexReadINIFile(lpProfile, SettingsFileName.c_str(), 0);
+  ProfileStorage = lpProfile;
+
+  SetUserLanguageFile(RootStorage->GetString("LanguageFile"));
+  LoadTypeExtensionInfos();
+  if (StBool(RootStorage, "ShowConsole")) platform::OpenConsole();
+  return true;
+}
+
+void StorageExit() {
+  TraceLog("StorageExit");
+  FreeTrees();
+  ConsoleTrace("StorageExit()!");
+}
+
+bool StorageIsReady() { return RootStorage && ProfileStorage; }
+
+String StorageFileName() { return SettingsFileName; }
+
+bool StorageSave(TavexDataStorage* lpTavexDataStorage) {
+  CHECK_RETURN(StorageIsReady(), false);
+  CHECK_RETURN(lpTavexDataStorage == RootStorage || lpTavexDataStorage == ProfileStorage, false);
+  return TavexWriteINIFile(lpTavexDataStorage, SettingsFileName.c_str(), 0);
+}
+
+void LoadTypeExtensionInfos() {
+  TraceLog("LoadTypeExtensionInfos");
+  TypeExtensionInfos.clear();
+  TavexDataList* lpList = TypesList();
+  if (!lpList) return;
+  const int iRows = lpList->GetNbItems();
+  TypeExtensionInfos.reserve(static_cast<std::size_t>(iRows));
+  for (int iRow = 0; iRow < iRows; ++iRow)
+    TypeExtensionInfos.push_back({lpList->GetItem(iRow, 0), lpList->GetItem(iRow, 1).toi()});
+}
+
+void TraceLog(const char* lpszText) {
+  if (!RootStorage || !lpszText) return;
+  if (!StBool(RootStorage, "OptionLog")) return;
+  const String sFile = StString(RootStorage, "OptionLogFileName");
+  if (sFile.empty()) return;
+  Log(sFile.c_str(), true, "%s", lpszText);
+}

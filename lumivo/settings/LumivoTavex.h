@@ -1,0 +1,79 @@
+// The plug-in's settings: the main tree RootStorage (code "Root", edited by
+// the options dialog) and the per-run tree ProfileStorage (code "Profile",
+// the profile chooser before a conversion), both kept in one INI file
+// beside the module; the table of file-name patterns built from the
+// TypesList; the trace log and the error box.
+//
+// The trees and the table are process-wide: built once by StorageInit when
+// the module is loaded, read by every other part of the plug-in, destroyed
+// by StorageExit. Every function here copes with trees that are missing
+// (before StorageInit, after StorageExit, or when StorageInit failed).
+#pragma once
+
+#include <vector>
+
+#include "TavexDll.h"
+
+// One row of the TypesList: a file-name pattern in the syntax of the
+// system's PathMatchSpecA ('*', '?', several patterns separated by ';')
+// and the internal type it gives (2 text, 5 image).
+struct TYPEEXTENSIONINFO {
+  String sExtension;
+  int iType;
+};
+
+// Null before StorageInit and after StorageExit.
+extern TavexDataStorage* RootStorage;
+extern TavexDataStorage* ProfileStorage;
+// The TypesList rows, in row order (LoadTypeExtensionInfos).
+extern std::vector<TYPEEXTENSIONINFO> TypeExtensionInfos;
+
+#ifdef _WIN32
+typedef HWND LUMIVOWINDOW;
+// Builds both trees for the module (its settings file is the module path
+// with ".INI" in place of its extension); see StorageInitForModule.
+bool StorageInit(HINSTANCE hInstance);
+#else
+typedef void* LUMIVOWINDOW;
+#endif
+
+// Builds both trees with their items and conditions, reads them from the
+// settings file of the module at that path, applies the language file,
+// fills TypeExtensionInfos and opens the console when ShowConsole is on.
+// When there is no settings file yet, the TypesList gets the two rows of a
+// first run (images and texts). True when both trees are built. Trees left
+// by an earlier call are destroyed first.
+bool StorageInitForModule(const String& sModulePath);
+
+// Destroys both trees (profile tree first) and the conditions, empties
+// TypeExtensionInfos. Does not write the settings file.
+void StorageExit();
+
+// True while both trees exist: what StorageInit built, StorageExit not yet
+// destroyed. The plug-in offers nothing while it is false.
+bool StorageIsReady();
+
+// The settings file: the module path cut at its extension, then ".INI".
+// Empty before StorageInit.
+String StorageFileName();
+
+// Writes one of the plug-in's trees (RootStorage or ProfileStorage) to the
+// settings file, leaving the other tree's lines in place. True only when
+// the file was written; false for a null or foreign tree, before
+// StorageInit, and when the file cannot be written (read-only, no room,
+// a folder that refuses it).
+bool StorageSave(TavexDataStorage* lpTavexDataStorage);
+
+// Empties TypeExtensionInfos, then appends one row per TypesList row: its
+// ExtensionName text and its ExtensionType text as a number (0 when it is
+// not one). Without a tree the table stays empty.
+void LoadTypeExtensionInfos();
+
+// The translation of the text in a message box titled "Vantoro" with the
+// error icon and an OK button (on POSIX, a red console line).
+void ShowError(LUMIVOWINDOW hOwner, const String& sText);
+
+// Appends the text, unchanged and dated, as one line to the log file when
+// OptionLog is on and OptionLogFileName is not empty; otherwise, and
+// without a tree, does nothing. Safe from several threads at once.
+void TraceLog(const char* lpszText);

@@ -1,0 +1,6 @@
+// Without windows, an error the user must see goes to the console.
+#include "LumivoTavex.h"
+
+void ShowError(LUMIVOWINDOW, const String& sText) {
+  ConsoleTraceText(GetLangString(sText).c_str(), '!');
+}
