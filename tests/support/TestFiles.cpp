@@ -48,6 +48,11 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
+bool MakeFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::create_directory(path, ec);
+}
+
 bool ReadBytes(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

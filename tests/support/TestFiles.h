@@ -33,6 +33,8 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 // Reads a whole file; false when it cannot be opened.
 bool ReadBytes(const std::string& path, std::string& bytes);
 bool FileExists(const std::string& path);
+// Creates one folder; false when it cannot be made (or is there already).
+bool MakeFolder(const std::string& path);
 
 // Every item of the tree as "path=text", in the order of Iterate.
 std::vector<std::string> TreeLines(TavexDataStorage* lpStorage);

@@ -1,0 +1,50 @@
+// Loads a DLL as the component loader does for an in-process server
+// (LoadLibraryEx with the DLL's own folder searched first), then unloads
+// it.
+//
+//   lumivo_load DLL REPORT
+//
+// REPORT receives the path TavexDll.dll was loaded from. Exit code 0 when
+// the DLL loaded and unloaded and the C runtime's heap is sound after, 1
+// when it did not load (REPORT then holds "error N"), 2 for bad arguments,
+// 3 for a damaged heap or a settings library on another heap.
+#include <malloc.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+void Report(const char* lpszFile, const char* lpszText) {
+  HANDLE hFile = CreateFileA(lpszFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return;
+  DWORD dwWritten = 0;
+  WriteFile(hFile, lpszText, static_cast<DWORD>(lstrlenA(lpszText)), &dwWritten, nullptr);
+  CloseHandle(hFile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  HMODULE hModule = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!hModule) {
+    char szError[32];
+    std::snprintf(szError, sizeof szError, "error %lu", GetLastError());
+    Report(argv[2], szError);
+    return 1;
+  }
+  char szTavex[MAX_PATH] = "";
+  HMODULE hTavex = GetModuleHandleA("TavexDll.dll");
+  if (hTavex) GetModuleFileNameA(hTavex, szTavex, MAX_PATH);
+  Report(argv[2], szTavex);
+  typedef std::intptr_t(__cdecl * HeapHandleFn)();
+  HeapHandleFn fnHeap = hTavex ? reinterpret_cast<HeapHandleFn>(reinterpret_cast<void*>(
+                                     GetProcAddress(hTavex, "TavexHeapHandle")))
+                               : nullptr;
+  const bool bOneHeap = fnHeap && fnHeap() == _get_heap_handle();
+  FreeLibrary(hModule);
+  const bool bSound = HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, nullptr);
+  return bOneHeap && bSound ? 0 : 3;
+}

@@ -1,0 +1,146 @@
+// What needs Windows itself: the real Lumivo.dll started in a process of
+// its own, the settings file named after the module, and the error box.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "LumivoSettingsFixture.h"
+#include "LumivoTavex.h"
+#include "TestSupport.h"
+
+using lumivotest::PluginSettings;
+using testsupport::FileBytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+bool CopyInto(const char* lpszFile, const TempDir& dir) {
+  std::string bytes;
+  return ReadBytes(lpszFile, bytes) && WriteBytes(dir.file(lpszFile), bytes);
+}
+
+// Runs the loader on the DLL from another folder; its exit code, or -1
+// when it had to be stopped.
+int RunLoader(const std::string& sDll, const std::string& sReport) {
+  TempDir elsewhere;
+  std::string sCommand = "tests\\lumivo_load.exe \"" + sDll + "\" \"" + sReport + "\"";
+  char szExe[MAX_PATH];
+  if (!GetFullPathNameA("tests\\lumivo_load.exe", MAX_PATH, szExe, nullptr)) return -1;
+  sCommand = std::string("\"") + szExe + "\" \"" + sDll + "\" \"" + sReport + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(szExe, &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      elsewhere.path().c_str(), &si, &pi))
+    return -1;
+  DWORD dwCode = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(pi.hProcess, &dwCode);
+  else
+    TerminateProcess(pi.hProcess, 99);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(dwCode);
+}
+
+// The DLL starts in a process, finds the settings library beside it, reads
+// the settings file beside it and traces its start and end.
+TEST(LumivoDll, StartsBesideTheSettingsLibrary) {
+  TempDir folder;
+  ASSERT_TRUE(CopyInto("Lumivo.dll", folder));
+  ASSERT_TRUE(CopyInto("TavexDll.dll", folder));
+  const std::string sLog = folder.file("trace.log");
+  ASSERT_TRUE(WriteBytes(folder.file("Lumivo.INI"),
+                         "[@Root.Advanced]\r\nOptionLog=1\r\nOptionLogFileName=" + sLog + "\r\n"));
+  const std::string sReport = folder.file("report.txt");
+  ASSERT_EQ(RunLoader(folder.file("Lumivo.dll"), sReport), 0) << FileBytes(sReport);
+  EXPECT_EQ(String(FileBytes(sReport)).strcmpi(folder.file("TavexDll.dll").c_str()), true)
+      << FileBytes(sReport);
+  const std::string log = FileBytes(sLog);
+  EXPECT_NE(log.find(" LoadTypeExtensionInfos\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" StorageExit\r\n"), std::string::npos) << log;
+}
+
+// Without its settings library beside it, the DLL does not load: the one
+// found is the one beside it.
+TEST(LumivoDll, DoesNotLoadWithoutTheSettingsLibrary) {
+  TempDir folder;
+  ASSERT_TRUE(CopyInto("Lumivo.dll", folder));
+  const std::string sReport = folder.file("report.txt");
+  EXPECT_EQ(RunLoader(folder.file("Lumivo.dll"), sReport), 1);
+  EXPECT_EQ(FileBytes(sReport), "error 126");  // ERROR_MOD_NOT_FOUND
+}
+
+// The settings file of a module is named after the module.
+TEST_F(PluginSettings, SettingsFileIsNamedAfterTheModule) {
+  ASSERT_TRUE(StorageInit(GetModuleHandleA(nullptr)));
+  const std::string sProgram = platform::ModuleFileName(nullptr);
+  ASSERT_GT(sProgram.size(), 4u);
+  EXPECT_EQ(StorageFileName(), sProgram.substr(0, sProgram.size() - 4) + ".INI");
+  EXPECT_EQ(StString(RootStorage, "SetupDirectory"), sProgram);
+  // A module without a path to read gives no trees.
+  StorageExit();
+  EXPECT_FALSE(StorageInit(reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(0x10))));
+  EXPECT_FALSE(StorageIsReady());
+}
+
+// Answers the first message box titled "Vantoro" with OK, keeping its text;
+// gives up after a while so that a missing box fails instead of hanging.
+class ErrorBoxWatch {
+ public:
+  ErrorBoxWatch()
+      : m_thread([this] {
+          for (int i = 0; i < 1000 && !m_found; ++i) {
+            HWND hBox = FindWindowA("#32770", "Vantoro");
+            if (hBox) {
+              char szText[512] = "";
+              GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof szText);
+              m_text = szText;
+              m_found = true;
+              PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+              return;
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~ErrorBoxWatch() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  std::string Text() {
+    m_thread.join();
+    return m_found ? m_text : "(no box)";
+  }
+
+ private:
+  std::atomic<bool> m_found{false};
+  std::string m_text;
+  std::thread m_thread;
+};
+
+TEST(ShowErrorBox, ShowsTheTranslatedTextTitledVantoro) {
+  {
+    ErrorBoxWatch watch;
+    ShowError(nullptr, "Impossible d'ouvrir le fichier");
+    EXPECT_EQ(watch.Text(), "Impossible d'ouvrir le fichier");
+  }
+  TempDir dir;
+  ASSERT_TRUE(
+      WriteBytes(dir.file("en.ini"),
+                 "[LanguageFile]\r\nImpossible d'ouvrir le fichier=Cannot open the file\r\n"));
+  SetUserLanguageFile(dir.file("en.ini"));
+  {
+    ErrorBoxWatch watch;
+    ShowError(nullptr, "Impossible d'ouvrir le fichier");
+    EXPECT_EQ(watch.Text(), "Cannot open the file");
+  }
+  SetUserLanguageFile("");
+}
+
+}  // namespace
+#endif
