@@ -1,10 +1,12 @@
 // What the plug-in may do with a path: its internal type from the user's
-// TypesList (TypeExtensionInfos) and the file system, the type shared by a
-// selection, and the image library's format number for an extension.
+// TypesList (TypeExtensionInfos) and the file system, and the type shared
+// by a selection. The image library's format number for an extension,
+// GetImageFormat, is the image layer's own (ImageFormat.h).
 #pragma once
 
 #include <vector>
 
+#include "ImageFormat.h"
 #include "UtilkitString.h"
 
 // The internal types of a path.
@@ -23,8 +25,3 @@ int GetFileType(const char* lpszPath);
 // The type every path of the selection has; 0 for an empty selection, when
 // the types differ, or when any path has type 0.
 int GetSelectionType(const std::vector<String>& vPaths);
-
-// The image library's format number for an extension given without its
-// dot, compared after lower-casing and exactly (1 bmp ... 15 ras); 0 when
-// the library is to find the format from the contents.
-int GetImageFormat(String sExtension);

@@ -1,6 +1,6 @@
 // The type of a path: folders from the file system, files from the first
 // TypesList row whose patterns match the whole path; the type shared by a
-// selection; the image format of an extension.
+// selection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,22 +118,6 @@ TEST_F(FileTypes, WithoutTreesFoldersOnly) {
   EXPECT_EQ(Type("photo.jpg"), 0);
   EXPECT_EQ(Type("album.jpg"), 1);
   EXPECT_EQ(GetSelectionType({Path("photo.jpg")}), 0);
-}
-
-TEST(ImageFormat, ByExtensionIgnoringCase) {
-  struct Case {
-    const char* lpszExtension;
-    int iFormat;
-  };
-  const Case cases[] = {
-      {"bmp", 1},  {"gif", 2},  {"jpg", 3},  {"jpeg", 3}, {"JPEG", 3}, {"png", 4},
-      {"ico", 5},  {"tiff", 6}, {"Tif", 6},  {"tga", 7},  {"pcx", 8},  {"wbmp", 9},
-      {"wmf", 10}, {"EMF", 10}, {"jp2", 11}, {"j2k", 11}, {"jpc", 12}, {"j2c", 12},
-      {"pgx", 13}, {"pnm", 14}, {"pgm", 14}, {"ppm", 14}, {"ras", 15}, {"jfif", 0},
-      {"", 0},     {".jpg", 0}, {"jpg ", 0}, {"jp", 0},   {"*", 0},    {"tiff2", 0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(GetImageFormat(c.lpszExtension), c.iFormat) << c.lpszExtension;
 }
 
 }  // namespace
