@@ -55,7 +55,9 @@ bool OpenConsole() {
     (void)std::freopen("CONOUT$", "a", stderr);
     (void)std::freopen("CONOUT$", "a", stdout);
   }
-  return GetConsoleWindow() != nullptr;
+  // Where the printer writes (ConsoleWrite).
+  DWORD dwMode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &dwMode) != FALSE;
 }
 
 std::string ModuleFileName(HMODULE hModule) {

@@ -291,15 +291,16 @@ bool StorageInitForModule(const String& sModulePath) {
   TavexReadINIFile(RootStorage, SettingsFileName.c_str(), 0);
   if (bFirstRun) AddFirstRunTypes();
 
-  TavexDataStorage* lpProfile =
-      new (std::nothrow) TavexDataStorage("Options", "Profile", TAVEXSUBTYPESTORAGE);
-  CHECK_RETURN(lpProfile, false);
-  if (!BuildProfile(lpProfile, RootStorage)) {
-    delete lpProfile;
+  // From here on the root tree stays built whatever happens.
+  ProfileStorage = new (std::nothrow) TavexDataStorage("Options", "Profile", TAVEXSUBTYPESTORAGE);
+  CHECK_RETURN(ProfileStorage, false);
+  if (!BuildProfile(ProfileStorage, RootStorage)) {
+    // A tree without all its items is no tree: StorageIsReady stays false.
+    delete ProfileStorage;
+    ProfileStorage = nullptr;
     return false;
   }
-  TavexReadINIFile(lpProfile, SettingsFileName.c_str(), 0);
-  ProfileStorage = lpProfile;
+  TavexReadINIFile(ProfileStorage, SettingsFileName.c_str(), 0);
 
   SetUserLanguageFile(RootStorage->GetString("LanguageFile"));
   LoadTypeExtensionInfos();

@@ -4,7 +4,9 @@
 //
 //   lumivo_load DLL REPORT
 //
-// REPORT receives the path TavexDll.dll was loaded from. Exit code 0 when
+// REPORT receives the path TavexDll.dll was loaded from and, on a second
+// line, "console" or "no console": whether the process had a console while
+// the DLL was loaded (the printer's output handle). Exit code 0 when
 // the DLL loaded and unloaded and the C runtime's heap is sound after, 1
 // when it did not load (REPORT then holds "error N"), 2 for bad arguments,
 // 3 for a damaged heap or a settings library on another heap.
@@ -38,7 +40,11 @@ int main(int argc, char** argv) {
   char szTavex[MAX_PATH] = "";
   HMODULE hTavex = GetModuleHandleA("TavexDll.dll");
   if (hTavex) GetModuleFileNameA(hTavex, szTavex, MAX_PATH);
-  Report(argv[2], szTavex);
+  DWORD dwMode = 0;
+  const bool bConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &dwMode) != FALSE;
+  char szReport[MAX_PATH + 16];
+  std::snprintf(szReport, sizeof szReport, "%s\n%s", szTavex, bConsole ? "console" : "no console");
+  Report(argv[2], szReport);
   typedef std::intptr_t(__cdecl * HeapHandleFn)();
   HeapHandleFn fnHeap = hTavex ? reinterpret_cast<HeapHandleFn>(reinterpret_cast<void*>(
                                      GetProcAddress(hTavex, "TavexHeapHandle")))

@@ -25,18 +25,17 @@ bool CopyInto(const char* lpszFile, const TempDir& dir) {
   return ReadBytes(lpszFile, bytes) && WriteBytes(dir.file(lpszFile), bytes);
 }
 
-// Runs the loader on the DLL from another folder; its exit code, or -1
-// when it had to be stopped.
+// Runs the loader on the DLL from another folder, without a console; its
+// exit code, or -1 when it had to be stopped.
 int RunLoader(const std::string& sDll, const std::string& sReport) {
   TempDir elsewhere;
-  std::string sCommand = "tests\\lumivo_load.exe \"" + sDll + "\" \"" + sReport + "\"";
   char szExe[MAX_PATH];
   if (!GetFullPathNameA("tests\\lumivo_load.exe", MAX_PATH, szExe, nullptr)) return -1;
-  sCommand = std::string("\"") + szExe + "\" \"" + sDll + "\" \"" + sReport + "\"";
+  std::string sCommand = std::string("\"") + szExe + "\" \"" + sDll + "\" \"" + sReport + "\"";
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(szExe, &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessA(szExe, &sCommand[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                       elsewhere.path().c_str(), &si, &pi))
     return -1;
   DWORD dwCode = static_cast<DWORD>(-1);
@@ -50,21 +49,27 @@ int RunLoader(const std::string& sDll, const std::string& sReport) {
 }
 
 // The DLL starts in a process, finds the settings library beside it, reads
-// the settings file beside it and traces its start and end.
+// the settings file beside it and traces its start and end; it opens a
+// console only when asked.
 TEST(LumivoDll, StartsBesideTheSettingsLibrary) {
-  TempDir folder;
-  ASSERT_TRUE(CopyInto("Lumivo.dll", folder));
-  ASSERT_TRUE(CopyInto("TavexDll.dll", folder));
-  const std::string sLog = folder.file("trace.log");
-  ASSERT_TRUE(WriteBytes(folder.file("Lumivo.INI"),
-                         "[@Root.Advanced]\r\nOptionLog=1\r\nOptionLogFileName=" + sLog + "\r\n"));
-  const std::string sReport = folder.file("report.txt");
-  ASSERT_EQ(RunLoader(folder.file("Lumivo.dll"), sReport), 0) << FileBytes(sReport);
-  EXPECT_EQ(String(FileBytes(sReport)).strcmpi(folder.file("TavexDll.dll").c_str()), true)
-      << FileBytes(sReport);
-  const std::string log = FileBytes(sLog);
-  EXPECT_NE(log.find(" LoadTypeExtensionInfos\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(" StorageExit\r\n"), std::string::npos) << log;
+  for (const char* lpszConsole : {"0", "1"}) {
+    SCOPED_TRACE(std::string("ShowConsole=") + lpszConsole);
+    TempDir folder;
+    ASSERT_TRUE(CopyInto("Lumivo.dll", folder));
+    ASSERT_TRUE(CopyInto("TavexDll.dll", folder));
+    const std::string sLog = folder.file("trace.log");
+    ASSERT_TRUE(WriteBytes(folder.file("Lumivo.INI"),
+                           std::string("[@Root.Advanced]\r\nShowConsole=") + lpszConsole +
+                               "\r\nOptionLog=1\r\nOptionLogFileName=" + sLog + "\r\n"));
+    const std::string sReport = folder.file("report.txt");
+    ASSERT_EQ(RunLoader(folder.file("Lumivo.dll"), sReport), 0) << FileBytes(sReport);
+    const std::string expected =
+        folder.file("TavexDll.dll") + "\n" + (lpszConsole[0] == '1' ? "console" : "no console");
+    EXPECT_TRUE(String(FileBytes(sReport)).strcmpi(expected.c_str())) << FileBytes(sReport);
+    const std::string log = FileBytes(sLog);
+    EXPECT_NE(log.find(" LoadTypeExtensionInfos\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" StorageExit\r\n"), std::string::npos) << log;
+  }
 }
 
 // Without its settings library beside it, the DLL does not load: the one
