@@ -284,8 +284,11 @@ bool StorageInitForModule(const String& sModulePath) {
   SettingsFileName = WithExtension(sModulePath, ".INI");
   RootStorage = new (std::nothrow) TavexDataStorage("Vantoro", "Root", TAVEXSUBTYPESTORAGE);
   CHECK_RETURN(RootStorage, false);
-  CHECK_RETURN(BuildRoot(RootStorage, sModulePath), false);
-  CHECK_RETURN(AttachRootConditions(RootStorage), false);
+  if (!BuildRoot(RootStorage, sModulePath) || !AttachRootConditions(RootStorage)) {
+    // Only memory can run out here; no half-built tree is left.
+    FreeTrees();
+    return false;
+  }
   // Reading resets every item first: a missing file leaves the defaults.
   const bool bFirstRun = platform::PathIsMissing(SettingsFileName.c_str());
   TavexReadINIFile(RootStorage, SettingsFileName.c_str(), 0);
