@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <new>
+#include <unordered_map>
 
 #include "ConsoleTrace.h"
 #include "Geometry.h"
@@ -144,7 +145,59 @@ class TavexDialogState {
   bool m_bInNotify;
   TavexDialogLayoutLeftTree* m_lpLeftTree;  // owned; the layout with TAVEXDLG_TREE
   HFONT m_hOwnedFont;  // the dialog font when it is not the stock one (DPI other than 96)
+  // The dialog's child windows by identifier, from the binding on: kept by
+  // WM_PARENTNOTIFY, so that the walks find their windows without asking
+  // the system for each one.
+  std::unordered_map<int, HWND> m_mapItems;
+  bool m_bItemsKnown = false;
 };
+
+namespace {
+
+BOOL CALLBACK CollectItemCallback(HWND hChild, LPARAM lParam) {
+  TavexDialogState* lpState = reinterpret_cast<TavexDialogState*>(lParam);
+  if (GetParent(hChild) == lpState->m_Context.hWnd)
+    lpState->m_mapItems[GetDlgCtrlID(hChild)] = hChild;
+  return TRUE;
+}
+
+// Starts keeping the map of the dialog's windows.
+void KnowItems(TavexDialogState* lpState) {
+  lpState->m_mapItems.clear();
+  EnumChildWindows(lpState->m_Context.hWnd, CollectItemCallback, reinterpret_cast<LPARAM>(lpState));
+  lpState->m_bItemsKnown = true;
+}
+
+void NoteItem(TavexDialogState* lpState, UINT uEvent, HWND hChild) {
+  if (!hChild || GetParent(hChild) != lpState->m_Context.hWnd) return;
+  const int id = GetDlgCtrlID(hChild);
+  if (uEvent == WM_CREATE) {
+    lpState->m_mapItems[id] = hChild;
+  } else if (uEvent == WM_DESTROY) {
+    auto it = lpState->m_mapItems.find(id);
+    if (it != lpState->m_mapItems.end() && it->second == hChild) lpState->m_mapItems.erase(it);
+  }
+}
+
+}  // namespace
+
+// GetDlgItem through the map of a bound dialog.
+static HWND FindItem(HWND hDialog, int id) {
+  TavexDialogState* lpState =
+      hDialog ? reinterpret_cast<TavexDialogState*>(GetWindowLongPtrA(hDialog, GWLP_USERDATA))
+              : nullptr;
+  if (!lpState || !lpState->m_bItemsKnown) return GetDlgItem(hDialog, id);
+  auto it = lpState->m_mapItems.find(id);
+  if (it == lpState->m_mapItems.end()) return nullptr;
+  if (IsWindow(it->second) && GetDlgCtrlID(it->second) == id) return it->second;
+  // Changed behind the map's back: ask the system, and remember its answer.
+  HWND hItem = GetDlgItem(hDialog, id);
+  if (hItem)
+    it->second = hItem;
+  else
+    lpState->m_mapItems.erase(it);
+  return hItem;
+}
 
 struct S_TAVEXDIALOG {
   HINSTANCE hInstance;
@@ -163,8 +216,8 @@ struct S_TAVEXDIALOG {
 
 TavexControl::TavexControl(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext)
     : m_lpTavexData(lpTavexData),
-      m_hWndControl(GetDlgItem(lpContext->hWnd, TAVEXID_CONTROL + lpContext->iIndex)),
-      m_hWndLabel(GetDlgItem(lpContext->hWnd, TAVEXID_LABEL + lpContext->iIndex)),
+      m_hWndControl(FindItem(lpContext->hWnd, TAVEXID_CONTROL + lpContext->iIndex)),
+      m_hWndLabel(FindItem(lpContext->hWnd, TAVEXID_LABEL + lpContext->iIndex)),
       m_lpszClassName("STATIC"),
       m_lpContext(lpContext),
       m_dwStyle(0),
@@ -176,7 +229,7 @@ int TavexControl::ToolId(int iTool) const {
   return TAVEXID_TOOL + m_lpContext->iIndex + 1000 * iTool;
 }
 
-HWND TavexControl::GetTool(int iTool) const { return GetDlgItem(m_lpContext->hWnd, ToolId(iTool)); }
+HWND TavexControl::GetTool(int iTool) const { return FindItem(m_lpContext->hWnd, ToolId(iTool)); }
 
 bool TavexControl::IsToolCommand(int iTool) const {
   const int id = static_cast<int>(m_lpContext->dwCommandId);
@@ -441,16 +494,20 @@ void Relayout(TavexDialogState* lpState, bool bResizeWindow) {
   HWND hWnd = lpState->m_Context.hWnd;
   if (bResizeWindow && !IsZoomed(hWnd)) {
     const tagSIZE size = lpLayout->GetWindowSize(true);
-    SetWindowPos(hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    // A window that has the size already is left alone: no WM_SIZE, no
+    // second relayout.
+    const SIZE current = GetWindowSize(hWnd);
+    if (current.cx != size.cx || current.cy != size.cy)
+      SetWindowPos(hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
   }
   WalkControls(lpState, &TavexControl::MoveControls);
-  HWND hOK = GetDlgItem(hWnd, IDOK);
+  HWND hOK = FindItem(hWnd, IDOK);
   if (hOK) {
     const tagPOINT pos = lpLayout->GetOKPos();
     const tagSIZE size = lpLayout->GetOKSize();
     MoveWindow(hOK, pos.x, pos.y, size.cx, size.cy, TRUE);
   }
-  HWND hTree = GetDlgItem(hWnd, TAVEXID_TREE);
+  HWND hTree = FindItem(hWnd, TAVEXID_TREE);
   if (hTree) {
     const tagPOINT pos = lpLayout->GetTreePos();
     const tagSIZE size = lpLayout->GetTreeSize();
@@ -483,9 +540,12 @@ bool SwitchPage(TavexDialogState* lpState, TavexDataStorage* lpTavexDataStorage)
     CONSOLETRACE_FAILED("!(lpState->Iterate( TavexValidateValuesCallback))");
     return false;
   }
-  WalkControls(lpState, &TavexControl::DestroyControls);
+  // Nothing paints while one page goes and the next comes; the window is
+  // painted once at the end.
   HWND hWnd = lpState->m_Context.hWnd;
-  HWND hOK = GetDlgItem(hWnd, IDOK);
+  SendMessageA(hWnd, WM_SETREDRAW, FALSE, 0);
+  WalkControls(lpState, &TavexControl::DestroyControls);
+  HWND hOK = FindItem(hWnd, IDOK);
   if (hOK) DestroyWindow(hOK);
   lpState->m_lpDisplayed = lpTavexDataStorage;
   lpState->Layout()->SetNbControls(0);
@@ -493,6 +553,8 @@ bool SwitchPage(TavexDialogState* lpState, TavexDataStorage* lpTavexDataStorage)
   BuildPage(lpState);
   CreateOKButton(lpState);
   Relayout(lpState, true);
+  SendMessageA(hWnd, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
   return true;
 }
 
@@ -552,6 +614,9 @@ LRESULT CALLBACK TavexDialogWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
   if (!lpState) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
   TavexDialogLayout* lpLayout = lpState->Layout();
   switch (uMsg) {
+    case WM_PARENTNOTIFY:
+      NoteItem(lpState, LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     case WM_SIZE:
       lpLayout->SetWantedWindowSize(Size(LOWORD(lParam), HIWORD(lParam)));
       Relayout(lpState, false);
@@ -736,6 +801,7 @@ S_TAVEXDIALOG* TavexStartDialog(TAVEXDIALOGINFOS* lpTavexDialogInfos, HWND hWndP
   BuildPage(lpState);
   if (bSeveral) BuildStorageTree(lpTavexDialog);
   SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(lpState));
+  KnowItems(lpState);
   CreateOKButton(lpState);
   Relayout(lpState, true);
 
