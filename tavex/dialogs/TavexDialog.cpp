@@ -432,14 +432,24 @@ HTREEITEM FindTreeItem(HWND hTree, HTREEITEM hStart, TavexDataStorage* lpTavexDa
   return nullptr;
 }
 
-bool InsertTreeItemCallback(TavexData* lpTavexData, void* lpTree, void*) {
+// The tree being filled, and the nodes inserted so far: a storage's parent
+// node is found without searching the tree.
+struct TREEBUILD {
+  HWND hTree;
+  std::unordered_map<TavexData*, HTREEITEM> mapNodes;
+};
+
+bool InsertTreeItemCallback(TavexData* lpTavexData, void* lpBuild, void*) {
   if (!IsNavigationStorage(lpTavexData)) return true;
-  HWND hTree = static_cast<HWND>(lpTree);
+  TREEBUILD* lpTreeBuild = static_cast<TREEBUILD*>(lpBuild);
+  HWND hTree = lpTreeBuild->hTree;
   String sText = GetLangString(lpTavexData->GetName());
   if (sText.size() > static_cast<size_t>(kTreeTextMax)) sText.resize(kTreeTextMax);
   HTREEITEM hParent = TVI_ROOT;
   for (TavexDataStorage* lp = lpTavexData->GetParent(); lp; lp = lp->GetParent()) {
-    HTREEITEM hFound = FindTreeItem(hTree, nullptr, lp);
+    auto it = lpTreeBuild->mapNodes.find(lp);
+    HTREEITEM hFound =
+        it != lpTreeBuild->mapNodes.end() ? it->second : FindTreeItem(hTree, nullptr, lp);
     if (hFound) {
       hParent = hFound;
       break;
@@ -452,7 +462,9 @@ bool InsertTreeItemCallback(TavexData* lpTavexData, void* lpTree, void*) {
   insert.item.mask = TVIF_TEXT | TVIF_PARAM;
   insert.item.pszText = &sText[0];
   insert.item.lParam = reinterpret_cast<LPARAM>(lpTavexData);
-  SendMessageA(hTree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert));
+  HTREEITEM hItem = reinterpret_cast<HTREEITEM>(
+      SendMessageA(hTree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (hItem) lpTreeBuild->mapNodes[lpTavexData] = hItem;
   if (hParent != TVI_ROOT)
     SendMessageA(hTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(hParent));
   return true;
@@ -469,7 +481,9 @@ void BuildStorageTree(S_TAVEXDIALOG* lpTavexDialog) {
   if (!hTree) return;
   EnableWindow(hTree, TRUE);
   SendMessageA(hTree, WM_SETFONT, reinterpret_cast<WPARAM>(lpState->m_Context.hFont), TRUE);
-  lpTavexDialog->lpTavexDataStorage->IterateStructure(InsertTreeItemCallback, hTree, nullptr);
+  TREEBUILD build;
+  build.hTree = hTree;
+  lpTavexDialog->lpTavexDataStorage->IterateStructure(InsertTreeItemCallback, &build, nullptr);
   LPARAM hRoot = SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
   SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, hRoot);
 }
