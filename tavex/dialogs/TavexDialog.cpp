@@ -150,6 +150,7 @@ class TavexDialogState {
   // the system for each one.
   std::unordered_map<int, HWND> m_mapItems;
   bool m_bItemsKnown = false;
+  HWND m_hWndFocus = nullptr;  // the child that had the focus when the window was last active
 };
 
 namespace {
@@ -631,6 +632,23 @@ LRESULT CALLBACK TavexDialogWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
     case WM_PARENTNOTIFY:
       NoteItem(lpState, LOWORD(wParam), reinterpret_cast<HWND>(lParam));
       return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    case WM_ACTIVATE: {
+      // As a dialog box does: the focus goes back to the child that had it
+      // (the first control at first), not to the window itself.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND hFocus = GetFocus();
+        if (hFocus && IsChild(hWnd, hFocus)) lpState->m_hWndFocus = hFocus;
+        return 0;
+      }
+      HWND hFocus = lpState->m_hWndFocus;
+      if (!hFocus || !IsWindow(hFocus) || !IsChild(hWnd, hFocus))
+        hFocus = FindItem(hWnd, TAVEXID_CONTROL);
+      if (hFocus && !HIWORD(wParam)) {
+        SetFocus(hFocus);
+        return 0;
+      }
+      return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
     case WM_SIZE:
       lpLayout->SetWantedWindowSize(Size(LOWORD(lParam), HIWORD(lParam)));
       Relayout(lpState, false);

@@ -204,7 +204,9 @@ TEST(TavexDialog, PageShowsOneRowPerChildWhereTheLayoutSays) {
   EXPECT_EQ(ClientSize(hWnd).cx, layout.GetWindowSize(false).cx);
   EXPECT_EQ(ClientSize(hWnd).cy, layout.GetWindowSize(false).cy);
   EXPECT_EQ(GetDlgItem(hWnd, TAVEXID_TREE), nullptr);
-  EXPECT_EQ(GetFocus(), Control(hWnd, 0));
+  // The window may become active a little later (other programs on the
+  // desktop): the first control has the focus then.
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == Control(hWnd, 0); }, 3000));
   EXPECT_TRUE(IsWindowVisible(hWnd));
   EXPECT_TRUE(TavexIsRunning(dialog.get()));
 }
@@ -320,7 +322,7 @@ TEST(TavexDialog, TabAndShiftTabFollowTheRows) {
   HWND hWnd = dialog.hWnd();
   const std::vector<HWND> order = {Control(hWnd, 0), Control(hWnd, 1), Control(hWnd, 2),
                                    Control(hWnd, 3), GetDlgItem(hWnd, IDOK)};
-  ASSERT_EQ(GetFocus(), order[0]);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == order[0]; }, 3000));
   for (size_t step = 1; step <= order.size(); ++step) {
     PressKey(hWnd, VK_TAB);
     EXPECT_EQ(GetFocus(), order[step % order.size()]) << step;
@@ -687,6 +689,8 @@ TEST(TavexDialog, NestedDialogRunsOverItsDisabledParent) {
   EXPECT_TRUE(data.bResult);
   EXPECT_TRUE(data.bOuterStillRunning);
   EXPECT_TRUE(IsWindowEnabled(hOuter));
+  // Back on the outer dialog, its control has the focus again.
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == Control(hOuter, 0); }, 3000));
   EXPECT_EQ(tree.lpSecondPage->GetString("V2"), "inner");
   dialogtest::Pump(hOuter);
   EXPECT_TRUE(TavexIsRunning(dialog.get()));
