@@ -87,11 +87,12 @@ void Build(Tree& tree, int nStorages, int nItems, int nRows) {
       static_cast<TavexDataStorage*>(tree.root.Add(new TavexDataStorage("Profils", "Lists"), 0));
   TavexDataList* lpList = static_cast<TavexDataList*>(
       tree.lpListPage->Add(new TavexDataList("Profils", "Profiles", "Profil", 0), 0));
+  // The columns of the plug-in's conversion profiles.
   lpList->Add(new TavexDataString("Nom", "Name", "Nouveau"), 0);
-  lpList->Add(new TavexDataInt("Qualit\xE9", "Quality", 80), 0);
-  lpList->Add(new TavexDataInt("Largeur", "Width", 1024), 0);
-  lpList->Add(new TavexDataInt("Hauteur", "Height", 768), 0);
-  lpList->Add(new TavexDataBool("Redimensionner", "Resize", 1), 0);
+  lpList->Add(new TavexDataRangedInt("Qualit\xE9", "Quality", 60, 1, 100), 0);
+  lpList->Add(new TavexDataBornedInt("Largeur", "Width", 1024, 16, 65535), 0);
+  lpList->Add(new TavexDataBornedInt("Hauteur", "Height", 768, 16, 65535), 0);
+  lpList->Add(new TavexDataChoiceList("Format", "Format", 0, kFormats, 3), 0);
   lpList->PrepareColumns();
   for (int r = 0; r < nRows; ++r) {
     if (!lpList->AddModel()) break;

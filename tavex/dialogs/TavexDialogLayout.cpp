@@ -103,20 +103,27 @@ void TavexDialogLayout::UpdateColumns() {
 }
 
 bool TavexDialogLayout::SetWantedWindowSize(tagSIZE size) {
+  // Every constant back at its initial value (the tree band is kept).
+  const struct {
+    int TavexDialogLayout::*lpMember;
+    int iAt96;
+  } constants[] = {
+      {&TavexDialogLayout::m_iToolIndent, kToolIndent},
+      {&TavexDialogLayout::m_iMargin, kMargin},
+      {&TavexDialogLayout::m_iTopMargin, kTopMargin},
+      {&TavexDialogLayout::m_iControlWidth, kControlWidth},
+      {&TavexDialogLayout::m_iControlHeight, kControlHeight},
+      {&TavexDialogLayout::m_iLabelWidth, kLabelWidth},
+      {&TavexDialogLayout::m_iLabelHeight, kLabelHeight},
+      {&TavexDialogLayout::m_iToolWidth, kToolWidth},
+      {&TavexDialogLayout::m_iToolHeight, kToolHeight},
+      {&TavexDialogLayout::m_iOKWidth, kOKWidth},
+      {&TavexDialogLayout::m_iOKHeight, kOKHeight},
+      {&TavexDialogLayout::m_iBrowseWidth, kBrowseWidth},
+      {&TavexDialogLayout::m_iListHeight, kListHeight},
+  };
   m_sizeWanted = Size(0, 0);
-  m_iToolIndent = Scaled(kToolIndent);
-  m_iMargin = Scaled(kMargin);
-  m_iTopMargin = Scaled(kTopMargin);
-  m_iControlWidth = Scaled(kControlWidth);
-  m_iControlHeight = Scaled(kControlHeight);
-  m_iLabelWidth = Scaled(kLabelWidth);
-  m_iLabelHeight = Scaled(kLabelHeight);
-  m_iToolWidth = Scaled(kToolWidth);
-  m_iToolHeight = Scaled(kToolHeight);
-  m_iOKWidth = Scaled(kOKWidth);
-  m_iOKHeight = Scaled(kOKHeight);
-  m_iBrowseWidth = Scaled(kBrowseWidth);
-  m_iListHeight = Scaled(kListHeight);
+  for (const auto& constant : constants) this->*constant.lpMember = Scaled(constant.iAt96);
   UpdateColumns();
   m_sizeNatural = GetWindowSize(false);
   if (size.cx == 0 || size.cy == 0) return true;

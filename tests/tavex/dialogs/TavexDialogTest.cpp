@@ -149,6 +149,16 @@ class Running {
   S_TAVEXDIALOG* m_lpDialog;
 };
 
+// The small tree in a plain dialog, started for the test.
+struct SmallDialog {
+  SmallTree tree;
+  TAVEXDIALOGINFOS infos = Infos();
+  Running dialog{&infos, &tree.root};
+  HWND hWnd = dialog.hWnd();
+};
+
+class TavexDialogOnSmallTree : public ::testing::Test, protected SmallDialog {};
+
 // The log lines of a stop, with the durations replaced by "N" (the
 // printer writes them in the OEM code page).
 std::vector<std::string> StopLines(const ConsoleCapture& capture) {
@@ -168,11 +178,7 @@ const std::string kFreeLine =
     "Lib\x82ration des donn\x82"
     "es d'annulation N ms.";
 
-TEST(TavexDialog, PageShowsOneRowPerChildWhereTheLayoutSays) {
-  SmallTree tree;
-  TAVEXDIALOGINFOS infos = Infos();
-  Running dialog(&infos, &tree.root);
-  HWND hWnd = dialog.hWnd();
+TEST_F(TavexDialogOnSmallTree, PageShowsOneRowPerChildWhereTheLayoutSays) {
   ASSERT_NE(hWnd, nullptr);
   dialogtest::Pump();
   EXPECT_EQ(Text(hWnd), "Options");
@@ -211,11 +217,7 @@ TEST(TavexDialog, PageShowsOneRowPerChildWhereTheLayoutSays) {
   EXPECT_TRUE(TavexIsRunning(dialog.get()));
 }
 
-TEST(TavexDialog, EditsReachTheItemsAtOnce) {
-  SmallTree tree;
-  TAVEXDIALOGINFOS infos = Infos();
-  Running dialog(&infos, &tree.root);
-  HWND hWnd = dialog.hWnd();
+TEST_F(TavexDialogOnSmallTree, EditsReachTheItemsAtOnce) {
   Type(hWnd, 1, "Lyon");
   EXPECT_EQ(tree.lpSecond->ToString(), "Lyon");
   // Values the caller changes show after TavexUpdateData.
@@ -284,10 +286,7 @@ TEST(TavexDialog, CancelRestoresEveryValueAndOKKeepsThem) {
   }
 }
 
-TEST(TavexDialog, OnlyTheFirstEndRequestCounts) {
-  SmallTree tree;
-  TAVEXDIALOGINFOS infos = Infos();
-  Running dialog(&infos, &tree.root);
+TEST_F(TavexDialogOnSmallTree, OnlyTheFirstEndRequestCounts) {
   SendMessageA(dialog.hWnd(), WM_TAVEXENDDIALOG, 0, 0);  // no end code
   EXPECT_TRUE(TavexIsRunning(dialog.get()));
   SendMessageA(dialog.hWnd(), WM_TAVEXENDDIALOG, 1, 0);
@@ -296,11 +295,7 @@ TEST(TavexDialog, OnlyTheFirstEndRequestCounts) {
   EXPECT_TRUE(dialog.Stop());
 }
 
-TEST(TavexDialog, AFailingCheckKeepsTheDialogOpenWithTheFocusOnTheControl) {
-  SmallTree tree;
-  TAVEXDIALOGINFOS infos = Infos();
-  Running dialog(&infos, &tree.root);
-  HWND hWnd = dialog.hWnd();
+TEST_F(TavexDialogOnSmallTree, AFailingCheckKeepsTheDialogOpenWithTheFocusOnTheControl) {
   Type(hWnd, 2, "bad");
   SetFocus(Control(hWnd, 0));
   ConsoleCapture capture;
@@ -315,11 +310,7 @@ TEST(TavexDialog, AFailingCheckKeepsTheDialogOpenWithTheFocusOnTheControl) {
   EXPECT_EQ(tree.lpChecked->ToString(), "good");
 }
 
-TEST(TavexDialog, TabAndShiftTabFollowTheRows) {
-  SmallTree tree;
-  TAVEXDIALOGINFOS infos = Infos();
-  Running dialog(&infos, &tree.root);
-  HWND hWnd = dialog.hWnd();
+TEST_F(TavexDialogOnSmallTree, TabAndShiftTabFollowTheRows) {
   const std::vector<HWND> order = {Control(hWnd, 0), Control(hWnd, 1), Control(hWnd, 2),
                                    Control(hWnd, 3), GetDlgItem(hWnd, IDOK)};
   ASSERT_TRUE(PumpUntil([&] { return GetFocus() == order[0]; }, 3000));
@@ -749,11 +740,10 @@ TEST(TavexDialog, TheCallersCOMStaysAsItWas) {
   // fails there, and the stop must not take the caller's away.
   std::thread thread([] {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    SmallTree tree;
-    TAVEXDIALOGINFOS infos = Infos();
-    S_TAVEXDIALOG* lp = TavexStartDialog(&infos, nullptr, &tree.root);
-    ASSERT_NE(lp, nullptr);
-    TavexStopDialog(lp);
+    {
+      SmallDialog small;
+      EXPECT_NE(small.hWnd, nullptr);
+    }
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);  // still initialised
     CoUninitialize();
     CoUninitialize();
@@ -761,11 +751,10 @@ TEST(TavexDialog, TheCallersCOMStaysAsItWas) {
   thread.join();
   // A thread without COM: the dialog's own initialisation is undone.
   std::thread plain([] {
-    SmallTree tree;
-    TAVEXDIALOGINFOS infos = Infos();
-    S_TAVEXDIALOG* lp = TavexStartDialog(&infos, nullptr, &tree.root);
-    ASSERT_NE(lp, nullptr);
-    TavexStopDialog(lp);
+    {
+      SmallDialog small;
+      EXPECT_NE(small.hWnd, nullptr);
+    }
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     EXPECT_EQ(hr, S_OK);
     if (SUCCEEDED(hr)) CoUninitialize();
