@@ -11,7 +11,9 @@
 #                              and saves it as a PNG
 
 wine_env_start() {
-  local build=$1 display=${2:-}
+  local build display=${2:-}
+  # Wine wants an absolute prefix.
+  build=$(cd "$1" && pwd)
   export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX=$build/wineprefix
 

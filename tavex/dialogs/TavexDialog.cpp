@@ -668,6 +668,11 @@ LRESULT CALLBACK TavexDialogWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
     case WM_CLOSE:
       RequestEnd(hWnd, 2);
       return 0;
+    case WM_DESTROY:
+      // Destroyed by someone else (its owner went): the dialog is
+      // cancelled, so that no loop waits for it any more.
+      if (lpState->m_iEndCode == -1) lpState->m_iEndCode = 2;
+      return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     case 0x0019:  // WM_CTLCOLOR
     case WM_CTLCOLORSTATIC:
       if (lpState->m_Context.lpTavexDialogInfos->dwFlags & TAVEXDLG_COLORS) {

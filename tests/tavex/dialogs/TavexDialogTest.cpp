@@ -787,6 +787,31 @@ TEST(TavexDialog, ProgressWindowIsDrivenByTheCallersLoop) {
   EXPECT_EQ(lpDone->ToString(), "0");  // a stop restores, as for any cancel
 }
 
+TEST(TavexDialog, ADialogWhoseOwnerGoesIsCancelled) {
+  HWND hOwner = CreateWindowExA(0, "STATIC", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200,
+                                100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(hOwner, nullptr);
+  SmallTree tree;
+  TAVEXDIALOGINFOS infos = Infos();
+  S_TAVEXDIALOG* lp = TavexStartDialog(&infos, hOwner, &tree.root);
+  ASSERT_NE(lp, nullptr);
+  Type(TavexGetHandle(lp), 0, "gone");
+  DestroyWindow(hOwner);
+  EXPECT_FALSE(IsWindow(TavexGetHandle(lp)));
+  EXPECT_FALSE(TavexIsRunning(lp));
+  EXPECT_FALSE(TavexStopDialog(lp));
+  EXPECT_EQ(tree.lpFirst->ToString(), "Ada");
+}
+
+TEST_F(TavexDialogOnSmallTree, AQuitRequestEndsTheModalLoopAndStaysForTheOuterOne) {
+  PostQuitMessage(5);
+  EXPECT_TRUE(TavexDoModal(dialog.get()));
+  EXPECT_TRUE(TavexIsRunning(dialog.get()));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 5u);
+}
+
 }  // namespace
 
 #endif  // _WIN32
