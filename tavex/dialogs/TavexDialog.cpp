@@ -151,6 +151,7 @@ class TavexDialogState {
   std::unordered_map<int, HWND> m_mapItems;
   bool m_bItemsKnown = false;
   HWND m_hWndFocus = nullptr;  // the child that had the focus when the window was last active
+  unsigned m_uRelayouts = 0;   // relayouts done, to see that a resize did one
 };
 
 namespace {
@@ -497,6 +498,7 @@ void Relayout(TavexDialogState* lpState, bool bResizeWindow) {
     return;
   }
   TavexDialogLayout* lpLayout = lpState->Layout();
+  ++lpState->m_uRelayouts;
   tagSIZE wanted = Size(0, 0);
   if (lpState->m_Context.lpTavexDialogInfos->dwFlags & TAVEXDLG_RESIZE) {
     const tagSIZE current = lpLayout->GetWindowSize(false);
@@ -512,8 +514,12 @@ void Relayout(TavexDialogState* lpState, bool bResizeWindow) {
     // A window that has the size already is left alone: no WM_SIZE, no
     // second relayout.
     const SIZE current = GetWindowSize(hWnd);
-    if (current.cx != size.cx || current.cy != size.cy)
+    if (current.cx != size.cx || current.cy != size.cy) {
+      const unsigned uBefore = lpState->m_uRelayouts;
       SetWindowPos(hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+      // The new size came back as WM_SIZE, which laid the windows out.
+      if (lpState->m_uRelayouts != uBefore) return;
+    }
   }
   WalkControls(lpState, &TavexControl::MoveControls);
   HWND hOK = FindItem(hWnd, IDOK);
