@@ -812,6 +812,35 @@ TEST_F(TavexDialogOnSmallTree, AQuitRequestEndsTheModalLoopAndStaysForTheOuterOn
   EXPECT_EQ(msg.wParam, 5u);
 }
 
+// A control that tells its parent of every change of its text, as an edit
+// control does.
+WNDPROC g_lpfnStatic = nullptr;
+LRESULT CALLBACK NotifyingStatic(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  const LRESULT lResult = CallWindowProcA(g_lpfnStatic, hWnd, uMsg, wParam, lParam);
+  if (uMsg == WM_SETTEXT)
+    SendMessageA(GetParent(hWnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hWnd), EN_CHANGE),
+                 reinterpret_cast<LPARAM>(hWnd));
+  return lResult;
+}
+
+TEST_F(TavexDialogOnSmallTree, UpdateDataKeepsEveryValueTheCallerChanged) {
+  for (int i = 0; i < 4; ++i)
+    g_lpfnStatic = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        Control(hWnd, i), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NotifyingStatic)));
+  // The first control's notification must not copy the other controls,
+  // not yet updated, back into their items.
+  tree.lpFirst->FromString("Grace");
+  tree.lpSecond->FromString("Lyon");
+  tree.lpNumber->FromString("12");
+  EXPECT_TRUE(TavexUpdateData(dialog.get()));
+  EXPECT_EQ(tree.lpSecond->ToString(), "Lyon");
+  EXPECT_EQ(tree.lpNumber->ToString(), "12");
+  EXPECT_EQ(Text(Control(hWnd, 1)), "Lyon");
+  // A user's edit still reaches the item.
+  Type(hWnd, 1, "Nice");
+  EXPECT_EQ(tree.lpSecond->ToString(), "Nice");
+}
+
 }  // namespace
 
 #endif  // _WIN32
