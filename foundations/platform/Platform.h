@@ -118,4 +118,10 @@ bool OpenConsole();
 std::string ModuleFileName(HMODULE hModule);
 #endif
 
+// Grows a client rectangle into the window rectangle of a window of that
+// style (with a menu bar when bMenu), for a window of the given DPI: the
+// system's AdjustWindowRect on Windows (its frames follow the system's
+// DPI), our own frame figures elsewhere.
+void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int dpi);
+
 }  // namespace platform

@@ -70,4 +70,8 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
 // The terminal on standard error is the console, as ConsoleWrite has it.
 bool OpenConsole() { return isatty(STDERR_FILENO) != 0; }
 
+void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int dpi) {
+  standins::AdjustWindowRect(rect, style, bMenu, dpi);
+}
+
 }  // namespace platform

@@ -79,4 +79,8 @@ std::string ModuleFileName(HMODULE hModule) {
   }
 }
 
+void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int /*dpi*/) {
+  ::AdjustWindowRect(&rect, style, bMenu ? TRUE : FALSE);
+}
+
 }  // namespace platform
