@@ -2,6 +2,8 @@
 // own: edits, check box, spin edit, progress and track bars, drop-down
 // list, colour and font buttons, file and folder fields, sub-storage
 // button.
+#include "Platform.h"
+// The system's control headers need the windows.h that Platform.h includes.
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
@@ -10,7 +12,6 @@
 #include <new>
 
 #include "ConsoleTrace.h"
-#include "Platform.h"
 #include "TavexDataChoice.h"
 #include "TavexDataNumeric.h"
 #include "TavexDataText.h"

@@ -1,8 +1,9 @@
 // The date picker kind: the item's broken-down time both ways.
+#include "Platform.h"
+// The system's control headers need the windows.h that Platform.h includes.
 #include <commctrl.h>
 
 #include "ConsoleTrace.h"
-#include "Platform.h"
 #include "TavexDataText.h"
 #include "TavexDialogKinds.h"
 

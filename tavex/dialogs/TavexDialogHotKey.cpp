@@ -1,9 +1,10 @@
 // The hot-key kind: the virtual key in the low byte, the modifiers in the
 // next one, both ways.
+#include "Platform.h"
+// The system's control headers need the windows.h that Platform.h includes.
 #include <commctrl.h>
 
 #include "ConsoleTrace.h"
-#include "Platform.h"
 #include "TavexDataNumeric.h"
 #include "TavexDialogKinds.h"
 
