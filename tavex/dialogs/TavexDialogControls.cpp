@@ -74,6 +74,15 @@ const DRAWITEMSTRUCT* DrawOrderFor(TAVEXCONTROLCONTEXT* lpContext) {
   return lpDraw;
 }
 
+// The owner-drawn buttons say "Modifier..." until the page's first fill
+// gives them the item's text form, which they then carry.
+bool ShowModifyText(TAVEXCONTROLCONTEXT* lpContext, HWND& hWndControl) {
+  hWndControl = GetDlgItem(lpContext->hWnd, TAVEXID_CONTROL + lpContext->iIndex);
+  CHECK_RETURN(hWndControl, false);
+  SetWindowTextA(hWndControl, GetLangString("Modifier...").c_str());
+  return true;
+}
+
 bool IsControlCommand(TAVEXCONTROLCONTEXT* lpContext) {
   return lpContext->dwCommandId == static_cast<DWORD>(TAVEXID_CONTROL + lpContext->iIndex);
 }
@@ -417,10 +426,7 @@ TavexControlColor::TavexControlColor(TavexData* lpTavexData, TAVEXCONTROLCONTEXT
 
 bool TavexControlColor::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
-  m_hWndControl = GetDlgItem(m_lpContext->hWnd, TAVEXID_CONTROL + m_lpContext->iIndex);
-  CHECK_RETURN(m_hWndControl, false);
-  SetWindowTextA(m_hWndControl, GetLangString("Modifier...").c_str());
-  return true;
+  return ShowModifyText(m_lpContext, m_hWndControl);
 }
 
 bool TavexControlColor::OnCommand() {
@@ -458,10 +464,7 @@ TavexControlFont::TavexControlFont(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* 
 
 bool TavexControlFont::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
-  m_hWndControl = GetDlgItem(m_lpContext->hWnd, TAVEXID_CONTROL + m_lpContext->iIndex);
-  CHECK_RETURN(m_hWndControl, false);
-  SetWindowTextA(m_hWndControl, GetLangString("Modifier...").c_str());
-  return true;
+  return ShowModifyText(m_lpContext, m_hWndControl);
 }
 
 bool TavexControlFont::OnCommand() {

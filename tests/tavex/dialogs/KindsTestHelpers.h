@@ -18,10 +18,17 @@
 #include <string>
 #include <thread>
 
+#include "CCondition.h"
 #include "TavexDataStorage.h"
 #include "TavexDialog.h"
 
 namespace kindstest {
+
+// A condition that never holds.
+class Never : public CCondition {
+ public:
+  bool Validate() override { return false; }
+};
 
 inline std::string ClassOf(HWND hWnd) {
   char szClass[256] = {0};
@@ -177,6 +184,13 @@ class TestDialog {
     SendMessageA(hWnd(), WM_COMMAND, MAKEWPARAM(iId, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(hWnd(), iId)));
     Pump();
+  }
+  // The command, with a watchdog that runs the step for the modal window
+  // it opens; true when the step answered one.
+  bool CommandWith(int iId, std::function<bool(DWORD)> step) {
+    Watchdog watchdog(std::move(step));
+    Command(iId);
+    return watchdog.answered();
   }
   // Any command that belongs to no control: the copy and enabling walks.
   void Touch() { Command(999); }

@@ -25,13 +25,7 @@
 #include "TavexDialogLayout.h"
 #include "TestSupport.h"
 
-using kindstest::ClassOf;
-using kindstest::ExStyleOf;
-using kindstest::FindThreadWindow;
-using kindstest::StyleOf;
-using kindstest::TestDialog;
-using kindstest::TextOf;
-using kindstest::Watchdog;
+using namespace kindstest;  // NOLINT: the helpers of these tests
 using testsupport::ConsoleCapture;
 using testsupport::Logged;
 
@@ -44,11 +38,6 @@ class OddItem : public TavexData {
  public:
   OddItem(TavexTypeId eType, TavexSubTypeId eSubType)
       : TavexData("Bizarre", "Odd", eType, eSubType) {}
-};
-
-class Never : public CCondition {
- public:
-  bool Validate() override { return false; }
 };
 
 bool JoinName(TavexDataStorage* lpParent, String& sValue, void*) {
@@ -410,11 +399,7 @@ TEST(TavexDialogPickers, ColourButtonShowsAndPicksTheColour) {
   HWND hButton = dialog.Control(0);
   EXPECT_EQ(TextOf(hButton), lpColor->ToString());
   EXPECT_EQ(PixelInTheMiddle(hButton), COLORREF(0x2080C0));
-  {
-    Watchdog watchdog(CancelPicker());
-    dialog.Command(TAVEXID_CONTROL);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, CancelPicker()));
   EXPECT_EQ(lpColor->Get(), 0x2080C0);
   EXPECT_EQ(TextOf(hButton), lpColor->ToString());
   {
@@ -444,22 +429,14 @@ TEST(TavexDialogPickers, FontPickClearsUnderlineAndKeepsTheFaceWhenCancelled) {
   ASSERT_TRUE(dialog.started());
   const std::string sBefore = lpFont->ToString();
   EXPECT_EQ(TextOf(dialog.Control(0)), sBefore);
-  {
-    Watchdog watchdog(CancelPicker());
-    dialog.Command(TAVEXID_CONTROL);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, CancelPicker()));
   EXPECT_EQ(lpFont->ToString(), sBefore);
-  {
-    Watchdog watchdog([](DWORD dwThread) {
-      HWND hPicker = FindPicker(dwThread);
-      if (!hPicker) return false;
-      PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
-      return true;
-    });
-    dialog.Command(TAVEXID_CONTROL);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, [](DWORD dwThread) {
+    HWND hPicker = FindPicker(dwThread);
+    if (!hPicker) return false;
+    PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
+    return true;
+  }));
   EXPECT_FALSE(lpFont->GetUnderline());
   EXPECT_TRUE(lpFont->GetItalic());
   EXPECT_TRUE(lpFont->GetBold());
@@ -476,22 +453,18 @@ TEST(TavexDialogPickers, FileDialogOffersThePairsOfTheFilter) {
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
   std::vector<std::string> filters;
-  {
-    Watchdog watchdog([&](DWORD dwThread) {
-      HWND hPicker = FindPicker(dwThread);
-      if (!hPicker) return false;
-      HWND hTypes = GetDlgItem(hPicker, cmb1);
-      const int iCount = int(SendMessageA(hTypes, CB_GETCOUNT, 0, 0));
-      for (int i = 0; i < iCount; ++i) filters.push_back(ComboText(hTypes, i));
-      HWND hName = GetDlgItem(hPicker, cmb13);
-      if (!hName) hName = GetDlgItem(hPicker, edt1);
-      SetWindowTextA(hName, sChosen.c_str());
-      PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
-      return true;
-    });
-    dialog.Command(TestDialog::ToolId(0, 0));
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(TestDialog::ToolId(0, 0), [&](DWORD dwThread) {
+    HWND hPicker = FindPicker(dwThread);
+    if (!hPicker) return false;
+    HWND hTypes = GetDlgItem(hPicker, cmb1);
+    const int iCount = int(SendMessageA(hTypes, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < iCount; ++i) filters.push_back(ComboText(hTypes, i));
+    HWND hName = GetDlgItem(hPicker, cmb13);
+    if (!hName) hName = GetDlgItem(hPicker, edt1);
+    SetWindowTextA(hName, sChosen.c_str());
+    PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
+    return true;
+  }));
   EXPECT_EQ(filters, (std::vector<std::string>{"Journaux (*.log)", "Tous (*.*)"}));
   EXPECT_STRCASEEQ(TextOf(dialog.Control(0)).c_str(), sChosen.c_str());
   dialog.Touch();
@@ -504,11 +477,7 @@ TEST(TavexDialogPickers, FolderBrowserCancelledKeepsTheFolder) {
       static_cast<TavexDataFolder*>(root.Add(new TavexDataFolder("Sortie", "Out", "C:\\x"), 0));
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
-  {
-    Watchdog watchdog(CancelPicker());
-    dialog.Command(TestDialog::ToolId(0, 0));
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(TestDialog::ToolId(0, 0), CancelPicker()));
   EXPECT_EQ(TextOf(dialog.Control(0)), "C:\\x");
   dialog.Touch();
   EXPECT_EQ(lpFolder->Get(), "C:\\x");
@@ -540,21 +509,15 @@ TEST(TavexDialogStorage, ButtonOpensANestedDialogOnTheSubStorage) {
       static_cast<TavexDataString*>(lpSub->Add(new TavexDataString("Nom", "Name", "a"), 0));
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
-  {
-    Watchdog watchdog(kindstest::AnswerDialog("Avanc\xE9", 2, [](HWND hNested) {
-      SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "annule");
-    }));
-    dialog.Command(TAVEXID_CONTROL);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(
+      dialog.CommandWith(TAVEXID_CONTROL, kindstest::AnswerDialog("Avanc\xE9", 2, [](HWND hNested) {
+                           SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "annule");
+                         })));
   EXPECT_EQ(lpText->Get(), "a");
-  {
-    Watchdog watchdog(kindstest::AnswerDialog("Avanc\xE9", 1, [](HWND hNested) {
-      SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "garde");
-    }));
-    dialog.Command(TAVEXID_CONTROL);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(
+      dialog.CommandWith(TAVEXID_CONTROL, kindstest::AnswerDialog("Avanc\xE9", 1, [](HWND hNested) {
+                           SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "garde");
+                         })));
   EXPECT_EQ(lpText->Get(), "garde");
   // The outer dialog's cancel undoes what the nested one kept.
   dialog.Stop();

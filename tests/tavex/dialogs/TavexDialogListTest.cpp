@@ -24,14 +24,7 @@
 #include "TestSupport.h"
 #include "WindowHelpers.h"
 
-using kindstest::AnswerDialog;
-using kindstest::ClassOf;
-using kindstest::ExStyleOf;
-using kindstest::FindThreadWindow;
-using kindstest::StyleOf;
-using kindstest::TestDialog;
-using kindstest::TextOf;
-using kindstest::Watchdog;
+using namespace kindstest;  // NOLINT: the helpers of these tests
 using testsupport::ConsoleCapture;
 
 namespace {
@@ -40,11 +33,6 @@ const int kAdd = TestDialog::ToolId(0, 0);
 const int kModify = TestDialog::ToolId(0, 1);
 const int kDelete = TestDialog::ToolId(0, 2);
 const char kQuestion[] = "Etes-vous s\xFBr de vouloir supprimer cet \xE9lement?";
-
-class Never : public CCondition {
- public:
-  bool Validate() override { return false; }
-};
 
 struct Line {
   std::string sName;
@@ -322,15 +310,11 @@ TEST_F(ListEditor, AddedRowGoesAtTheEndTheTopOrAboveTheSelection) {
     if (c.iSelected >= 0) SelectLine(hList, c.iSelected);
     dialog.Pump();
     std::string sShown = "?";
-    {
-      Watchdog watchdog(AnswerDialog("Profil", 1, [&sShown](HWND hNested) {
-        sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
-        SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "d");
-        SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "9");
-      }));
-      dialog.Command(kAdd);
-      EXPECT_TRUE(watchdog.answered());
-    }
+    EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog("Profil", 1, [&sShown](HWND hNested) {
+                                     sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
+                                     SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "d");
+                                     SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "9");
+                                   })));
     EXPECT_EQ(sShown, "");  // the model with its defaults
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "c", "a", "d"}));
     EXPECT_EQ(lpList->GetItem(3, 1), "9");
@@ -348,20 +332,12 @@ TEST_F(ListEditor, AddCancelledAddsNothingAndSortedAddIsSorted) {
   TestDialog dialog(lpRoot.get());
   ASSERT_TRUE(dialog.started());
   HWND hList = dialog.Control(0);
-  {
-    Watchdog watchdog(AnswerDialog("Profil", 2));
-    dialog.Command(kAdd);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog("Profil", 2)));
   EXPECT_EQ(lpList->GetNbItems(), 3);
   EXPECT_EQ(Lines(hList).size(), 3u);
-  {
-    Watchdog watchdog(AnswerDialog("Profil", 1, [](HWND hNested) {
-      SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "bb");
-    }));
-    dialog.Command(kAdd);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog("Profil", 1, [](HWND hNested) {
+                                   SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "bb");
+                                 })));
   EXPECT_EQ(Lines(hList), (std::vector<Line>{{"a", 2}, {"b", 0}, {"bb", 3}, {"c", 1}}));
 }
 
@@ -380,15 +356,11 @@ TEST_F(ListEditor, ModifyRewritesTheSelectedLineAndDoubleClickOpensIt) {
   dialog.Pump();
   EXPECT_TRUE(IsWindowEnabled(dialog.Tool(0, 1)));
   std::string sShown;
-  {
-    Watchdog watchdog(AnswerDialog("Profil", 1, [&sShown](HWND hNested) {
-      sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
-      SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "cc");
-      SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "5");
-    }));
-    dialog.Command(kModify);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kModify, AnswerDialog("Profil", 1, [&sShown](HWND hNested) {
+                                   sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
+                                   SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "cc");
+                                   SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "5");
+                                 })));
   EXPECT_EQ(sShown, "c");
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "cc", "a"}));
   EXPECT_EQ(Lines(hList)[1], (Line{"cc", 1}));
@@ -411,45 +383,25 @@ TEST_F(ListEditor, DeleteAsksThenKeepsLinesAndRowsInStep) {
   TestDialog dialog(lpRoot.get());
   ASSERT_TRUE(dialog.started());
   HWND hList = dialog.Control(0);
-  {
-    Watchdog watchdog(CancelAnything);
-    dialog.Command(kDelete);
-    EXPECT_FALSE(watchdog.answered());
-  }
+  EXPECT_FALSE(dialog.CommandWith(kDelete, CancelAnything));
   SelectLine(hList, 0);
   dialog.Pump();
   std::string sText;
-  {
-    Watchdog watchdog(AnswerConfirmation(IDNO, &sText));
-    dialog.Command(kDelete);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDNO, &sText)));
   EXPECT_EQ(sText, kQuestion);
   EXPECT_EQ(lpList->GetNbItems(), 3);
   EXPECT_EQ(Lines(hList).size(), 3u);
-  {
-    Watchdog watchdog(AnswerConfirmation(IDYES, &sText));
-    dialog.Command(kDelete);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDYES, &sText)));
   // The rows after the deleted one moved down, and so did the parameters.
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"c", "a"}));
   EXPECT_EQ(Lines(hList), (std::vector<Line>{{"c", 0}, {"a", 1}}));
   EXPECT_EQ(Selection(hList), 0);
   // The last line deleted: the new last one is selected.
   SelectLine(hList, 1);
-  {
-    Watchdog watchdog(AnswerConfirmation(IDYES, &sText));
-    dialog.Command(kDelete);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDYES, &sText)));
   EXPECT_EQ(Lines(hList), (std::vector<Line>{{"c", 0}}));
   EXPECT_EQ(Selection(hList), 0);
-  {
-    Watchdog watchdog(AnswerConfirmation(IDYES, &sText));
-    dialog.Command(kDelete);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDYES, &sText)));
   EXPECT_EQ(lpList->GetNbItems(), 0);
   EXPECT_TRUE(Lines(hList).empty());
   EXPECT_FALSE(IsWindowEnabled(dialog.Tool(0, 1)));
@@ -473,11 +425,7 @@ TEST_F(ListEditor, ALineNamingNoRowIsDroppedAndLogged) {
   SelectLine(hList, 2);
   ConsoleCapture capture;
   std::string sText;
-  {
-    Watchdog watchdog(AnswerConfirmation(IDYES, &sText));
-    dialog.Command(kDelete);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDYES, &sText)));
   EXPECT_EQ(Lines(hList).size(), 2u);
   EXPECT_EQ(lpList->GetNbItems(), 3);
   const std::vector<std::string> failures = capture.failures();
@@ -536,11 +484,7 @@ TEST_F(ListEditor, ListWithoutColumnsAndLongTexts) {
   HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hBare, LVM_GETHEADER, 0, 0));
   EXPECT_EQ(SendMessageA(hHeader, HDM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_TRUE(Lines(hBare).empty());
-  {
-    Watchdog watchdog(AnswerDialog("Profil", 1));
-    dialog.Command(kAdd);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog("Profil", 1)));
   EXPECT_EQ(lpBare->GetNbItems(), 2);
   // Long names and values are shown whole.
   HWND hLong = dialog.Control(1);
