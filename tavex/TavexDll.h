@@ -30,3 +30,8 @@
 #include "TavexIni.h"
 #include "TavexLang.h"
 #include "TavexProfile.h"
+
+#include "TavexDialogLayout.h"
+#ifdef _WIN32
+#include "TavexDialog.h"
+#endif

@@ -58,9 +58,8 @@ typedef struct tagSIZE {
   LONG cy;
 } SIZE, *LPSIZE;
 
-#define RGB(r, g, b)                                                           \
-  ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) |                         \
-              (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b) \
+  ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(rgb) ((BYTE)(rgb))
 #define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
 #define GetBValue(rgb) ((BYTE)((rgb) >> 16))
@@ -103,5 +102,11 @@ bool StampToSystemTime(unsigned __int64 stamp, SYSTEMTIME& st);
 // driver names it. Writes at most size-1 characters and a terminating zero;
 // returns the number of characters written, 0 when the key has no name.
 int KeyName(unsigned int virtualKey, char* buffer, int size);
+
+// Grows a client rectangle into the window rectangle of a window of that
+// style (with a menu bar when bMenu), for a window of the given DPI: the
+// system's AdjustWindowRect on Windows (its frames follow the system's
+// DPI), our own frame figures elsewhere.
+void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int dpi);
 
 }  // namespace platform

@@ -67,4 +67,8 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   return standins::KeyName(virtualKey, buffer, size);
 }
 
+void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int dpi) {
+  standins::AdjustWindowRect(rect, style, bMenu, dpi);
+}
+
 }  // namespace platform

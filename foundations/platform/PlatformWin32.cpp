@@ -47,4 +47,8 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   return GetKeyNameTextA(static_cast<LONG>(scan << 16), buffer, size);
 }
 
+void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int /*dpi*/) {
+  ::AdjustWindowRect(&rect, style, bMenu ? TRUE : FALSE);
+}
+
 }  // namespace platform

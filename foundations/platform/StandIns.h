@@ -31,4 +31,13 @@ bool StampToSystemTime(unsigned __int64 stamp, SYSTEMTIME& st);
 // 0 when the key has no name or the buffer is null or empty.
 int KeyName(unsigned int virtualKey, char* buffer, int size);
 
+// AdjustWindowRect for the two frames of the generated dialogs, at a DPI:
+// a caption with a system menu (WS_CAPTION | WS_SYSMENU, 0x00C80000) and
+// the overlapped window with its sizing frame (WS_OVERLAPPEDWINDOW,
+// 0x00CF0000), with or without a menu bar. The frame figures are those of
+// the system's default metrics: caption and menu bar 18 + 1 pixels, a
+// dialog frame of 3, a sizing frame of 3 plus a 1-pixel border, the 18 and
+// the border scaled by dpi/96. Other styles get the dialog frame alone.
+void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int dpi);
+
 }  // namespace standins

@@ -191,4 +191,28 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   return 0;
 }
 
+// --- Window frames -----------------------------------------------------------
+
+namespace {
+
+constexpr DWORD kStyleCaption = 0x00C00000;     // WS_CAPTION
+constexpr DWORD kStyleThickFrame = 0x00040000;  // WS_THICKFRAME
+
+int ScaleToDpi(int value, int dpi) { return (value * dpi + 48) / 96; }
+
+}  // namespace
+
+void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int dpi) {
+  if (dpi <= 0) dpi = 96;
+  const int frame = (style & kStyleThickFrame) ? 3 + ScaleToDpi(1, dpi) : 3;
+  const int bar = ScaleToDpi(18, dpi) + 1;
+  int top = frame;
+  if ((style & kStyleCaption) == kStyleCaption) top += bar;
+  if (bMenu) top += bar;
+  rect.left -= frame;
+  rect.right += frame;
+  rect.top -= top;
+  rect.bottom += frame;
+}
+
 }  // namespace standins

@@ -7,10 +7,9 @@
 
 #include "Platform.h"
 #include "TavexDialog.h"
-#include "TavexExport.h"
 
 // Edit fields: the text form both ways, through the defaults.
-class TAVEX_API TavexControlEdit : public TavexControl {
+class TavexControlEdit : public TavexControl {
  public:
   enum EditKind {
     TAVEXEDIT_NUMERIC,    // digits only
@@ -22,7 +21,7 @@ class TAVEX_API TavexControlEdit : public TavexControl {
 };
 
 // A check box that carries the item's name as its own label.
-class TAVEX_API TavexControlCheck : public TavexControl {
+class TavexControlCheck : public TavexControl {
  public:
   TavexControlCheck(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool CreateControl() override;
@@ -33,7 +32,7 @@ class TAVEX_API TavexControlCheck : public TavexControl {
 
 // A numeric edit with an up-down control (tool 0) at its right edge,
 // limited to the item's bounds.
-class TAVEX_API TavexControlSpin : public TavexControl {
+class TavexControlSpin : public TavexControl {
  public:
   TavexControlSpin(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool CreateControl() override;
@@ -41,7 +40,7 @@ class TAVEX_API TavexControlSpin : public TavexControl {
 };
 
 // A progress bar over the item's bounds.
-class TAVEX_API TavexControlProgress : public TavexControl {
+class TavexControlProgress : public TavexControl {
  public:
   TavexControlProgress(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool DataToControl() override;
@@ -49,7 +48,7 @@ class TAVEX_API TavexControlProgress : public TavexControl {
 };
 
 // A track bar over the item's bounds.
-class TAVEX_API TavexControlTrackBar : public TavexControl {
+class TavexControlTrackBar : public TavexControl {
  public:
   TavexControlTrackBar(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool DataToControl() override;
@@ -58,7 +57,7 @@ class TAVEX_API TavexControlTrackBar : public TavexControl {
 
 // A drop-down list of the item's choices; each entry keeps its choice's
 // value as item data, so a sorted list still maps to the right values.
-class TAVEX_API TavexControlCombo : public TavexControl {
+class TavexControlCombo : public TavexControl {
  public:
   TavexControlCombo(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool CreateControl() override;
@@ -68,7 +67,7 @@ class TAVEX_API TavexControlCombo : public TavexControl {
 
 // An owner-drawn button filled with the colour; a click opens the colour
 // picker. The button's text holds the item's text form.
-class TAVEX_API TavexControlColor : public TavexControl {
+class TavexControlColor : public TavexControl {
  public:
   TavexControlColor(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool CreateControl() override;
@@ -77,7 +76,7 @@ class TAVEX_API TavexControlColor : public TavexControl {
 };
 
 // The hot-key control.
-class TAVEX_API TavexControlHotKey : public TavexControl {
+class TavexControlHotKey : public TavexControl {
  public:
   TavexControlHotKey(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool DataToControl() override;
@@ -86,7 +85,7 @@ class TAVEX_API TavexControlHotKey : public TavexControl {
 
 // An owner-drawn button showing the face name in the font; a click opens
 // the font picker. The button's text holds the item's text form.
-class TAVEX_API TavexControlFont : public TavexControl {
+class TavexControlFont : public TavexControl {
  public:
   TavexControlFont(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool CreateControl() override;
@@ -96,7 +95,7 @@ class TAVEX_API TavexControlFont : public TavexControl {
 
 // A read-only edit with a "..." button (tool 0) that opens the file dialog
 // with the item's filter; the condition governs both windows.
-class TAVEX_API TavexControlFile : public TavexControl {
+class TavexControlFile : public TavexControl {
  public:
   TavexControlFile(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool CreateControl() override;
@@ -106,7 +105,7 @@ class TAVEX_API TavexControlFile : public TavexControl {
 
 // A read-only edit with a "..." button (tool 0) that opens the folder
 // browser; the condition governs the edit only.
-class TAVEX_API TavexControlFolder : public TavexControl {
+class TavexControlFolder : public TavexControl {
  public:
   TavexControlFolder(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool CreateControl() override;
@@ -114,7 +113,7 @@ class TAVEX_API TavexControlFolder : public TavexControl {
 };
 
 // The date picker, long date format.
-class TAVEX_API TavexControlDate : public TavexControl {
+class TavexControlDate : public TavexControl {
  public:
   TavexControlDate(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool DataToControl() override;
@@ -122,7 +121,7 @@ class TAVEX_API TavexControlDate : public TavexControl {
 };
 
 // A "..." push button that opens a nested dialog on the sub-storage.
-class TAVEX_API TavexControlStorage : public TavexControl {
+class TavexControlStorage : public TavexControl {
  public:
   TavexControlStorage(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool DataToControl() override;

@@ -83,6 +83,24 @@ class TAVEX_API TavexDialogLayout {
   int m_iLayoutType;
   TavexSubTypeId m_aControlTypes[m_iMaxControls];
   int m_iDpi;
+  int m_iTreeWidthAt96;  // m_iTreeWidth before scaling
+
+  // A figure at 96 DPI in this layout's pixels.
+  int Scaled(int iValue) const;
+  // The band left of the labels: the tree's width with a tree, one margin
+  // without it. SetWantedWindowSize keeps it.
+  void SetTreeBand(bool bTree);
+  // The label and control columns and the list width from the constants.
+  void UpdateColumns();
+  // The sub type of row i; 0 (a standard row) beyond the rows.
+  TavexSubTypeId RowType(int iControlIndex) const;
+  // Top of row i: the top margin and the visible rows above it.
+  int RowsTop(int iControlIndex);
+  // Bottom of the last row's control (of a standard row when empty).
+  int LastRowBottom();
+  // The navigation tree's inset from the client edge, and its width.
+  int TreeInset() const;
+  int TreeBandWidth() const;
 };
 
 // The variant with a navigation tree in a band on the left; storage rows

@@ -11,9 +11,8 @@
 #include "Platform.h"
 #include "TavexDataList.h"
 #include "TavexDialog.h"
-#include "TavexExport.h"
 
-class TAVEX_API TavexControlList : public TavexControl {
+class TavexControlList : public TavexControl {
  public:
   TavexControlList(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
 

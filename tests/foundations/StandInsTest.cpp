@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "Geometry.h"
 #include "Platform.h"
 #include "StandIns.h"
 
@@ -189,9 +190,59 @@ TEST(StandIns, KeyNamesOfCommonKeys) {
   EXPECT_EQ(small[0], 'q');
 }
 
+// --- Window frames ------------------------------------------------------------------
+
+// The two frames of the generated dialogs, with and without a menu bar.
+struct FrameCase {
+  DWORD style;
+  bool menu;
+};
+const FrameCase kFrames[] = {
+    {0x00C80000, false}, {0x00C80000, true}, {0x00CF0000, false}, {0x00CF0000, true}};
+
+TEST(StandIns, AdjustWindowRectAddsTheFrame) {
+  struct Case {
+    int dpi;
+    DWORD style;
+    bool menu;
+    RECT expected;  // for the client rectangle (10, 20) - (347, 100)
+  } cases[] = {
+      {96, 0x00C80000, false, Rect(7, -2, 350, 103)},
+      {96, 0x00C80000, true, Rect(7, -21, 350, 103)},
+      {96, 0x00CF0000, false, Rect(6, -3, 351, 104)},
+      {96, 0x00CF0000, true, Rect(6, -22, 351, 104)},
+      {192, 0x00C80000, false, Rect(7, -20, 350, 103)},
+      {192, 0x00CF0000, true, Rect(5, -59, 352, 105)},
+  };
+  for (const Case& c : cases) {
+    RECT rect = Rect(10, 20, 347, 100);
+    standins::AdjustWindowRect(rect, c.style, c.menu, c.dpi);
+    EXPECT_EQ(rect.left, c.expected.left) << c.dpi << " " << c.style << " " << c.menu;
+    EXPECT_EQ(rect.top, c.expected.top) << c.dpi << " " << c.style << " " << c.menu;
+    EXPECT_EQ(rect.right, c.expected.right) << c.dpi << " " << c.style << " " << c.menu;
+    EXPECT_EQ(rect.bottom, c.expected.bottom) << c.dpi << " " << c.style << " " << c.menu;
+  }
+}
+
 #ifdef _WIN32
 
 // --- Against the real API -------------------------------------------------------------
+
+// At the system's DPI (the test programs run at 96 DPI, the dialog tests'
+// child process at 192 DPI holds the same again).
+TEST(StandInsAgainstWindows, AdjustWindowRectEqualsTheSystemsFrames) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  for (const FrameCase& f : kFrames) {
+    for (const RECT& client : {Rect(0, 0, 337, 80), Rect(-40, 13, 1000, 700)}) {
+      RECT ours = client, theirs = client;
+      standins::AdjustWindowRect(ours, f.style, f.menu, dpi);
+      ASSERT_TRUE(::AdjustWindowRect(&theirs, f.style, f.menu ? TRUE : FALSE));
+      EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << f.style << " " << f.menu;
+    }
+  }
+}
 
 TEST(StandInsAgainstWindows, Cp1252ToCp437EqualsCharToOemForEveryByte) {
   ASSERT_EQ(GetACP(), 1252u);
