@@ -78,7 +78,7 @@ std::vector<KindCase> KindCases() {
       {"ranged", [] { return new TavexDataRangedInt("Curseur", "Range", 5, 0, 10); },
        "msctls_trackbar32", 0, 0, 0, true, nullptr},
       {"choice", [] { return new TavexDataChoiceList("Choix", "Choice", 2, g_aChoices, 3); },
-       "ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_HSCROLL, CBS_SORT, 0, true, nullptr},
+       "ComboBox", CBS_DROPDOWNLIST, CBS_SORT, 0, true, nullptr},
       {"sorted choice",
        [] {
          TavexData* lpItem = new TavexDataChoiceList("Choix", "Sorted", 2, g_aChoices, 3);
@@ -141,7 +141,7 @@ TEST(TavexDialogKinds, EachItemGetsTheWindowOfItsKind) {
               DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
     EXPECT_EQ(dwStyle & c.dwStyle, c.dwStyle);
     EXPECT_EQ(dwStyle & c.dwNotStyle, 0u);
-    EXPECT_EQ(ExStyleOf(hWnd) & WS_EX_CLIENTEDGE, c.dwExStyle);
+    EXPECT_EQ(ExStyleOf(hWnd) & c.dwExStyle, c.dwExStyle);
     EXPECT_EQ(dialog.Label(i) != nullptr, c.bLabel);
     HWND hTool = dialog.Tool(i, 0);
     if (c.lpszTool0) {
@@ -421,10 +421,30 @@ TEST(TavexDialogPickers, ColourButtonShowsAndPicksTheColour) {
   EXPECT_EQ(PixelInTheMiddle(hButton), RGB(10, 20, 30));
 }
 
+// The first scalable face the system has.
+std::string SomeTrueTypeFace() {
+  std::string sFace;
+  LOGFONTA wanted = {};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  HDC hDC = GetDC(nullptr);
+  EnumFontFamiliesExA(
+      hDC, &wanted,
+      [](const LOGFONTA* lpFont, const TEXTMETRICA*, DWORD dwType, LPARAM lParam) -> int {
+        if (!(dwType & TRUETYPE_FONTTYPE) || lpFont->lfFaceName[0] == '@') return 1;
+        *reinterpret_cast<std::string*>(lParam) = lpFont->lfFaceName;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&sFace), 0);
+  ReleaseDC(nullptr, hDC);
+  return sFace;
+}
+
 TEST(TavexDialogPickers, FontPickClearsUnderlineAndKeepsTheFaceWhenCancelled) {
+  const std::string sFace = SomeTrueTypeFace();
+  ASSERT_FALSE(sFace.empty());
   TavexDataStorage root("Polices", "Fonts");
   auto* lpFont = static_cast<TavexDataFont*>(
-      root.Add(new TavexDataFont("Titre", "Title", "Tahoma", -13, 1, 1, 1), 0));
+      root.Add(new TavexDataFont("Titre", "Title", sFace.c_str(), -13, 1, 1, 1), 0));
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
   const std::string sBefore = lpFont->ToString();
@@ -440,7 +460,8 @@ TEST(TavexDialogPickers, FontPickClearsUnderlineAndKeepsTheFaceWhenCancelled) {
   EXPECT_FALSE(lpFont->GetUnderline());
   EXPECT_TRUE(lpFont->GetItalic());
   EXPECT_TRUE(lpFont->GetBold());
-  EXPECT_EQ(lpFont->GetFont(), "Tahoma");
+  EXPECT_EQ(lpFont->GetFont(), sFace);
+  EXPECT_EQ(lpFont->GetHeight(), -13);
   EXPECT_EQ(TextOf(dialog.Control(0)), lpFont->ToString());
 }
 

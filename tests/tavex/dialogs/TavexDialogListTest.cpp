@@ -32,6 +32,9 @@ namespace {
 const int kAdd = TestDialog::ToolId(0, 0);
 const int kModify = TestDialog::ToolId(0, 1);
 const int kDelete = TestDialog::ToolId(0, 2);
+// The nested dialog of a row or of the model is titled with its name, which
+// is empty once the list has made a row from the model.
+const char kRowTitle[] = "";
 const char kQuestion[] = "Etes-vous s\xFBr de vouloir supprimer cet \xE9lement?";
 
 struct Line {
@@ -107,7 +110,7 @@ bool CancelAnything(DWORD dwThread) {
     return true;
   }
   // A generated dialog other than the one under test (which has no owner).
-  hWnd = FindThreadWindow(dwThread, nullptr, "Profil");
+  hWnd = FindThreadWindow(dwThread, nullptr, kRowTitle);
   if (!hWnd) return false;
   PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0);
   return true;
@@ -310,7 +313,7 @@ TEST_F(ListEditor, AddedRowGoesAtTheEndTheTopOrAboveTheSelection) {
     if (c.iSelected >= 0) SelectLine(hList, c.iSelected);
     dialog.Pump();
     std::string sShown = "?";
-    EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog("Profil", 1, [&sShown](HWND hNested) {
+    EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog(kRowTitle, 1, [&sShown](HWND hNested) {
                                      sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
                                      SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "d");
                                      SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "9");
@@ -332,10 +335,10 @@ TEST_F(ListEditor, AddCancelledAddsNothingAndSortedAddIsSorted) {
   TestDialog dialog(lpRoot.get());
   ASSERT_TRUE(dialog.started());
   HWND hList = dialog.Control(0);
-  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog("Profil", 2)));
+  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog(kRowTitle, 2)));
   EXPECT_EQ(lpList->GetNbItems(), 3);
   EXPECT_EQ(Lines(hList).size(), 3u);
-  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog("Profil", 1, [](HWND hNested) {
+  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog(kRowTitle, 1, [](HWND hNested) {
                                    SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "bb");
                                  })));
   EXPECT_EQ(Lines(hList), (std::vector<Line>{{"a", 2}, {"b", 0}, {"bb", 3}, {"c", 1}}));
@@ -356,7 +359,7 @@ TEST_F(ListEditor, ModifyRewritesTheSelectedLineAndDoubleClickOpensIt) {
   dialog.Pump();
   EXPECT_TRUE(IsWindowEnabled(dialog.Tool(0, 1)));
   std::string sShown;
-  EXPECT_TRUE(dialog.CommandWith(kModify, AnswerDialog("Profil", 1, [&sShown](HWND hNested) {
+  EXPECT_TRUE(dialog.CommandWith(kModify, AnswerDialog(kRowTitle, 1, [&sShown](HWND hNested) {
                                    sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
                                    SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "cc");
                                    SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "5");
@@ -366,7 +369,7 @@ TEST_F(ListEditor, ModifyRewritesTheSelectedLineAndDoubleClickOpensIt) {
   EXPECT_EQ(Lines(hList)[1], (Line{"cc", 1}));
   EXPECT_EQ(CellText(hList, 1, 1), "5");
   {
-    Watchdog watchdog(AnswerDialog("Profil", 2, [&sShown](HWND hNested) {
+    Watchdog watchdog(AnswerDialog(kRowTitle, 2, [&sShown](HWND hNested) {
       sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
       SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "lost");
     }));
@@ -484,7 +487,7 @@ TEST_F(ListEditor, ListWithoutColumnsAndLongTexts) {
   HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hBare, LVM_GETHEADER, 0, 0));
   EXPECT_EQ(SendMessageA(hHeader, HDM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_TRUE(Lines(hBare).empty());
-  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog("Profil", 1)));
+  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog(kRowTitle, 1)));
   EXPECT_EQ(lpBare->GetNbItems(), 2);
   // Long names and values are shown whole.
   HWND hLong = dialog.Control(1);
