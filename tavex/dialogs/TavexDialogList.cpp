@@ -92,7 +92,9 @@ bool TavexControlList::CreateLabel() {
 
 bool TavexControlList::DataToControl() {
   CHECK_RETURN(m_lpList && m_hWndControl, false);
-  // A refresh builds the columns again from nothing.
+  // A refresh builds the columns again from nothing. The lines go first:
+  // each column deleted would otherwise be taken out of every line.
+  SendMessageA(m_hWndControl, LVM_DELETEALLITEMS, 0, 0);
   while (SendMessageA(m_hWndControl, LVM_DELETECOLUMN, 0, 0)) {
   }
   const int iNbColumns = m_lpList->GetNbColumns();
