@@ -421,6 +421,49 @@ TEST(TavexDialogPickers, ColourButtonShowsAndPicksTheColour) {
   EXPECT_EQ(PixelInTheMiddle(hButton), RGB(10, 20, 30));
 }
 
+TEST(TavexDialogPickers, CustomColoursStayForTheProcess) {
+  // Ids of the full picker: the red, green and blue edits, "Add to custom
+  // colours", the custom colours' cells.
+  const int kRed = 706, kGreen = 707, kBlue = 708, kAddCustom = 712, kCustomCells = 721;
+  TavexDataStorage first("Premier", "First");
+  auto* lpFirst = static_cast<TavexDataColor*>(first.Add(new TavexDataColor("Fond", "Back", 0), 0));
+  {
+    TestDialog dialog(&first);
+    ASSERT_TRUE(dialog.started());
+    EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, [&](DWORD dwThread) {
+      HWND hPicker = FindPicker(dwThread);
+      if (!hPicker) return false;
+      SetDlgItemTextA(hPicker, kRed, "40");
+      SetDlgItemTextA(hPicker, kGreen, "50");
+      SetDlgItemTextA(hPicker, kBlue, "60");
+      PostMessageA(hPicker, WM_COMMAND, kAddCustom, 0);
+      PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
+      return true;
+    }));
+    EXPECT_TRUE(dialog.Ok());
+  }
+  EXPECT_EQ(lpFirst->Get(), int(RGB(40, 50, 60)));
+  // Another dialog's picker offers it as its first custom colour.
+  TavexDataStorage second("Second", "Second");
+  auto* lpSecond =
+      static_cast<TavexDataColor*>(second.Add(new TavexDataColor("Texte", "Text", 0), 0));
+  TestDialog dialog(&second);
+  ASSERT_TRUE(dialog.started());
+  EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, [&](DWORD dwThread) {
+    HWND hPicker = FindPicker(dwThread);
+    if (!hPicker) return false;
+    RECT cells;
+    GetWindowRect(GetDlgItem(hPicker, kCustomCells), &cells);
+    POINT first = {cells.left + 4, cells.top + 4};
+    ScreenToClient(hPicker, &first);
+    PostMessageA(hPicker, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
+    PostMessageA(hPicker, WM_LBUTTONUP, 0, MAKELPARAM(first.x, first.y));
+    PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
+    return true;
+  }));
+  EXPECT_EQ(lpSecond->Get(), int(RGB(40, 50, 60)));
+}
+
 // The first scalable face the system has.
 std::string SomeTrueTypeFace() {
   std::string sFace;
