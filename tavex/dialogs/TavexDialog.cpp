@@ -594,8 +594,11 @@ LRESULT CALLBACK TavexDialogWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
     case WM_TAVEXENDDIALOG:
       // Only the first request counts; a code that is not positive would
       // leave the dialog running for good, so it is no request.
-      if (lpState->m_iEndCode == -1 && static_cast<int>(wParam) > 0)
+      if (lpState->m_iEndCode == -1 && static_cast<int>(wParam) > 0) {
         lpState->m_iEndCode = static_cast<int>(wParam);
+        // The modal loop sees the end at its next message: there is one.
+        PostMessageA(hWnd, WM_NULL, 0, 0);
+      }
       return 0;
     default:
       return DefWindowProcA(hWnd, uMsg, wParam, lParam);

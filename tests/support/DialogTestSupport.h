@@ -1,0 +1,97 @@
+// Driving real windows from a test (Windows only): pumping the test
+// thread's messages until something holds, finding the thread's dialog
+// windows, keys through IsDialogMessage, and a watchdog thread that answers
+// message boxes and nested dialogs and ends a modal wait that hangs.
+#pragma once
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dialogtest {
+
+// The text of a window ("" for none).
+std::string Text(HWND hWnd);
+// The class name of a window.
+std::string ClassName(HWND hWnd);
+
+// The visible top-level windows of a thread, in z order; with a class
+// name, only those of that class; with a title, only those whose title
+// contains it.
+std::vector<HWND> ThreadWindows(DWORD dwThreadId, const char* lpszClass = nullptr,
+                                const char* lpszTitle = nullptr);
+// The first of them, or null.
+HWND FindThreadWindow(DWORD dwThreadId, const char* lpszClass = nullptr,
+                      const char* lpszTitle = nullptr);
+// The generated dialog windows (class names "Tavex...") of a thread.
+std::vector<HWND> TavexWindows(DWORD dwThreadId);
+
+// Dispatches this thread's pending messages, each first offered to
+// IsDialogMessage of hDialog when it is given.
+void Pump(HWND hDialog = nullptr);
+// Pumps until condition() is true (true) or the time is out (false).
+bool PumpUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs = 5000,
+               HWND hDialog = nullptr);
+
+// A key pressed and released in the window that has the focus, as the
+// modal loop hands it on: through IsDialogMessage of hDialog. With bShift,
+// the Shift key is held (the keyboard state of this thread).
+void PressKey(HWND hDialog, UINT uVirtualKey, bool bShift = false);
+
+// Clicks a button by posting BM_CLICK, so that whatever the click opens
+// (a nested modal loop) never blocks the caller.
+void Click(HWND hButton);
+
+// Watches the thread that creates it. From its own thread it runs the
+// answers given with OnWindow when a matching window of the watched thread
+// shows (each answer once, in the order given), and when the time is out
+// before it is destroyed, it fails the test and ends the modal waits it
+// sees: message boxes get IDCANCEL, generated dialogs the end request 2.
+class Watchdog {
+ public:
+  explicit Watchdog(DWORD dwTimeoutMs = 15000);
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  // Runs action(window) on the watchdog's thread once a visible, enabled
+  // top-level window of the watched thread has that class (null: any) and a
+  // title containing lpszTitle (null: any). The action must not block on
+  // the watched thread: post, or send only what returns at once.
+  void OnWindow(const char* lpszClass, const char* lpszTitle, std::function<void(HWND)> action);
+  // Answers still waiting for their window.
+  size_t Pending();
+  bool TimedOut() const { return m_bTimedOut; }
+
+ private:
+  struct Answer {
+    std::string sClass;
+    std::string sTitle;
+    bool bAnyClass;
+    bool bAnyTitle;
+    std::function<void(HWND)> action;
+  };
+  void Run();
+
+  DWORD m_dwThreadId;
+  DWORD m_dwTimeoutMs;
+  std::mutex m_mutex;
+  std::vector<Answer> m_vAnswers;
+  std::atomic<bool> m_bStop;
+  std::atomic<bool> m_bTimedOut;
+  std::thread m_thread;
+};
+
+// A message box's text (the static control 0xFFFF).
+std::string MessageBoxText(HWND hBox);
+
+}  // namespace dialogtest
+
+#endif  // _WIN32
