@@ -25,6 +25,8 @@
 #include "TavexDialogLayout.h"
 #include "TestSupport.h"
 
+using dialogtest::ClassName;
+using dialogtest::Text;
 using namespace kindstest;  // NOLINT: the helpers of these tests
 using testsupport::ConsoleCapture;
 using testsupport::Logged;
@@ -135,7 +137,7 @@ TEST(TavexDialogKinds, EachItemGetsTheWindowOfItsKind) {
     SCOPED_TRACE(c.lpszWhat);
     HWND hWnd = dialog.Control(i);
     ASSERT_TRUE(hWnd);
-    EXPECT_STRCASEEQ(ClassOf(hWnd).c_str(), c.lpszClass);
+    EXPECT_STRCASEEQ(ClassName(hWnd).c_str(), c.lpszClass);
     const DWORD dwStyle = StyleOf(hWnd);
     EXPECT_EQ(dwStyle & (WS_CHILD | WS_VISIBLE | WS_TABSTOP),
               DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
@@ -146,19 +148,19 @@ TEST(TavexDialogKinds, EachItemGetsTheWindowOfItsKind) {
     HWND hTool = dialog.Tool(i, 0);
     if (c.lpszTool0) {
       ASSERT_TRUE(hTool);
-      EXPECT_STRCASEEQ(ClassOf(hTool).c_str(), c.lpszTool0);
+      EXPECT_STRCASEEQ(ClassName(hTool).c_str(), c.lpszTool0);
     } else if (std::string(c.lpszClass) != "SysListView32") {
       EXPECT_FALSE(hTool);
     }
   }
   // The texts some kinds carry: the check box its own name, the sub-storage
   // button and the browse buttons "...", the unknown item its text form.
-  EXPECT_EQ(TextOf(dialog.Control(1)), "Oui");
-  EXPECT_EQ(TextOf(dialog.Control(17)), "...");
-  EXPECT_EQ(TextOf(dialog.Tool(12, 0)), "...");
-  EXPECT_EQ(TextOf(dialog.Tool(13, 0)), "...");
-  EXPECT_EQ(TextOf(dialog.Control(23)), "Dummy");
-  EXPECT_EQ(TextOf(dialog.Label(0)), "Entier");
+  EXPECT_EQ(Text(dialog.Control(1)), "Oui");
+  EXPECT_EQ(Text(dialog.Control(17)), "...");
+  EXPECT_EQ(Text(dialog.Tool(12, 0)), "...");
+  EXPECT_EQ(Text(dialog.Tool(13, 0)), "...");
+  EXPECT_EQ(Text(dialog.Control(23)), "Dummy");
+  EXPECT_EQ(Text(dialog.Label(0)), "Entier");
   // The arrows sit on the edit.
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(dialog.Tool(2, 0), UDM_GETBUDDY, 0, 0)),
             dialog.Control(2));
@@ -199,7 +201,7 @@ TEST_F(KindsValues, ItemsShowInTheirControls) {
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
   EXPECT_EQ(SendMessageA(dialog.Control(0), BM_GETCHECK, 0, 0), BST_CHECKED);
-  EXPECT_EQ(TextOf(dialog.Control(1)), "7");
+  EXPECT_EQ(Text(dialog.Control(1)), "7");
   // The whole 32-bit bounds reach the arrows, with steps of 1 then 10.
   int iMin = 0, iMax = 0;
   SendMessageA(dialog.Tool(1, 0), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&iMin),
@@ -226,8 +228,8 @@ TEST_F(KindsValues, ItemsShowInTheirControls) {
   EXPECT_EQ(st.wYear, 2004);
   EXPECT_EQ(st.wMonth, 3);
   EXPECT_EQ(st.wDay, 5);
-  EXPECT_EQ(TextOf(dialog.Control(6)), "12");
-  EXPECT_EQ(TextOf(dialog.Control(8)), "<abc>");
+  EXPECT_EQ(Text(dialog.Control(6)), "12");
+  EXPECT_EQ(Text(dialog.Control(8)), "<abc>");
   // A first walk that copies everything back changes nothing.
   dialog.Touch();
   EXPECT_EQ(lpProgress->Get(), 70000);
@@ -262,7 +264,7 @@ TEST_F(KindsValues, ControlsGoBackIntoTheItems) {
   EXPECT_EQ(lpHotKey->Get(), 0x442);
   EXPECT_EQ(lpDate->Get(), "25/12/2010 11:12:13");
   // The result follows the text it is computed from at once.
-  EXPECT_EQ(TextOf(dialog.Control(8)), "<xyz>");
+  EXPECT_EQ(Text(dialog.Control(8)), "<xyz>");
   EXPECT_TRUE(dialog.Ok());
   EXPECT_EQ(lpName->Get(), "xyz");
 }
@@ -274,14 +276,14 @@ TEST_F(KindsValues, NumericEditRefusesMinusAndArrowsStopAtTheBound) {
   SetWindowTextA(dialog.Control(6), "");
   SendMessageA(dialog.Control(6), WM_CHAR, '-', 0);
   SendMessageA(dialog.Control(6), WM_CHAR, '4', 0);
-  EXPECT_EQ(TextOf(dialog.Control(6)), "4");
+  EXPECT_EQ(Text(dialog.Control(6)), "4");
   // Up from the upper bound stays there; down moves by one.
   SendMessageA(dialog.Control(1), WM_KEYDOWN, VK_UP, 0);
   SendMessageA(dialog.Control(1), WM_KEYUP, VK_UP, 0);
-  EXPECT_EQ(TextOf(dialog.Control(1)), "2000000");
+  EXPECT_EQ(Text(dialog.Control(1)), "2000000");
   SendMessageA(dialog.Control(1), WM_KEYDOWN, VK_DOWN, 0);
   SendMessageA(dialog.Control(1), WM_KEYUP, VK_DOWN, 0);
-  EXPECT_EQ(TextOf(dialog.Control(1)), "1999999");
+  EXPECT_EQ(Text(dialog.Control(1)), "1999999");
   dialog.Touch();
   EXPECT_EQ(lpSpin->Get(), 1999999);
 }
@@ -367,19 +369,6 @@ TEST(TavexDialogCombo, ReferenceOffersTheRowsOfItsList) {
 
 // --- Pickers -------------------------------------------------------------------------
 
-// A common dialog of the tested thread: a "#32770" window that is not a
-// generated dialog.
-HWND FindPicker(DWORD dwThread) { return FindThreadWindow(dwThread, "#32770", nullptr); }
-
-std::function<bool(DWORD)> CancelPicker() {
-  return [](DWORD dwThread) {
-    HWND hPicker = FindPicker(dwThread);
-    if (!hPicker) return false;
-    PostMessageA(hPicker, WM_COMMAND, IDCANCEL, 0);
-    return true;
-  };
-}
-
 COLORREF PixelInTheMiddle(HWND hWnd) {
   RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   RECT rect;
@@ -397,27 +386,20 @@ TEST(TavexDialogPickers, ColourButtonShowsAndPicksTheColour) {
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
   HWND hButton = dialog.Control(0);
-  EXPECT_EQ(TextOf(hButton), lpColor->ToString());
+  EXPECT_EQ(Text(hButton), lpColor->ToString());
   EXPECT_EQ(PixelInTheMiddle(hButton), COLORREF(0x2080C0));
-  EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, CancelPicker()));
+  EXPECT_TRUE(dialog.CommandAnswering(TAVEXID_CONTROL, OnBox(nullptr, PostEnd(IDCANCEL))));
   EXPECT_EQ(lpColor->Get(), 0x2080C0);
-  EXPECT_EQ(TextOf(hButton), lpColor->ToString());
-  {
-    // Red, green and blue typed into the full picker, then OK.
-    Watchdog watchdog([](DWORD dwThread) {
-      HWND hPicker = FindPicker(dwThread);
-      if (!hPicker) return false;
-      SetDlgItemTextA(hPicker, 706, "10");
-      SetDlgItemTextA(hPicker, 707, "20");
-      SetDlgItemTextA(hPicker, 708, "30");
-      PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
-      return true;
-    });
-    dialog.Command(TAVEXID_CONTROL);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_EQ(Text(hButton), lpColor->ToString());
+  // Red, green and blue typed into the full picker, then OK.
+  EXPECT_TRUE(
+      dialog.CommandAnswering(TAVEXID_CONTROL, OnBox(nullptr, PostEnd(IDOK, [](HWND hPicker) {
+                                                       SetDlgItemTextA(hPicker, 706, "10");
+                                                       SetDlgItemTextA(hPicker, 707, "20");
+                                                       SetDlgItemTextA(hPicker, 708, "30");
+                                                     }))));
   EXPECT_EQ(lpColor->Get(), int(RGB(10, 20, 30)));
-  EXPECT_EQ(TextOf(hButton), lpColor->ToString());
+  EXPECT_EQ(Text(hButton), lpColor->ToString());
   EXPECT_EQ(PixelInTheMiddle(hButton), RGB(10, 20, 30));
 }
 
@@ -430,16 +412,13 @@ TEST(TavexDialogPickers, CustomColoursStayForTheProcess) {
   {
     TestDialog dialog(&first);
     ASSERT_TRUE(dialog.started());
-    EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, [&](DWORD dwThread) {
-      HWND hPicker = FindPicker(dwThread);
-      if (!hPicker) return false;
-      SetDlgItemTextA(hPicker, kRed, "40");
-      SetDlgItemTextA(hPicker, kGreen, "50");
-      SetDlgItemTextA(hPicker, kBlue, "60");
-      PostMessageA(hPicker, WM_COMMAND, kAddCustom, 0);
-      PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
-      return true;
-    }));
+    EXPECT_TRUE(dialog.CommandAnswering(TAVEXID_CONTROL,
+                                        OnBox(nullptr, PostEnd(IDOK, [&](HWND hPicker) {
+                                                SetDlgItemTextA(hPicker, kRed, "40");
+                                                SetDlgItemTextA(hPicker, kGreen, "50");
+                                                SetDlgItemTextA(hPicker, kBlue, "60");
+                                                PostMessageA(hPicker, WM_COMMAND, kAddCustom, 0);
+                                              }))));
     EXPECT_TRUE(dialog.Ok());
   }
   EXPECT_EQ(lpFirst->Get(), int(RGB(40, 50, 60)));
@@ -449,18 +428,16 @@ TEST(TavexDialogPickers, CustomColoursStayForTheProcess) {
       static_cast<TavexDataColor*>(second.Add(new TavexDataColor("Texte", "Text", 0), 0));
   TestDialog dialog(&second);
   ASSERT_TRUE(dialog.started());
-  EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, [&](DWORD dwThread) {
-    HWND hPicker = FindPicker(dwThread);
-    if (!hPicker) return false;
-    RECT cells;
-    GetWindowRect(GetDlgItem(hPicker, kCustomCells), &cells);
-    POINT first = {cells.left + 4, cells.top + 4};
-    ScreenToClient(hPicker, &first);
-    PostMessageA(hPicker, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
-    PostMessageA(hPicker, WM_LBUTTONUP, 0, MAKELPARAM(first.x, first.y));
-    PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
-    return true;
-  }));
+  EXPECT_TRUE(dialog.CommandAnswering(
+      TAVEXID_CONTROL, OnBox(nullptr, PostEnd(IDOK, [&](HWND hPicker) {
+                               RECT cells;
+                               GetWindowRect(GetDlgItem(hPicker, kCustomCells), &cells);
+                               POINT first = {cells.left + 4, cells.top + 4};
+                               ScreenToClient(hPicker, &first);
+                               PostMessageA(hPicker, WM_LBUTTONDOWN, MK_LBUTTON,
+                                            MAKELPARAM(first.x, first.y));
+                               PostMessageA(hPicker, WM_LBUTTONUP, 0, MAKELPARAM(first.x, first.y));
+                             }))));
   EXPECT_EQ(lpSecond->Get(), int(RGB(40, 50, 60)));
 }
 
@@ -491,21 +468,16 @@ TEST(TavexDialogPickers, FontPickClearsUnderlineAndKeepsTheFaceWhenCancelled) {
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
   const std::string sBefore = lpFont->ToString();
-  EXPECT_EQ(TextOf(dialog.Control(0)), sBefore);
-  EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, CancelPicker()));
+  EXPECT_EQ(Text(dialog.Control(0)), sBefore);
+  EXPECT_TRUE(dialog.CommandAnswering(TAVEXID_CONTROL, OnBox(nullptr, PostEnd(IDCANCEL))));
   EXPECT_EQ(lpFont->ToString(), sBefore);
-  EXPECT_TRUE(dialog.CommandWith(TAVEXID_CONTROL, [](DWORD dwThread) {
-    HWND hPicker = FindPicker(dwThread);
-    if (!hPicker) return false;
-    PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
-    return true;
-  }));
+  EXPECT_TRUE(dialog.CommandAnswering(TAVEXID_CONTROL, OnBox(nullptr, PostEnd(IDOK))));
   EXPECT_FALSE(lpFont->GetUnderline());
   EXPECT_TRUE(lpFont->GetItalic());
   EXPECT_TRUE(lpFont->GetBold());
   EXPECT_EQ(lpFont->GetFont(), sFace);
   EXPECT_EQ(lpFont->GetHeight(), -13);
-  EXPECT_EQ(TextOf(dialog.Control(0)), lpFont->ToString());
+  EXPECT_EQ(Text(dialog.Control(0)), lpFont->ToString());
 }
 
 TEST(TavexDialogPickers, FileDialogOffersThePairsOfTheFilter) {
@@ -517,20 +489,19 @@ TEST(TavexDialogPickers, FileDialogOffersThePairsOfTheFilter) {
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
   std::vector<std::string> filters;
-  EXPECT_TRUE(dialog.CommandWith(TestDialog::ToolId(0, 0), [&](DWORD dwThread) {
-    HWND hPicker = FindPicker(dwThread);
-    if (!hPicker) return false;
-    HWND hTypes = GetDlgItem(hPicker, cmb1);
-    const int iCount = int(SendMessageA(hTypes, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < iCount; ++i) filters.push_back(ComboText(hTypes, i));
-    HWND hName = GetDlgItem(hPicker, cmb13);
-    if (!hName) hName = GetDlgItem(hPicker, edt1);
-    SetWindowTextA(hName, sChosen.c_str());
-    PostMessageA(hPicker, WM_COMMAND, IDOK, 0);
-    return true;
-  }));
+  EXPECT_TRUE(dialog.CommandAnswering(TestDialog::ToolId(0, 0),
+                                      OnBox(nullptr, PostEnd(IDOK, [&](HWND hPicker) {
+                                              HWND hTypes = GetDlgItem(hPicker, cmb1);
+                                              const int iCount =
+                                                  int(SendMessageA(hTypes, CB_GETCOUNT, 0, 0));
+                                              for (int i = 0; i < iCount; ++i)
+                                                filters.push_back(ComboText(hTypes, i));
+                                              HWND hName = GetDlgItem(hPicker, cmb13);
+                                              if (!hName) hName = GetDlgItem(hPicker, edt1);
+                                              SetWindowTextA(hName, sChosen.c_str());
+                                            }))));
   EXPECT_EQ(filters, (std::vector<std::string>{"Journaux (*.log)", "Tous (*.*)"}));
-  EXPECT_STRCASEEQ(TextOf(dialog.Control(0)).c_str(), sChosen.c_str());
+  EXPECT_STRCASEEQ(Text(dialog.Control(0)).c_str(), sChosen.c_str());
   dialog.Touch();
   EXPECT_STRCASEEQ(lpFile->Get().c_str(), sChosen.c_str());
 }
@@ -541,8 +512,8 @@ TEST(TavexDialogPickers, FolderBrowserCancelledKeepsTheFolder) {
       static_cast<TavexDataFolder*>(root.Add(new TavexDataFolder("Sortie", "Out", "C:\\x"), 0));
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
-  EXPECT_TRUE(dialog.CommandWith(TestDialog::ToolId(0, 0), CancelPicker()));
-  EXPECT_EQ(TextOf(dialog.Control(0)), "C:\\x");
+  EXPECT_TRUE(dialog.CommandAnswering(TestDialog::ToolId(0, 0), OnBox(nullptr, PostEnd(IDCANCEL))));
+  EXPECT_EQ(Text(dialog.Control(0)), "C:\\x");
   dialog.Touch();
   EXPECT_EQ(lpFolder->Get(), "C:\\x");
 }
@@ -573,15 +544,15 @@ TEST(TavexDialogStorage, ButtonOpensANestedDialogOnTheSubStorage) {
       static_cast<TavexDataString*>(lpSub->Add(new TavexDataString("Nom", "Name", "a"), 0));
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
-  EXPECT_TRUE(
-      dialog.CommandWith(TAVEXID_CONTROL, kindstest::AnswerDialog("Avanc\xE9", 2, [](HWND hNested) {
-                           SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "annule");
-                         })));
+  EXPECT_TRUE(dialog.CommandAnswering(
+      TAVEXID_CONTROL, OnTitled("Avanc\xE9", PostEnd(IDCANCEL, [](HWND hNested) {
+                                  SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "annule");
+                                }))));
   EXPECT_EQ(lpText->Get(), "a");
-  EXPECT_TRUE(
-      dialog.CommandWith(TAVEXID_CONTROL, kindstest::AnswerDialog("Avanc\xE9", 1, [](HWND hNested) {
-                           SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "garde");
-                         })));
+  EXPECT_TRUE(dialog.CommandAnswering(
+      TAVEXID_CONTROL, OnTitled("Avanc\xE9", PostEnd(IDOK, [](HWND hNested) {
+                                  SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "garde");
+                                }))));
   EXPECT_EQ(lpText->Get(), "garde");
   // The outer dialog's cancel undoes what the nested one kept.
   dialog.Stop();
@@ -637,11 +608,11 @@ TEST(TavexDialogKindsErrors, LongAndEmptyTextsAreShownWhole) {
   root.Add(new TavexDataChoiceList(sLong.c_str(), "LongChoice", 1, g_aChoices, 3), 0);
   TestDialog dialog(&root);
   ASSERT_TRUE(dialog.started());
-  EXPECT_EQ(TextOf(dialog.Label(0)), sLong);
-  EXPECT_EQ(TextOf(dialog.Control(0)), sLong);
-  EXPECT_EQ(TextOf(dialog.Control(1)), "");
+  EXPECT_EQ(Text(dialog.Label(0)), sLong);
+  EXPECT_EQ(Text(dialog.Control(0)), sLong);
+  EXPECT_EQ(Text(dialog.Control(1)), "");
   EXPECT_FALSE(dialog.Label(2));  // an empty name gives no label
-  EXPECT_EQ(TextOf(dialog.Control(2)), "v");
+  EXPECT_EQ(Text(dialog.Control(2)), "v");
   SetWindowTextA(dialog.Control(0), (sLong + "y").c_str());
   dialog.Touch();
   EXPECT_EQ(lpLong->Get(), sLong + "y");

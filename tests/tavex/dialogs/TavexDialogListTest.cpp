@@ -24,6 +24,8 @@
 #include "TestSupport.h"
 #include "WindowHelpers.h"
 
+using dialogtest::ClassName;
+using dialogtest::Text;
 using namespace kindstest;  // NOLINT: the helpers of these tests
 using testsupport::ConsoleCapture;
 
@@ -32,9 +34,6 @@ namespace {
 const int kAdd = TestDialog::ToolId(0, 0);
 const int kModify = TestDialog::ToolId(0, 1);
 const int kDelete = TestDialog::ToolId(0, 2);
-// The nested dialog of a row or of the model is titled with its name, which
-// is empty once the list has made a row from the model.
-const char kRowTitle[] = "";
 const char kQuestion[] = "Etes-vous s\xFBr de vouloir supprimer cet \xE9lement?";
 
 struct Line {
@@ -102,31 +101,11 @@ void ExpectLinesMatchRows(HWND hList, TavexDataList* lpList) {
   }
 }
 
-// A watchdog step that cancels whatever modal window appears.
-bool CancelAnything(DWORD dwThread) {
-  HWND hWnd = FindThreadWindow(dwThread, "#32770", nullptr);
-  if (hWnd) {
-    PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0);
-    return true;
-  }
-  // A generated dialog other than the one under test (which has no owner).
-  hWnd = FindThreadWindow(dwThread, nullptr, kRowTitle);
-  if (!hWnd) return false;
-  PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0);
-  return true;
-}
-
 // The confirmation box answered with the button, its text kept.
-std::function<bool(DWORD)> AnswerConfirmation(int iAnswer, std::string* lpText) {
-  return [iAnswer, lpText](DWORD dwThread) {
-    HWND hBox = FindThreadWindow(dwThread, "#32770", "Confirmation");
-    if (!hBox) return false;
-    char szText[512] = {0};
-    GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof szText);
-    *lpText = szText;
-    PostMessageA(hBox, WM_COMMAND, iAnswer, 0);
-    return true;
-  };
+Answers AnswerConfirmation(int iAnswer, std::string* lpText) {
+  return OnBox("Confirmation", PostEnd(iAnswer, [lpText](HWND hBox) {
+                 *lpText = dialogtest::MessageBoxText(hBox);
+               }));
 }
 
 // Root { Profiles: rows of Name, Size (right-aligned), Rank (centred) }
@@ -159,6 +138,17 @@ class ListEditor : public ::testing::Test {
     for (int i = 0; i < lpList->GetNbItems(); ++i) names.push_back(lpList->GetUserItem(i, 0));
     return names;
   }
+  // Runs the action while the watchdog ends the nested dialog of a row or
+  // of the model (their title is empty) with the command, after the edit.
+  // The dialog under test is disabled first, as the nested one's parent
+  // is, so that only the nested dialog is an enabled window to answer.
+  bool WithRowDialog(TestDialog& dialog, const std::function<void()>& act, int iEnd,
+                     std::function<void(HWND)> edit = nullptr) {
+    EnableWindow(dialog.hWnd(), FALSE);
+    const bool bAnswered = dialog.Answering(act, OnTitled(nullptr, PostEnd(iEnd, edit)));
+    EnableWindow(dialog.hWnd(), TRUE);
+    return bAnswered;
+  }
   void Notify(TestDialog& dialog, UINT uCode, int iSubItem = 0) {
     NMLISTVIEW notification = {};
     notification.hdr.hwndFrom = dialog.Control(0);
@@ -181,7 +171,7 @@ TEST_F(ListEditor, WindowsColumnsAndButtons) {
     TestDialog dialog(lpRoot.get());
     ASSERT_TRUE(dialog.started());
     HWND hList = dialog.Control(0);
-    EXPECT_STRCASEEQ(ClassOf(hList).c_str(), "SysListView32");
+    EXPECT_STRCASEEQ(ClassName(hList).c_str(), "SysListView32");
     const DWORD dwStyle = StyleOf(hList);
     EXPECT_EQ(dwStyle & 0xFFFF & ~DWORD(LVS_NOSORTHEADER),
               DWORD(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS));
@@ -190,10 +180,10 @@ TEST_F(ListEditor, WindowsColumnsAndButtons) {
     const DWORD dwListStyles = DWORD(SendMessageA(hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
     EXPECT_EQ(dwListStyles & (LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES),
               DWORD(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES));
-    EXPECT_EQ(TextOf(dialog.Label(0)), "Profils");
-    EXPECT_EQ(TextOf(dialog.Tool(0, 0)), "Ajouter...");
-    EXPECT_EQ(TextOf(dialog.Tool(0, 1)), "Modifier...");
-    EXPECT_EQ(TextOf(dialog.Tool(0, 2)), "Supprimer...");
+    EXPECT_EQ(Text(dialog.Label(0)), "Profils");
+    EXPECT_EQ(Text(dialog.Tool(0, 0)), "Ajouter...");
+    EXPECT_EQ(Text(dialog.Tool(0, 1)), "Modifier...");
+    EXPECT_EQ(Text(dialog.Tool(0, 2)), "Supprimer...");
     EXPECT_TRUE(IsWindowEnabled(dialog.Tool(0, 0)));
     EXPECT_FALSE(IsWindowEnabled(dialog.Tool(0, 1)));
     EXPECT_FALSE(IsWindowEnabled(dialog.Tool(0, 2)));
@@ -313,11 +303,13 @@ TEST_F(ListEditor, AddedRowGoesAtTheEndTheTopOrAboveTheSelection) {
     if (c.iSelected >= 0) SelectLine(hList, c.iSelected);
     dialog.Pump();
     std::string sShown = "?";
-    EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog(kRowTitle, 1, [&sShown](HWND hNested) {
-                                     sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
-                                     SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "d");
-                                     SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "9");
-                                   })));
+    EXPECT_TRUE(WithRowDialog(
+        dialog, [&] { dialog.Command(kAdd); }, IDOK,
+        [&sShown](HWND hNested) {
+          sShown = Text(GetDlgItem(hNested, TAVEXID_CONTROL));
+          SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "d");
+          SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "9");
+        }));
     EXPECT_EQ(sShown, "");  // the model with its defaults
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "c", "a", "d"}));
     EXPECT_EQ(lpList->GetItem(3, 1), "9");
@@ -335,12 +327,13 @@ TEST_F(ListEditor, AddCancelledAddsNothingAndSortedAddIsSorted) {
   TestDialog dialog(lpRoot.get());
   ASSERT_TRUE(dialog.started());
   HWND hList = dialog.Control(0);
-  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog(kRowTitle, 2)));
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { dialog.Command(kAdd); }, IDCANCEL));
   EXPECT_EQ(lpList->GetNbItems(), 3);
   EXPECT_EQ(Lines(hList).size(), 3u);
-  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog(kRowTitle, 1, [](HWND hNested) {
-                                   SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "bb");
-                                 })));
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { dialog.Command(kAdd); }, IDOK,
+      [](HWND hNested) { SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "bb"); }));
   EXPECT_EQ(Lines(hList), (std::vector<Line>{{"a", 2}, {"b", 0}, {"bb", 3}, {"c", 1}}));
 }
 
@@ -349,33 +342,29 @@ TEST_F(ListEditor, ModifyRewritesTheSelectedLineAndDoubleClickOpensIt) {
   TestDialog dialog(lpRoot.get());
   ASSERT_TRUE(dialog.started());
   HWND hList = dialog.Control(0);
-  {
-    // Nothing selected: nothing opens.
-    Watchdog watchdog(CancelAnything);
-    dialog.Command(kModify);
-    EXPECT_FALSE(watchdog.answered());
-  }
+  // Nothing selected: nothing may open.
+  EXPECT_TRUE(dialog.CommandAnswering(kModify, nullptr));
   SelectLine(hList, 1);
   dialog.Pump();
   EXPECT_TRUE(IsWindowEnabled(dialog.Tool(0, 1)));
   std::string sShown;
-  EXPECT_TRUE(dialog.CommandWith(kModify, AnswerDialog(kRowTitle, 1, [&sShown](HWND hNested) {
-                                   sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
-                                   SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "cc");
-                                   SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "5");
-                                 })));
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { dialog.Command(kModify); }, IDOK,
+      [&sShown](HWND hNested) {
+        sShown = Text(GetDlgItem(hNested, TAVEXID_CONTROL));
+        SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "cc");
+        SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "5");
+      }));
   EXPECT_EQ(sShown, "c");
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "cc", "a"}));
   EXPECT_EQ(Lines(hList)[1], (Line{"cc", 1}));
   EXPECT_EQ(CellText(hList, 1, 1), "5");
-  {
-    Watchdog watchdog(AnswerDialog(kRowTitle, 2, [&sShown](HWND hNested) {
-      sShown = TextOf(GetDlgItem(hNested, TAVEXID_CONTROL));
-      SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "lost");
-    }));
-    Notify(dialog, NM_DBLCLK);
-    EXPECT_TRUE(watchdog.answered());
-  }
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { Notify(dialog, NM_DBLCLK); }, IDCANCEL,
+      [&sShown](HWND hNested) {
+        sShown = Text(GetDlgItem(hNested, TAVEXID_CONTROL));
+        SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "lost");
+      }));
   EXPECT_EQ(sShown, "cc");
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "cc", "a"}));
   EXPECT_EQ(Lines(hList)[1], (Line{"cc", 1}));
@@ -386,25 +375,25 @@ TEST_F(ListEditor, DeleteAsksThenKeepsLinesAndRowsInStep) {
   TestDialog dialog(lpRoot.get());
   ASSERT_TRUE(dialog.started());
   HWND hList = dialog.Control(0);
-  EXPECT_FALSE(dialog.CommandWith(kDelete, CancelAnything));
+  EXPECT_TRUE(dialog.CommandAnswering(kDelete, nullptr));
   SelectLine(hList, 0);
   dialog.Pump();
   std::string sText;
-  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDNO, &sText)));
+  EXPECT_TRUE(dialog.CommandAnswering(kDelete, AnswerConfirmation(IDNO, &sText)));
   EXPECT_EQ(sText, kQuestion);
   EXPECT_EQ(lpList->GetNbItems(), 3);
   EXPECT_EQ(Lines(hList).size(), 3u);
-  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDYES, &sText)));
+  EXPECT_TRUE(dialog.CommandAnswering(kDelete, AnswerConfirmation(IDYES, &sText)));
   // The rows after the deleted one moved down, and so did the parameters.
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"c", "a"}));
   EXPECT_EQ(Lines(hList), (std::vector<Line>{{"c", 0}, {"a", 1}}));
   EXPECT_EQ(Selection(hList), 0);
   // The last line deleted: the new last one is selected.
   SelectLine(hList, 1);
-  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDYES, &sText)));
+  EXPECT_TRUE(dialog.CommandAnswering(kDelete, AnswerConfirmation(IDYES, &sText)));
   EXPECT_EQ(Lines(hList), (std::vector<Line>{{"c", 0}}));
   EXPECT_EQ(Selection(hList), 0);
-  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDYES, &sText)));
+  EXPECT_TRUE(dialog.CommandAnswering(kDelete, AnswerConfirmation(IDYES, &sText)));
   EXPECT_EQ(lpList->GetNbItems(), 0);
   EXPECT_TRUE(Lines(hList).empty());
   EXPECT_FALSE(IsWindowEnabled(dialog.Tool(0, 1)));
@@ -428,7 +417,7 @@ TEST_F(ListEditor, ALineNamingNoRowIsDroppedAndLogged) {
   SelectLine(hList, 2);
   ConsoleCapture capture;
   std::string sText;
-  EXPECT_TRUE(dialog.CommandWith(kDelete, AnswerConfirmation(IDYES, &sText)));
+  EXPECT_TRUE(dialog.CommandAnswering(kDelete, AnswerConfirmation(IDYES, &sText)));
   EXPECT_EQ(Lines(hList).size(), 2u);
   EXPECT_EQ(lpList->GetNbItems(), 3);
   const std::vector<std::string> failures = capture.failures();
@@ -487,7 +476,8 @@ TEST_F(ListEditor, ListWithoutColumnsAndLongTexts) {
   HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hBare, LVM_GETHEADER, 0, 0));
   EXPECT_EQ(SendMessageA(hHeader, HDM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_TRUE(Lines(hBare).empty());
-  EXPECT_TRUE(dialog.CommandWith(kAdd, AnswerDialog(kRowTitle, 1)));
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { dialog.Command(kAdd); }, IDOK));
   EXPECT_EQ(lpBare->GetNbItems(), 2);
   // Long names and values are shown whole.
   HWND hLong = dialog.Control(1);
