@@ -277,6 +277,8 @@ TavexControlSpin::TavexControlSpin(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* 
 
 bool TavexControlSpin::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
+  // Without its edit the arrows would take another window as buddy.
+  CHECK_RETURN(m_hWndControl, false);
   // UDS_AUTOBUDDY takes the edit just created as buddy and sits at its
   // right edge; the layout's tool rectangle is not used.
   HWND hWndUpDown =
