@@ -2,6 +2,9 @@
 # ./build.sh test   installs what is missing, builds the trees, runs every test
 #                   (each fuzzing harness for a short time)
 # ./build.sh run    installs what is missing, builds, runs the example program
+# ./build.sh run -dialog [OPTIONS]  the same with its settings in a generated
+#                   dialog, on $DISPLAY (under Xvfb when there is none), and
+#                   saves a screenshot of it
 # ./build.sh build  builds the trees only
 # ./build.sh fuzz [SECONDS]  runs each fuzzing harness that long (300 s)
 set -euo pipefail
@@ -74,8 +77,34 @@ cmd_test() {
   [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }
 
+# The example's dialog: on the user's display it stays until the user ends
+# it; under Xvfb the run ends once the screenshot is taken.
+run_dialog() {
+  local shot=$WIN/screenshots/example-dialog.png
+  trap wine_env_stop EXIT
+  wine_env_start "$WIN" "${DISPLAY:-}"
+  cd "$WIN"
+  rm -f "$shot"
+  wine examples/tavex_example.exe "-LanguageFile=Z:$ROOT/examples/english.lng" "$@" &
+  local pid=$!
+  if wine_env_capture tavex_example.exe Settings "$shot"; then
+    echo "screenshot: $shot"
+  fi
+  if [ -n "$WINE_ENV_XVFB" ]; then
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
+  fi
+  wait "$pid" || true
+}
+
 cmd_run() {
   build_all
+  local arg
+  for arg in "$@"; do
+    if [ "$arg" = -dialog ]; then
+      run_dialog "$@"
+      return
+    fi
+  done
   trap wine_env_stop EXIT
   wine_env_start "$WIN"
   # Wine gives the program a console only on a terminal; elsewhere (a log,

@@ -3,14 +3,16 @@
 // conversion profiles) kept in an INI file beside the program, and any of
 // them can be changed from the command line by its code:
 //
-//   tavex_example [-Code=value | -Code] ... [-help]
+//   tavex_example [-Code=value | -Code] ... [-help] [-dialog]
 //
 // It reads the settings file (the defaults and two profiles when there is
 // none yet), applies the options in order, prints the tree and writes the
 // file back. Rows of the list are reached by their codes too: -Quality=80
 // changes the first item of that code in the tree. -help lists the options
 // instead. -LanguageFile=path translates the names and messages
-// (examples/english.lng).
+// (examples/english.lng). -dialog (Windows) opens the tree, after the
+// options, in a generated dialog: OK saves the file, Cancel leaves it as
+// it was.
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +70,25 @@ bool FileExists(const String& sPath) {
   return lpFile != nullptr;
 }
 
+// Takes -dialog out of the arguments (the tree has no such code); true
+// when it was there.
+bool TakeDialogOption(int& argc, char** argv) {
+  bool bFound = false;
+  int iKept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] && String(argv[i]).strcmpi("-dialog")) {
+      bFound = true;
+      continue;
+    }
+    argv[iKept++] = argv[i];
+  }
+  if (argc > 0) {
+    argc = iKept;
+    argv[argc] = nullptr;
+  }
+  return bFound;
+}
+
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (argv[i] && (String(argv[i]).strcmpi("-help") || std::strcmp(argv[i], "-?") == 0 ||
@@ -91,6 +112,7 @@ int main(int argc, char** argv) {
   TavexDataList* lpProfiles = BuildTree(root);
   const String sSettings = SettingsPath(argc > 0 ? argv[0] : nullptr);
 
+  const bool bDialog = TakeDialogOption(argc, argv);
   const bool bNew = !FileExists(sSettings);
   TavexReadINIFile(&root, sSettings.c_str(), 0);
   if (bNew) AddDefaultProfiles(lpProfiles);
@@ -117,6 +139,21 @@ int main(int argc, char** argv) {
                              "e : voir -help")
                             .c_str());
     return 2;
+  }
+  if (bDialog) {
+#ifdef _WIN32
+    // A navigation tree when the tree has pages, a window the user can
+    // resize (the list then takes the extra height).
+    TAVEXDIALOGINFOS infos = {GetModuleHandleA(nullptr),       0xDCDCDC, 0,       nullptr,
+                              TAVEXDLG_TREE | TAVEXDLG_RESIZE, nullptr,  nullptr, nullptr};
+    if (!TavexDialog2(&infos, nullptr, &root)) {
+      ConsoleTrace("%s$", Text("Annul\xE9 : rien n'est enregistr\xE9").c_str());
+      return 0;
+    }
+#else
+    ConsoleTrace("%s!", Text("Les bo\xEEtes de dialogue n'existent que sous Windows").c_str());
+    return 2;
+#endif
   }
   if (!TavexWriteINIFile(&root, sSettings.c_str(), 0)) {
     ConsoleTrace("%s %s!", Text("Impossible d'enregistrer").c_str(), sSettings.c_str());

@@ -1,13 +1,26 @@
 # Sourced by build.sh: starts and stops what the Windows tests run in.
-#   wine_env_start BUILD_DIR   Xvfb with a virtual desktop, a prefix inside
-#                              BUILD_DIR, one persistent wineserver, warmed up
+#   wine_env_start BUILD_DIR [DISPLAY]
+#                              Xvfb (or the display given) with a virtual
+#                              desktop, a prefix inside BUILD_DIR, one
+#                              persistent wineserver, warmed up
 #   wine_env_stop              stops the server and Xvfb again
+#   wine_env_capture PROGRAM TITLE PNG [SECONDS]
+#                              waits (30 s at most) for a window of the
+#                              program (an exe name) whose title starts
+#                              with TITLE, lets it settle for SECONDS (1),
+#                              and saves it as a PNG
 
 wine_env_start() {
-  local build=$1
+  local build=$1 display=${2:-}
   export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX=$build/wineprefix
 
+  WINE_ENV_XVFB=
+  if [ -n "$display" ]; then
+    export DISPLAY=$display
+    wine_env_prefix
+    return
+  fi
   local dfile; dfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" >/dev/null 2>&1 &
   WINE_ENV_XVFB=$!
@@ -19,7 +32,11 @@ wine_env_start() {
   [ -s "$dfile" ] || { echo "wine-env: Xvfb did not start" >&2; return 1; }
   export DISPLAY=:$(head -n1 "$dfile")
   rm -f "$dfile"
+  wine_env_prefix
+}
 
+# The prefix (made once) and the server of the run.
+wine_env_prefix() {
   if [ ! -f "$WINEPREFIX/.vantoro-ready" ]; then
     rm -rf "$WINEPREFIX"
     timeout 120 wine wineboot -i </dev/null >/dev/null 2>&1 || true
@@ -43,4 +60,18 @@ wine_env_stop() {
     wait "$WINE_ENV_XVFB" 2>/dev/null || true
     WINE_ENV_XVFB=
   fi
+}
+
+wine_env_capture() {
+  local program=$1 title=$2 png=$3 settle=${4:-1} id= i
+  for i in $(seq 1 300); do
+    id=$(xwininfo -root -tree 2>/dev/null | grep -F "(\"$program\" " | grep -F " \"$title" |
+         awk '{print $1; exit}')
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || { echo "wine-env: no window \"$title\" of $program" >&2; return 1; }
+  sleep "$settle"
+  mkdir -p "$(dirname "$png")"
+  import -window "$id" "$png"
 }
