@@ -101,6 +101,17 @@ void ExpectLinesMatchRows(HWND hList, TavexDataList* lpList) {
   }
 }
 
+// What a user does in a row's nested dialog: the name it shows is kept,
+// then a new name (and size) is typed.
+std::function<void(HWND)> TypeRow(std::string* lpShown, const char* lpszName,
+                                  const char* lpszSize = nullptr) {
+  return [lpShown, lpszName, lpszSize](HWND hNested) {
+    *lpShown = Text(GetDlgItem(hNested, TAVEXID_CONTROL));
+    SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), lpszName);
+    if (lpszSize) SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), lpszSize);
+  };
+}
+
 // The confirmation box answered with the button, its text kept.
 Answers AnswerConfirmation(int iAnswer, std::string* lpText) {
   return OnBox("Confirmation", PostEnd(iAnswer, [lpText](HWND hBox) {
@@ -304,12 +315,7 @@ TEST_F(ListEditor, AddedRowGoesAtTheEndTheTopOrAboveTheSelection) {
     dialog.Pump();
     std::string sShown = "?";
     EXPECT_TRUE(WithRowDialog(
-        dialog, [&] { dialog.Command(kAdd); }, IDOK,
-        [&sShown](HWND hNested) {
-          sShown = Text(GetDlgItem(hNested, TAVEXID_CONTROL));
-          SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "d");
-          SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "9");
-        }));
+        dialog, [&] { dialog.Command(kAdd); }, IDOK, TypeRow(&sShown, "d", "9")));
     EXPECT_EQ(sShown, "");  // the model with its defaults
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "c", "a", "d"}));
     EXPECT_EQ(lpList->GetItem(3, 1), "9");
@@ -331,9 +337,9 @@ TEST_F(ListEditor, AddCancelledAddsNothingAndSortedAddIsSorted) {
       dialog, [&] { dialog.Command(kAdd); }, IDCANCEL));
   EXPECT_EQ(lpList->GetNbItems(), 3);
   EXPECT_EQ(Lines(hList).size(), 3u);
+  std::string sShown;
   EXPECT_TRUE(WithRowDialog(
-      dialog, [&] { dialog.Command(kAdd); }, IDOK,
-      [](HWND hNested) { SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "bb"); }));
+      dialog, [&] { dialog.Command(kAdd); }, IDOK, TypeRow(&sShown, "bb")));
   EXPECT_EQ(Lines(hList), (std::vector<Line>{{"a", 2}, {"b", 0}, {"bb", 3}, {"c", 1}}));
 }
 
@@ -349,22 +355,13 @@ TEST_F(ListEditor, ModifyRewritesTheSelectedLineAndDoubleClickOpensIt) {
   EXPECT_TRUE(IsWindowEnabled(dialog.Tool(0, 1)));
   std::string sShown;
   EXPECT_TRUE(WithRowDialog(
-      dialog, [&] { dialog.Command(kModify); }, IDOK,
-      [&sShown](HWND hNested) {
-        sShown = Text(GetDlgItem(hNested, TAVEXID_CONTROL));
-        SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "cc");
-        SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL + 1), "5");
-      }));
+      dialog, [&] { dialog.Command(kModify); }, IDOK, TypeRow(&sShown, "cc", "5")));
   EXPECT_EQ(sShown, "c");
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "cc", "a"}));
   EXPECT_EQ(Lines(hList)[1], (Line{"cc", 1}));
   EXPECT_EQ(CellText(hList, 1, 1), "5");
   EXPECT_TRUE(WithRowDialog(
-      dialog, [&] { Notify(dialog, NM_DBLCLK); }, IDCANCEL,
-      [&sShown](HWND hNested) {
-        sShown = Text(GetDlgItem(hNested, TAVEXID_CONTROL));
-        SetWindowTextA(GetDlgItem(hNested, TAVEXID_CONTROL), "lost");
-      }));
+      dialog, [&] { Notify(dialog, NM_DBLCLK); }, IDCANCEL, TypeRow(&sShown, "lost")));
   EXPECT_EQ(sShown, "cc");
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "cc", "a"}));
   EXPECT_EQ(Lines(hList)[1], (Line{"cc", 1}));
