@@ -138,6 +138,38 @@ double SwitchTo(HWND hWnd, TavexDataStorage* lpStorage) {
   return Ms(t0, Clock::now());
 }
 
+// The floor under a page switch: a plain window whose page of edits and
+// labels (one pair per item) is destroyed and made again with nothing of
+// ours in between.
+double SystemFloor(int nItems) {
+  HWND hWnd =
+      CreateWindowExA(WS_EX_DLGMODALFRAME, "STATIC", "", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0,
+                      600, 25 * nItems + 60, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  auto make = [&](std::vector<HWND>& v) {
+    for (int i = 0; i < nItems; ++i) {
+      v.push_back(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "texte",
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 170,
+                                  5 + 25 * i, 160, 20, hWnd, nullptr, nullptr, nullptr));
+      v.push_back(CreateWindowExA(0, "STATIC", "R\xE9glage", WS_CHILD | WS_VISIBLE, 5, 7 + 25 * i,
+                                  160, 20, hWnd, nullptr, nullptr, nullptr));
+    }
+  };
+  std::vector<HWND> vWindows;
+  make(vWindows);
+  Settle(hWnd);
+  const Clock::time_point t0 = Clock::now();
+  SendMessageA(hWnd, WM_SETREDRAW, FALSE, 0);
+  for (HWND h : vWindows) DestroyWindow(h);
+  vWindows.clear();
+  make(vWindows);
+  SendMessageA(hWnd, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  Settle(hWnd);
+  const double dMs = Ms(t0, Clock::now());
+  DestroyWindow(hWnd);
+  return dMs;
+}
+
 const char* Verdict(double dMs, double dGoal) { return dMs <= dGoal ? "ok" : "over"; }
 
 }  // namespace
@@ -177,6 +209,16 @@ int main(int argc, char** argv) {
   const bool bListView = std::string(szClass) == WC_LISTVIEWA;
   const int nShown = bListView ? static_cast<int>(SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0)) : -1;
 
+  // Filling the list again on its own: what a refresh of the shown values
+  // costs, without the page's windows around it.
+  double dRefill = -1;
+  if (bListView) {
+    const Clock::time_point tRefill = Clock::now();
+    TavexUpdateData(lpDialog);
+    Settle(hWnd);
+    dRefill = Ms(tRefill, Clock::now());
+  }
+
   const Clock::time_point t1 = Clock::now();
   TavexStopDialog(lpDialog);
   const double dStop = Ms(t1, Clock::now());
@@ -193,6 +235,14 @@ int main(int argc, char** argv) {
   else
     std::printf("%-42s %8.1f ms  (no list editor yet: the list is a %s)\n", "list page", dList,
                 szClass);
+  if (bListView)
+    std::printf("%-42s %8.1f ms  (goal 150 ms: %s)\n",
+                ("list filled again, " + std::to_string(nShown) + " rows").c_str(), dRefill,
+                Verdict(dRefill, 150));
   std::printf("%-42s %8.1f ms\n", "stop, every value restored", dStop);
+  const double dFloor = SystemFloor(nItems);
+  std::printf("%-42s %8.1f ms  (the system's own cost of a page switch)\n",
+              ("bare windows: " + std::to_string(2 * nItems) + " destroyed and made again").c_str(),
+              dFloor);
   return 0;
 }
