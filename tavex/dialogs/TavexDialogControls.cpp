@@ -513,14 +513,15 @@ bool TavexControlFont::DrawItem() {
 
 // --- File and folder fields --------------------------------------------------
 
-TavexControlFile::TavexControlFile(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext)
+TavexControlBrowseField::TavexControlBrowseField(TavexData* lpTavexData,
+                                                 TAVEXCONTROLCONTEXT* lpContext)
     : TavexControl(lpTavexData, lpContext) {
   m_lpszClassName = "EDIT";
   m_dwStyle = ES_AUTOHSCROLL | ES_READONLY;
   m_dwExStyle = WS_EX_CLIENTEDGE;
 }
 
-bool TavexControlFile::CreateControl() {
+bool TavexControlBrowseField::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
   CHECK_RETURN(CreateBrowseButton(m_lpContext, ToolId(0)), false);
   return true;
@@ -556,19 +557,6 @@ bool TavexControlFile::UpdateEnable() {
   const BOOL bEnable = m_lpTavexData->Validate() ? TRUE : FALSE;
   if (m_hWndControl) EnableWindow(m_hWndControl, bEnable);
   if (HWND hWndBrowse = GetTool(0)) EnableWindow(hWndBrowse, bEnable);
-  return true;
-}
-
-TavexControlFolder::TavexControlFolder(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext)
-    : TavexControl(lpTavexData, lpContext) {
-  m_lpszClassName = "EDIT";
-  m_dwStyle = ES_AUTOHSCROLL | ES_READONLY;
-  m_dwExStyle = WS_EX_CLIENTEDGE;
-}
-
-bool TavexControlFolder::CreateControl() {
-  if (!TavexControl::CreateControl()) return false;
-  CHECK_RETURN(CreateBrowseButton(m_lpContext, ToolId(0)), false);
   return true;
 }
 

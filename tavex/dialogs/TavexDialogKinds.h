@@ -93,22 +93,28 @@ class TavexControlFont : public TavexControl {
   bool DrawItem() override;
 };
 
-// A read-only edit with a "..." button (tool 0) that opens the file dialog
-// with the item's filter; the condition governs both windows.
-class TavexControlFile : public TavexControl {
+// A read-only edit with a "..." button (tool 0) beside it: the common part
+// of the file and folder fields.
+class TavexControlBrowseField : public TavexControl {
  public:
-  TavexControlFile(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
+  TavexControlBrowseField(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
   bool CreateControl() override;
+};
+
+// The "..." button opens the file dialog with the item's filter; the
+// condition governs both windows.
+class TavexControlFile : public TavexControlBrowseField {
+ public:
+  using TavexControlBrowseField::TavexControlBrowseField;
   bool OnCommand() override;
   bool UpdateEnable() override;
 };
 
-// A read-only edit with a "..." button (tool 0) that opens the folder
-// browser; the condition governs the edit only.
-class TavexControlFolder : public TavexControl {
+// The "..." button opens the folder browser; the condition governs the
+// edit only.
+class TavexControlFolder : public TavexControlBrowseField {
  public:
-  TavexControlFolder(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* lpContext);
-  bool CreateControl() override;
+  using TavexControlBrowseField::TavexControlBrowseField;
   bool OnCommand() override;
 };
 
