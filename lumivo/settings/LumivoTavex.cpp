@@ -279,8 +279,9 @@ void FreeTrees() {
 }  // namespace
 
 bool StorageInitForModule(const String& sModulePath) {
-  FreeTrees();
+  // Traced on entry: a second start writes it to the log of the first.
   TraceLog("StorageInit");
+  FreeTrees();
   SettingsFileName = WithExtension(sModulePath, ".INI");
   RootStorage = new (std::nothrow) TavexDataStorage("Vantoro", "Root", TAVEXSUBTYPESTORAGE);
   CHECK_RETURN(RootStorage, false);

@@ -48,12 +48,14 @@ class TraceLogFile : public PluginSettings {
 TEST_F(TraceLogFile, TextsAreWrittenAsTheyAre) {
   const std::string sLog = m_dir.file("trace%s%n.log");
   StartLogging(sLog);
+  // A start traces its name on entry, so only a second one can log it.
+  StartLogging(sLog);
   TraceLog("ReduceFile(C:\\Photos\\100%s%n%d.jpg)==1");
   TraceLog("");
   StorageExit();
-  EXPECT_EQ(LogTexts(sLog), (std::vector<std::string>{"LoadTypeExtensionInfos",
-                                                      "ReduceFile(C:\\Photos\\100%s%n%d.jpg)==1",
-                                                      "", "StorageExit"}));
+  EXPECT_EQ(LogTexts(sLog), (std::vector<std::string>{
+                                "LoadTypeExtensionInfos", "StorageInit", "LoadTypeExtensionInfos",
+                                "ReduceFile(C:\\Photos\\100%s%n%d.jpg)==1", "", "StorageExit"}));
 }
 
 TEST_F(TraceLogFile, NothingIsWrittenWithTheLogOffOrUnnamed) {
