@@ -30,7 +30,7 @@ const TypeRows kFirstRunTypes = {
 
 // One item of a tree walk as "code|sub type|name|default|range"; the
 // default is the value's text form, left out for containers; the range
-// is that of a bounded integer.
+// is that of a bounded integer. Flags, which no item has, would follow.
 bool DescribeItem(TavexData* lpItem, void* lpRows, void*) {
   std::string sDefault;
   if (lpItem->GetType() != TAVEXTYPESTORAGE) sDefault = lpItem->ToString();
@@ -40,7 +40,8 @@ bool DescribeItem(TavexData* lpItem, void* lpRows, void*) {
     sRange = std::to_string(iMin) + ".." + std::to_string(iMax);
   static_cast<std::vector<std::string>*>(lpRows)->push_back(
       std::string(lpItem->GetCode()) + "|" + std::to_string(lpItem->GetSubType()) + "|" +
-      std::string(lpItem->GetName()) + "|" + sDefault + "|" + sRange);
+      std::string(lpItem->GetName()) + "|" + sDefault + "|" + sRange +
+      (lpItem->GetFlags() ? "|" + std::to_string(lpItem->GetFlags()) : std::string()));
   return true;
 }
 
@@ -52,9 +53,12 @@ std::vector<std::string> Structure(TavexDataStorage* lpTree) {
 
 std::vector<std::string> Columns(TavexDataList* lpList) {
   std::vector<std::string> columns;
-  for (int i = 0; i < lpList->GetNbColumns(); ++i)
-    columns.push_back(std::string(lpList->GetColumnCode(i)) + "|" +
-                      std::string(lpList->GetColumn(i)));
+  for (int i = 0; i < lpList->GetNbColumns(); ++i) {
+    LISTCOLUMN column;
+    EXPECT_TRUE(lpList->GetColumn(i, column));
+    columns.push_back(std::string(column.sCode) + "|" + std::string(column.sName) + "|" +
+                      std::to_string(column.fFlags));
+  }
   return columns;
 }
 
@@ -116,12 +120,13 @@ TEST_F(PluginSettings, TreesHoldEveryItemInOrderWithItsDefault) {
 TEST_F(PluginSettings, ListsFileNamesAndChoicesCarryTheirExtras) {
   ASSERT_TRUE(Init());
   EXPECT_EQ(Columns(List("TypesList")),
-            (std::vector<std::string>{"ExtensionName|Extension",
-                                      "ExtensionType|Types interne associ\xE9"}));
-  EXPECT_EQ(Columns(List("ProfilesList")),
-            (std::vector<std::string>{
-                "ProfileName|Nom", "ProfileQuality|Qualit\xE9 JPEG", "ProfileResize|Redimensionner",
-                "ProfileWidth|Dimension X (pixels)", "ProfileHeight|Dimension Y (pixels)"}));
+            (std::vector<std::string>{"ExtensionName|Extension|0",
+                                      "ExtensionType|Types interne associ\xE9|0"}));
+  EXPECT_EQ(
+      Columns(List("ProfilesList")),
+      (std::vector<std::string>{
+          "ProfileName|Nom|0", "ProfileQuality|Qualit\xE9 JPEG|0", "ProfileResize|Redimensionner|0",
+          "ProfileWidth|Dimension X (pixels)|0", "ProfileHeight|Dimension Y (pixels)|0"}));
   EXPECT_EQ(List("ProfilesList")->GetNbItems(), 0);
 
   auto* lpLog = static_cast<TavexDataFileName*>(TavexGet(RootStorage, "OptionLogFileName"));
