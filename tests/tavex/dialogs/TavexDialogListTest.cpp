@@ -422,6 +422,45 @@ TEST_F(ListEditor, ALineNamingNoRowIsDroppedAndLogged) {
   EXPECT_EQ(failures[0], "TavexDialogList : LviDelete.lParam < lpList->GetNbItems()");
 }
 
+// A row's storage lies in a list: its dialog, even asked with the tree,
+// shows no tree, and the row's own sub-storage gets no control and no room.
+TEST_F(ListEditor, RowDialogOfATreeDialogHasNoTreeNorSubStorages) {
+  lpList = static_cast<TavexDataList*>(
+      lpRoot->Add(new TavexDataList("Profils", "Profiles", "Profil", 0), 0));
+  lpList->Add(new TavexDataString("Nom", "Name", ""), 0);
+  auto* lpSub = static_cast<TavexDataStorage*>(lpList->Add(new TavexDataStorage("Sous", "Sub"), 0));
+  lpSub->Add(new TavexDataString("Champ", "Field", "f"), 0);
+  lpList->Add(new TavexDataInt("Taille", "Size", 0), 0);
+  lpList->PrepareColumns();
+  AddRow("b", 2);
+  TestDialog dialog(lpRoot.get(), TAVEXDLG_TREE);
+  ASSERT_TRUE(dialog.started());
+  EXPECT_EQ(GetDlgItem(dialog.hWnd(), TAVEXID_TREE), nullptr);
+  SelectLine(dialog.Control(0), 0);
+  dialog.Pump();
+  bool bTree = true, bSubControl = true;
+  POINT name = {0, 0}, size = {0, 0};
+  const auto look = [&](HWND hNested) {
+    bTree = GetDlgItem(hNested, TAVEXID_TREE) != nullptr;
+    bSubControl = GetDlgItem(hNested, TAVEXID_CONTROL + 1) != nullptr;
+    const auto topLeft = [hNested](int iId) {
+      RECT rect = GetWindowRect(GetDlgItem(hNested, iId));
+      MapWindowPoints(HWND_DESKTOP, hNested, reinterpret_cast<POINT*>(&rect), 2);
+      return POINT{rect.left, rect.top};
+    };
+    name = topLeft(TAVEXID_CONTROL);
+    size = topLeft(TAVEXID_CONTROL + 2);
+  };
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { dialog.Command(kModify); }, IDCANCEL, look));
+  EXPECT_FALSE(bTree);
+  EXPECT_FALSE(bSubControl);
+  EXPECT_EQ(name.x, 175);  // no tree band: labels at 10
+  EXPECT_EQ(name.y, 5);
+  EXPECT_EQ(size.x, 175);
+  EXPECT_EQ(size.y, 30);
+}
+
 TEST_F(ListEditor, ConditionAndSelectionEnableTheWindows) {
   Build(0);
   TestDialog dialog(lpRoot.get());
