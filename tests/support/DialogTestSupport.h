@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "TavexDialog.h"
+
 namespace dialogtest {
 
 // The text of a window ("" for none).
@@ -91,6 +93,30 @@ class Watchdog {
 
 // A message box's text (the static control 0xFFFF).
 std::string MessageBoxText(HWND hBox);
+
+// A generated dialog started for a test, stopped (cancelled) at the end of
+// its scope unless the test stopped it.
+class RunningDialog {
+ public:
+  RunningDialog(TAVEXDIALOGINFOS* lpInfos, TavexDataStorage* lpStorage, HWND hParent = nullptr)
+      : m_lpDialog(TavexStartDialog(lpInfos, hParent, lpStorage)) {}
+  ~RunningDialog() {
+    if (m_lpDialog) TavexStopDialog(m_lpDialog);
+  }
+  RunningDialog(const RunningDialog&) = delete;
+  RunningDialog& operator=(const RunningDialog&) = delete;
+  S_TAVEXDIALOG* get() const { return m_lpDialog; }
+  HWND hWnd() const { return m_lpDialog ? TavexGetHandle(m_lpDialog) : nullptr; }
+  // The stop's answer: true when the dialog ended by OK.
+  bool Stop() {
+    S_TAVEXDIALOG* lpDialog = m_lpDialog;
+    m_lpDialog = nullptr;
+    return TavexStopDialog(lpDialog);
+  }
+
+ private:
+  S_TAVEXDIALOG* m_lpDialog;
+};
 
 }  // namespace dialogtest
 

@@ -27,9 +27,7 @@ class Never : public CCondition {
 };
 
 inline DWORD StyleOf(HWND hWnd) { return static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE)); }
-inline DWORD ExStyleOf(HWND hWnd) {
-  return static_cast<DWORD>(GetWindowLongA(hWnd, GWL_EXSTYLE));
-}
+inline DWORD ExStyleOf(HWND hWnd) { return static_cast<DWORD>(GetWindowLongA(hWnd, GWL_EXSTYLE)); }
 
 // What a watchdog is told to answer before a modal wait starts.
 typedef std::function<void(dialogtest::Watchdog&)> Answers;
@@ -56,31 +54,33 @@ inline Answers OnTitled(const char* lpszTitle, std::function<void(HWND)> action)
   };
 }
 
-// A modeless generated dialog on a storage, stopped (cancelled) at the end
-// of its scope unless the test stopped it.
+// A modeless generated dialog on a storage, with the moves the tests of the
+// kinds make on it; stopped (cancelled) at the end of its scope unless the
+// test stopped it.
 class TestDialog {
  public:
-  explicit TestDialog(TavexDataStorage* lpStorage, DWORD dwFlags = 0) {
-    m_infos = TAVEXDIALOGINFOS{
-        GetModuleHandleA(nullptr), 0xDCDCDC, 0, nullptr, dwFlags, nullptr, nullptr, nullptr};
-    m_lpDialog = TavexStartDialog(&m_infos, nullptr, lpStorage);
-    if (m_lpDialog) Pump();
+  explicit TestDialog(TavexDataStorage* lpStorage, DWORD dwFlags = 0)
+      : m_infos{GetModuleHandleA(nullptr),
+                0xDCDCDC,
+                0,
+                nullptr,
+                dwFlags,
+                nullptr,
+                nullptr,
+                nullptr},
+        m_dialog(&m_infos, lpStorage) {
+    if (started()) Pump();
   }
-  ~TestDialog() {
-    if (m_lpDialog) TavexStopDialog(m_lpDialog);
-  }
-  TestDialog(const TestDialog&) = delete;
-  TestDialog& operator=(const TestDialog&) = delete;
 
-  bool started() const { return m_lpDialog != nullptr; }
-  HWND hWnd() const { return TavexGetHandle(m_lpDialog); }
+  bool started() const { return m_dialog.get() != nullptr; }
+  HWND hWnd() const { return m_dialog.hWnd(); }
   HWND Control(int i) const { return GetDlgItem(hWnd(), TAVEXID_CONTROL + i); }
   HWND Label(int i) const { return GetDlgItem(hWnd(), TAVEXID_LABEL + i); }
   HWND Tool(int i, int t) const { return GetDlgItem(hWnd(), ToolId(i, t)); }
   static int ToolId(int i, int t) { return TAVEXID_TOOL + i + 1000 * t; }
   TAVEXDIALOGINFOS* infos() { return &m_infos; }
 
-  void Pump() { TavexProcessMessages(m_lpDialog); }
+  void Pump() { TavexProcessMessages(m_dialog.get()); }
   // A click as the window sends it to the dialog.
   void Command(int iId) {
     SendMessageA(hWnd(), WM_COMMAND, MAKEWPARAM(iId, BN_CLICKED),
@@ -100,21 +100,17 @@ class TestDialog {
   }
   // Any command that belongs to no control: the copy and enabling walks.
   void Touch() { Command(999); }
-  bool Update() { return TavexUpdateData(m_lpDialog); }
+  bool Update() { return TavexUpdateData(m_dialog.get()); }
   // OK (command 1), then the stop: true when it ended by OK.
   bool Ok() {
     SendMessageA(hWnd(), WM_COMMAND, IDOK, 0);
     return Stop();
   }
-  bool Stop() {
-    const bool bResult = TavexStopDialog(m_lpDialog);
-    m_lpDialog = nullptr;
-    return bResult;
-  }
+  bool Stop() { return m_dialog.Stop(); }
 
  private:
-  TAVEXDIALOGINFOS m_infos;
-  S_TAVEXDIALOG* m_lpDialog = nullptr;
+  TAVEXDIALOGINFOS m_infos;  // before the dialog, which keeps a pointer to it
+  dialogtest::RunningDialog m_dialog;
 };
 
 }  // namespace kindstest

@@ -127,27 +127,7 @@ struct PagedTree {
   }
 };
 
-// Stops the dialog at the end of the test when the test did not.
-class Running {
- public:
-  Running(TAVEXDIALOGINFOS* lpInfos, TavexDataStorage* lpStorage, HWND hParent = nullptr)
-      : m_lpDialog(TavexStartDialog(lpInfos, hParent, lpStorage)) {}
-  ~Running() {
-    if (m_lpDialog) TavexStopDialog(m_lpDialog);
-  }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-  S_TAVEXDIALOG* get() const { return m_lpDialog; }
-  HWND hWnd() const { return m_lpDialog ? TavexGetHandle(m_lpDialog) : nullptr; }
-  bool Stop() {
-    S_TAVEXDIALOG* lp = m_lpDialog;
-    m_lpDialog = nullptr;
-    return TavexStopDialog(lp);
-  }
-
- private:
-  S_TAVEXDIALOG* m_lpDialog;
-};
+using Running = dialogtest::RunningDialog;
 
 // The small tree in a plain dialog, started for the test.
 struct SmallDialog {
