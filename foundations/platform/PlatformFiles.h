@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -52,7 +53,8 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
 
 // What the system says about a path: its attributes as GetFileAttributesA
 // gives them (on POSIX the folder flag for a folder, the normal flag for
-// anything else, the read-only flag added when we may not write it), or
+// anything else, the read-only flag added when we may not write it or it
+// has no write permission bit at all), or
 // kInvalidFileAttributes, with the system error code set, when they cannot
 // be read (nothing there, a folder of the path missing, no right to look).
 const unsigned long kInvalidFileAttributes = 0xFFFFFFFFul;
@@ -65,6 +67,49 @@ unsigned long FileAttributes(const char* lpszPath);
 // folder on its way, is missing. False when something is there, and when
 // the system cannot tell (no right to look, for instance).
 bool PathIsMissing(const char* lpszPath);
+
+// Sets a path's attributes (as SetFileAttributesA: read-only, hidden,
+// archive...; on POSIX only the read-only flag means anything, and clearing
+// it gives the owner the right to write). False, with the system error code
+// set, on failure.
+bool SetFileAttributes(const char* lpszPath, unsigned long dwAttributes);
+
+// Every name a folder holds, in the system's listing order, without "."
+// and "..": the whole listing is read before it is returned. False, with
+// the system error code set, when the folder cannot be listed.
+bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames);
+
+// Gives a file or folder a new path, as MoveFileA does: never over an
+// existing entry (false), though an entry may take its own path, or the
+// same name in another letter case where the system ignores case.
+bool MoveEntry(const char* lpszFrom, const char* lpszTo);
+
+// Copies a file to a path where nothing is yet (false when something is),
+// with the source's attributes, as CopyFileA with its fail-if-exists flag.
+// A copy that fails half-way leaves nothing at the target.
+bool CopyFileNew(const char* lpszFrom, const char* lpszTo);
+
+// Makes one folder, as CreateDirectoryA without security attributes: false
+// when it exists or its parent is missing.
+bool CreateFolder(const char* lpszPath);
+
+// What a system error code of a failed read or write says.
+enum class FileErrorKind {
+  Open,      // the file could not be opened: missing, no right, held by another program
+  Memory,    // too large to be held in memory, or memory ran out
+  Transfer,  // failed while it was read or written (a full disk, a device error)
+};
+FileErrorKind FileErrorKindOf(unsigned long dwError);
+
+// The separator of the folders of a path, and whether a name may be given
+// to a file or folder: not empty, not "." or "..", no separator (on
+// Windows also none of < > : " | ? * and no control character).
+#ifdef _WIN32
+const char kPathSeparator = '\\';
+#else
+const char kPathSeparator = '/';
+#endif
+bool IsEntryName(const std::string& sName);
 
 // Sizes a read buffer; false, with the buffer emptied, when memory cannot
 // hold it.

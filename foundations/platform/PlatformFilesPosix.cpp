@@ -1,4 +1,5 @@
 // Whole-file reads and atomic replacement with the POSIX file API.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "PlatformFiles.h"
 
@@ -209,7 +213,9 @@ unsigned long FileAttributes(const char* lpszPath) {
   struct stat st;
   if (::stat(lpszPath, &st) != 0) return kInvalidFileAttributes;
   const int iSavedErrno = errno;
-  const bool bReadOnly = ::access(lpszPath, W_OK) != 0;
+  // No write bit at all is read-only for everybody, root included, as
+  // WriteFileAtomically treats it.
+  const bool bReadOnly = (st.st_mode & 0222) == 0 || ::access(lpszPath, W_OK) != 0;
   errno = iSavedErrno;
   // As on Windows, the normal flag stands alone or not at all.
   if (S_ISDIR(st.st_mode))
@@ -220,6 +226,129 @@ unsigned long FileAttributes(const char* lpszPath) {
 bool PathIsMissing(const char* lpszPath) {
   if (FileAttributes(lpszPath) != kInvalidFileAttributes) return false;
   return errno == ENOENT || errno == ENOTDIR;
+}
+
+bool SetFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
+  if (!lpszPath) {
+    errno = EINVAL;
+    return false;
+  }
+  struct stat st;
+  if (::stat(lpszPath, &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = (dwAttributes & kFileAttributeReadOnly) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  return ::chmod(lpszPath, mode) == 0;
+}
+
+bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
+  vNames.clear();
+  if (!lpszFolder || !*lpszFolder) {
+    errno = ENOENT;
+    return false;
+  }
+  DIR* lpDir = ::opendir(lpszFolder);
+  if (!lpDir) return false;
+  bool bComplete = true;
+  try {
+    for (;;) {
+      errno = 0;
+      const struct dirent* lpEntry = ::readdir(lpDir);
+      if (!lpEntry) {
+        bComplete = errno == 0;
+        break;
+      }
+      const char* lpszName = lpEntry->d_name;
+      if (!*lpszName || !std::strcmp(lpszName, ".") || !std::strcmp(lpszName, "..")) continue;
+      vNames.push_back(lpszName);
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    bComplete = false;
+  }
+  const int iError = errno;
+  ::closedir(lpDir);
+  if (bComplete) return true;
+  vNames.clear();
+  errno = iError;
+  return false;
+}
+
+bool MoveEntry(const char* lpszFrom, const char* lpszTo) {
+  if (!lpszFrom || !lpszTo) {
+    errno = EINVAL;
+    return false;
+  }
+  struct stat st;
+  // Onto its own path: nothing to do, when the entry is there.
+  if (!std::strcmp(lpszFrom, lpszTo)) return ::lstat(lpszFrom, &st) == 0;
+  if (::renameat2(AT_FDCWD, lpszFrom, AT_FDCWD, lpszTo, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot refuse for us.
+  if (::lstat(lpszTo, &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(lpszFrom, lpszTo) == 0;
+}
+
+bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
+  if (!lpszFrom || !lpszTo) {
+    errno = EINVAL;
+    return false;
+  }
+  FileDescriptor source(::open(lpszFrom, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!source.IsValid()) return false;
+  struct stat st;
+  if (::fstat(source.Get(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  FileDescriptor target(::open(lpszTo, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+  if (!target.IsValid()) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t nRead = ::read(source.Get(), buffer, sizeof buffer);
+    if (nRead < 0 && errno == EINTR) continue;
+    if (nRead == 0) break;
+    if (nRead < 0 || !WriteAll(target.Get(), buffer, static_cast<std::size_t>(nRead))) {
+      target.Close();
+      DiscardTemporary(lpszTo);
+      return false;
+    }
+  }
+  if (!target.Close()) {
+    DiscardTemporary(lpszTo);
+    return false;
+  }
+  return true;
+}
+
+bool CreateFolder(const char* lpszPath) {
+  if (!lpszPath) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::mkdir(lpszPath, 0777) == 0;
+}
+
+FileErrorKind FileErrorKindOf(unsigned long dwError) {
+  switch (static_cast<int>(dwError)) {
+    case EFBIG:
+    case ENOMEM:
+      return FileErrorKind::Memory;
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+      return FileErrorKind::Transfer;
+    default:
+      return FileErrorKind::Open;
+  }
+}
+
+bool IsEntryName(const std::string& sName) {
+  return !sName.empty() && sName != "." && sName != ".." &&
+         sName.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 // Whole-file reads and atomic replacement with the Win32 file API.
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "Platform.h"
 #include "PlatformFiles.h"
@@ -260,6 +263,107 @@ bool PathIsMissing(const char* lpszPath) {
   const DWORD dwError = GetLastError();
   return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ||
          dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH;
+}
+
+bool SetFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
+  if (!lpszPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return SetFileAttributesA(lpszPath, dwAttributes) != FALSE;
+}
+
+bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
+  vNames.clear();
+  if (!lpszFolder || !*lpszFolder) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  std::string sPattern(lpszFolder);
+  const char cLast = sPattern.back();
+  if (cLast != '\\' && cLast != '/' && cLast != ':') sPattern += '\\';
+  sPattern += '*';
+  WIN32_FIND_DATAA data;
+  HANDLE hFind = FindFirstFileA(sPattern.c_str(), &data);
+  if (hFind == INVALID_HANDLE_VALUE) {
+    // A drive's root holds no "." and "..": empty, it lists nothing.
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_FILE_NOT_FOUND) {
+      const DWORD dwAttributes = GetFileAttributesA(lpszFolder);
+      if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    }
+    SetLastError(dwError);
+    return false;
+  }
+  bool bComplete = true;
+  try {
+    do {
+      const char* lpszName = data.cFileName;
+      if (!*lpszName || !std::strcmp(lpszName, ".") || !std::strcmp(lpszName, "..")) continue;
+      vNames.push_back(lpszName);
+    } while (FindNextFileA(hFind, &data));
+    bComplete = GetLastError() == ERROR_NO_MORE_FILES;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    bComplete = false;
+  }
+  const DWORD dwError = GetLastError();
+  FindClose(hFind);
+  if (bComplete) return true;
+  vNames.clear();
+  SetLastError(dwError);
+  return false;
+}
+
+bool MoveEntry(const char* lpszFrom, const char* lpszTo) {
+  if (!lpszFrom || !lpszTo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return MoveFileA(lpszFrom, lpszTo) != FALSE;
+}
+
+bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
+  if (!lpszFrom || !lpszTo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return CopyFileA(lpszFrom, lpszTo, TRUE) != FALSE;
+}
+
+bool CreateFolder(const char* lpszPath) {
+  if (!lpszPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return CreateDirectoryA(lpszPath, nullptr) != FALSE;
+}
+
+FileErrorKind FileErrorKindOf(unsigned long dwError) {
+  switch (dwError) {
+    case ERROR_FILE_TOO_LARGE:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return FileErrorKind::Memory;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+      return FileErrorKind::Transfer;
+    default:
+      return FileErrorKind::Open;
+  }
+}
+
+bool IsEntryName(const std::string& sName) {
+  if (sName.empty() || sName == "." || sName == "..") return false;
+  for (char c : sName)
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/\\|?*", c)) return false;
+  return true;
 }
 
 }  // namespace platform

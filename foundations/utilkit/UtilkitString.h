@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "CaseFold.h"
+#include "UtilkitReplace.h"
 
 // printf-style checking for our own variadic helpers; mingw checks the
 // flavour of printf the C++ runtime actually uses.
@@ -176,10 +177,21 @@ class String : public std::string {
   // Replaces every occurrence of from by to, left to right, occurrences not
   // overlapping; the inserted text is never searched again. A null or empty
   // from replaces nothing; a null to removes. Returns the number of
-  // replacements.
-  int replaceall(const char* from, const char* to) { return replaceAllImpl(from, to, false); }
+  // replacements; -1, with the text unchanged, when memory cannot hold the
+  // result. The std::string forms take texts holding zero bytes.
+  int replaceall(const char* from, const char* to) {
+    return from ? replaceall(std::string(from), std::string(to ? to : "")) : 0;
+  }
+  int replaceall(const std::string& from, const std::string& to) {
+    return replaceAllImpl(from, to, false);
+  }
   // The same, matching from ignoring letter case.
-  int ireplaceall(const char* from, const char* to) { return replaceAllImpl(from, to, true); }
+  int ireplaceall(const char* from, const char* to) {
+    return from ? ireplaceall(std::string(from), std::string(to ? to : "")) : 0;
+  }
+  int ireplaceall(const std::string& from, const std::string& to) {
+    return replaceAllImpl(from, to, true);
+  }
 
  private:
   bool splitAt(size_type at, String& left, String& right) const {
@@ -197,37 +209,14 @@ class String : public std::string {
     return true;
   }
 
-  size_type findFrom(const char* needle, size_type n, size_type from, bool ignoreCase) const {
-    if (!ignoreCase) return find(needle, from, n);
-    for (size_type i = from; i + n <= size(); ++i) {
-      size_type k = 0;
-      while (k < n && casefold::Lower((*this)[i + k]) == casefold::Lower(needle[k])) ++k;
-      if (k == n) return i;
-    }
-    return npos;
-  }
-
-  int replaceAllImpl(const char* from, const char* to, bool ignoreCase) {
-    if (!from || !*from) return 0;
-    // Copies: from or to may point into this string.
+  int replaceAllImpl(const std::string& from, const std::string& to, bool ignoreCase) {
+    if (from.empty()) return 0;
+    // Copies: from or to may be this string or point into it.
     const std::string needle(from);
-    const std::string with(to ? to : "");
-    const size_type n = needle.size();
-    size_type at = findFrom(needle.c_str(), n, 0, ignoreCase);
-    if (at == npos) return 0;
-    std::string out;
-    out.reserve(size());
-    size_type done = 0;
-    int count = 0;
-    for (; at != npos; at = findFrom(needle.c_str(), n, done, ignoreCase)) {
-      out.append(*this, done, at - done);
-      out.append(with);
-      done = at + n;
-      ++count;
-    }
-    out.append(*this, done, npos);
-    assign(std::move(out));
-    return count;
+    const std::string with(to);
+    utilkit::PlainFinder finder(needle, with, ignoreCase);
+    const long long count = utilkit::ReplaceMatches(*this, needle.size(), with.size(), finder);
+    return count > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(count);
   }
 };
 

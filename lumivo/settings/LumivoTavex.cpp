@@ -1,5 +1,7 @@
 #include "LumivoTavex.h"
 
+#include <cstdarg>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -345,4 +347,42 @@ void TraceLog(const char* lpszText) {
   const String sFile = StString(RootStorage, "OptionLogFileName");
   if (sFile.empty()) return;
   Log(sFile.c_str(), true, "%s", lpszText);
+}
+
+namespace {
+
+// The conversions of a format, each from its "%" to its conversion letter.
+std::vector<std::string> Conversions(const char* lpszFormat) {
+  std::vector<std::string> vConversions;
+  for (const char* p = lpszFormat ? lpszFormat : ""; *p; ++p) {
+    if (*p != '%') continue;
+    if (p[1] == '%') {
+      ++p;
+      continue;
+    }
+    const char* lpszStart = p++;
+    while (*p && std::strchr("-+ #0123456789.*hlLqjztI", *p)) ++p;
+    vConversions.emplace_back(lpszStart, static_cast<std::size_t>(p - lpszStart) + (*p ? 1 : 0));
+    if (!*p) break;
+  }
+  return vConversions;
+}
+
+}  // namespace
+
+bool SameConversions(const char* lpszFormat, const char* lpszOther) {
+  return Conversions(lpszFormat) == Conversions(lpszOther);
+}
+
+void ShowErrorFormat(LUMIVOWINDOW hOwner, const char* lpszFormat, ...) {
+  if (!lpszFormat) return;
+  const String sTranslated = GetLangString(lpszFormat);
+  const char* lpszUsed =
+      SameConversions(sTranslated.c_str(), lpszFormat) ? sTranslated.c_str() : lpszFormat;
+  va_list args;
+  va_start(args, lpszFormat);
+  String sText;
+  sText.vformat(lpszUsed, args);
+  va_end(args);
+  ShowError(hOwner, sText);
 }

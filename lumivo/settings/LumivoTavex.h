@@ -73,6 +73,16 @@ void LoadTypeExtensionInfos();
 // error icon and an OK button (on POSIX, a red console line).
 void ShowError(LUMIVOWINDOW hOwner, const String& sText);
 
+// The error box of a message made from a format: the format's translation
+// when it has the same conversions as the format itself (a damaged
+// language file then cannot make a bad format), else the format; filled
+// with the arguments, then shown with ShowError.
+void ShowErrorFormat(LUMIVOWINDOW hOwner, const char* lpszFormat, ...) UTILKIT_PRINTF(2, 3);
+
+// Whether two printf formats take the same conversions in the same order
+// (flags, widths and lengths included; "%%" is no conversion).
+bool SameConversions(const char* lpszFormat, const char* lpszOther);
+
 // Appends the text, unchanged and dated, as one line to the log file when
 // OptionLog is on and OptionLogFileName is not empty; otherwise, and
 // without a tree, does nothing. Safe from several threads at once.

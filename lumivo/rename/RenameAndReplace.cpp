@@ -1,0 +1,279 @@
+#include "RenameAndReplace.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ConsoleTrace.h"
+#include "LumivoLib.h"
+#include "LumivoTavex.h"
+#include "PlatformFiles.h"
+#include "UtilkitReplace.h"
+
+namespace {
+
+// Text files above this size are refused: they are held whole in memory,
+// twice while a growing replacement is made.
+const std::size_t kMaxTextFileSize = std::size_t(1) << 30;
+
+// The attributes SetFileAttributes accepts (the others are the system's).
+const unsigned long kSettableAttributes = 0x3127ul;
+
+const char kCantSave[] =
+    "Impossible d'enregistrer le fichier %s\nV\xE9rifiez les droits d'\xE9"
+    "criture.";
+const char kCantRename[] =
+    "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
+    "criture et qu'aucun fichier du m\xEAme nom n'existe...";
+const char kCantCreateFolder[] =
+    "Impossible de cr\xE9"
+    "er le r\xE9pertoire %s\nV\xE9rifiez les droits d'\xE9"
+    "criture et qu'aucun fichier du m\xEAme nom n'existe...";
+const char kCantCopy[] =
+    "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
+    "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja...";
+
+// Logged when a folder cannot be listed.
+const char kCantList[] = "!(hFindFile != ((HANDLE)(LONG_PTR)-1))";
+
+// The keep-case occurrences: at each position the search text as typed,
+// else its small form, else its capital form, each with its own form of
+// the replacement. The three forms have one length.
+class KeepCaseFinder {
+ public:
+  KeepCaseFinder(const String& sFind, const String& sReplace) {
+    m_find[0] = sFind;
+    m_with[0] = sReplace;
+    m_find[1] = String(sFind).lower();
+    m_with[1] = String(sReplace).lower();
+    m_find[2] = String(sFind).upper();
+    m_with[2] = String(sReplace).upper();
+    for (const std::string& sForm : m_find) m_first.Add(sForm[0]);
+  }
+  void Reset() { m_first.Reset(); }
+  std::size_t Next(const char* data, std::size_t size, std::size_t from, const char*& with) {
+    const std::size_t n = m_find[0].size();
+    for (std::size_t at = m_first.Next(data, size, from); at != utilkit::kNoMatch && n <= size - at;
+         at = m_first.Next(data, size, at + 1)) {
+      for (int i = 0; i < 3; ++i) {
+        if (std::memcmp(data + at, m_find[i].data(), n) == 0) {
+          with = m_with[i].data();
+          return at;
+        }
+      }
+    }
+    return utilkit::kNoMatch;
+  }
+
+ private:
+  std::string m_find[3];
+  std::string m_with[3];
+  utilkit::FirstBytes m_first;
+};
+
+bool IsFolder(const String& sPath) {
+  const unsigned long dwAttributes = platform::FileAttributes(sPath.c_str());
+  return dwAttributes != platform::kInvalidFileAttributes &&
+         (dwAttributes & platform::kFileAttributeDirectory);
+}
+
+}  // namespace
+
+bool ReplaceInString(String& sText, const String& sFind, const String& sReplace, int eMode) {
+  if (sFind.empty() || sText.empty()) return true;
+  switch (eMode) {
+    case REPLACEMODE_IGNORECASE:
+      return sText.ireplaceall(sFind, sReplace) >= 0;
+    case REPLACEMODE_EXACTCASE:
+      return sText.replaceall(sFind, sReplace) >= 0;
+    case REPLACEMODE_KEEPCASE:
+      break;
+    default:
+      return true;
+  }
+  KeepCaseFinder finder(sFind, sReplace);
+  ConsoleWrite("Remplacement en conservant la casse\r\n#");
+  return utilkit::ReplaceMatches(sText, sFind.size(), sReplace.size(), finder) >= 0;
+}
+
+bool ReadStringFile(const String& sFileName, String& sFileContent) {
+  sFileContent.clear();
+  std::string bytes;
+  const platform::FileReadStatus status =
+      platform::ReadWholeFile(sFileName.c_str(), bytes, kMaxTextFileSize);
+  if (status == platform::FileReadStatus::Ok) {
+    sFileContent = String(std::move(bytes));
+    return true;
+  }
+  if (status == platform::FileReadStatus::Unreadable) {
+    switch (platform::FileErrorKindOf(platform::LastError())) {
+      case platform::FileErrorKind::Memory:
+        CONSOLETRACE_FAILED("!(lpByte)");
+        return false;
+      case platform::FileErrorKind::Transfer:
+        CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
+        return false;
+      case platform::FileErrorKind::Open:
+        break;
+    }
+  }
+  CONSOLETRACE_FAILED("!(hFile!=0)");
+  return false;
+}
+
+bool WriteStringFile(const String& sFileName, const String& sFileContent) {
+  const char* lpszPath = sFileName.c_str();
+  const unsigned long dwAttributes = platform::FileAttributes(lpszPath);
+  bool bUnlocked = false;
+  if (dwAttributes != platform::kInvalidFileAttributes &&
+      !(dwAttributes & platform::kFileAttributeDirectory) &&
+      (dwAttributes & platform::kFileAttributeReadOnly)) {
+    unsigned long dwWritable =
+        dwAttributes & kSettableAttributes & ~platform::kFileAttributeReadOnly;
+    if (!dwWritable) dwWritable = platform::kFileAttributeNormal;
+    bUnlocked = platform::SetFileAttributes(lpszPath, dwWritable);
+  }
+  if (platform::WriteFileAtomically(lpszPath, sFileContent.data(), sFileContent.size()))
+    return true;
+  // The file is as it was: its attribute too.
+  const unsigned long dwError = platform::LastError();
+  if (bUnlocked) platform::SetFileAttributes(lpszPath, dwAttributes & kSettableAttributes);
+  platform::SetLastError(dwError);
+  if (platform::FileErrorKindOf(dwError) == platform::FileErrorKind::Open)
+    CONSOLETRACE_FAILED("!(hFile!=0)");
+  else
+    CONSOLETRACE_FAILED(
+        "!(file.WriteBuffer((unsigned char*)sFileContent.c_str(), sFileContent.length()))");
+  return false;
+}
+
+bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace,
+                   int eMode) {
+  if (GetFileType(sFileName.c_str()) != LUMIVOTYPE_TEXT) return true;
+  String sFileContent;
+  CHECK_RETURN(ReadStringFile(sFileName, sFileContent), false);
+  CHECK_RETURN(ReplaceInString(sFileContent, sFind, sReplace, eMode), false);
+  if (!WriteStringFile(sFileName, sFileContent)) {
+    CONSOLETRACE_FAILED("WriteStringFile(sFileName, sFileContent)");
+    ShowErrorFormat(nullptr, kCantSave, sFileName.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sFind,
+                 const String& sReplace, int eMode) {
+  String sNewFileName = sSubSource;
+  ReplaceInString(sNewFileName, sFind, sReplace, eMode);
+  ConsoleTrace("renommage de [%s] en [%s]", sSubSource.c_str(), sNewFileName.c_str());
+  const String sRootSubSource = sRoot + sSubSource;
+  const String sTarget = sRoot + sNewFileName;
+  // A name that would be a path (a separator, "..") is no new name.
+  if (!platform::IsEntryName(sNewFileName) ||
+      !platform::MoveEntry(sRootSubSource.c_str(), sTarget.c_str())) {
+    CONSOLETRACE_FAILED("MoveFile(sRootSubSource, String(sRoot+sNewFileName))");
+    ShowErrorFormat(nullptr, kCantRename, sRootSubSource.c_str(), sNewFileName.c_str());
+    return false;
+  }
+
+  if (IsFolder(sTarget)) {
+    ConsoleTrace("DOSSIER [%s]+[%s]+[*]&", sRoot.c_str(), sNewFileName.c_str());
+    // Read whole first: renamed entries are then never met again.
+    std::vector<std::string> vNames;
+    if (!platform::ListFolder(sTarget.c_str(), vNames)) {
+      CONSOLETRACE_FAILED(kCantList);
+      return false;
+    }
+    const String sFolder = sTarget + platform::kPathSeparator;
+    int iCount = 0;
+    bool bResult = true;
+    for (const std::string& sName : vNames) {
+      ++iCount;
+      bResult = RenameEntry(sFolder, sName, sFind, sReplace, eMode);
+      if (!bResult) break;
+    }
+    ConsoleTrace("%d fichiers&", iCount);
+    return bResult;
+  }
+
+  ConsoleTrace("FICHIER [%s]+[%s]&", sRoot.c_str(), sNewFileName.c_str());
+  if (!ReplaceInFile(sTarget, sFind, sReplace, eMode)) {
+    CONSOLETRACE_FAILED("!(ReplaceInFile(sRoot+sNewFileName, sFind, sReplace, eMode))");
+    return false;
+  }
+  return true;
+}
+
+bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRootDest,
+                const String& sFind, const String& sReplace, int eMode) {
+  String sNewFileName = sSubSource;
+  ReplaceInString(sNewFileName, sFind, sReplace, eMode);
+  ConsoleTrace("Copie de [%s] en [%s]", sSubSource.c_str(), sNewFileName.c_str());
+  const String sSource = sRoot + sSubSource;
+  const String sTarget = sRootDest + sNewFileName;
+  const bool bValidName = platform::IsEntryName(sNewFileName);
+
+  if (IsFolder(sSource)) {
+    ConsoleTrace("DOSSIER src:'%s' '%s' dst:'%s' '%s'&", sRoot.c_str(), sSubSource.c_str(),
+                 sRootDest.c_str(), sNewFileName.c_str());
+    if (!bValidName || !platform::CreateFolder(sTarget.c_str())) {
+      CONSOLETRACE_FAILED("CreateDirectory(String(sRootDest+sNewFileName), NULL)");
+      ShowErrorFormat(nullptr, kCantCreateFolder, sTarget.c_str());
+      return false;
+    }
+    std::vector<std::string> vNames;
+    if (!platform::ListFolder(sSource.c_str(), vNames)) {
+      CONSOLETRACE_FAILED(kCantList);
+      return false;
+    }
+    const String sSourceFolder = sSource + platform::kPathSeparator;
+    const String sTargetFolder = sTarget + platform::kPathSeparator;
+    int iCount = 0;
+    bool bResult = true;
+    for (const std::string& sName : vNames) {
+      ++iCount;
+      bResult = CloneEntry(sSourceFolder, sName, sTargetFolder, sFind, sReplace, eMode);
+      if (!bResult) break;
+    }
+    ConsoleTrace("%d fichiers&", iCount);
+    return bResult;
+  }
+
+  ConsoleTrace("FICHIER src:'%s' '%s' dst:'%s' '%s'&", sRoot.c_str(), sSubSource.c_str(),
+               sRootDest.c_str(), sNewFileName.c_str());
+  if (!bValidName || !platform::CopyFileNew(sSource.c_str(), sTarget.c_str())) {
+    CONSOLETRACE_FAILED("CopyFile(String(sRoot+sSubSource), String(sRootDest+sNewFileName), TRUE)");
+    ShowErrorFormat(nullptr, kCantCopy, sSource.c_str(), sNewFileName.c_str());
+    return false;
+  }
+  if (!ReplaceInFile(sTarget, sFind, sReplace, eMode)) {
+    CONSOLETRACE_FAILED("!(ReplaceInFile(sRootDest+sNewFileName, sFind, sReplace, eMode))");
+    return false;
+  }
+  return true;
+}
+
+bool SplitSelectedPath(const String& sPath, String& sRoot, String& sSubSource) {
+  sRoot.clear();
+  sSubSource.clear();
+  String sNative = sPath;
+#ifdef _WIN32
+  sNative.replaceall("/", "\\");
+#endif
+  // "C:\Photos\" names the folder Photos.
+  while (!sNative.empty() && sNative.back() == platform::kPathSeparator) sNative.pop_back();
+  const String::size_type nSeparator = sNative.rfind(platform::kPathSeparator);
+  if (nSeparator == String::npos || nSeparator + 1 == sNative.size()) return false;
+  sRoot = sNative.substr(0, nSeparator + 1);
+  sSubSource = sNative.substr(nSeparator + 1);
+  return true;
+}
+
+bool ReplaceInSelectedPath(const String& sPath, const String& sFind, const String& sReplace,
+                           int eMode, bool bCopy) {
+  String sRoot, sSubSource;
+  CHECK_RETURN(SplitSelectedPath(sPath, sRoot, sSubSource), false);
+  if (bCopy) return CloneEntry(sRoot, sSubSource, sRoot, sFind, sReplace, eMode);
+  return RenameEntry(sRoot, sSubSource, sFind, sReplace, eMode);
+}

@@ -1,0 +1,69 @@
+// Rename and replace: a search text replaced by a replacement text in the
+// names of files and folders and in the contents of text files, in place
+// or in a copy made beside the selected entry.
+//
+// Paths are in the system's form: folders separated by "\", a folder given
+// as a root always ends with "\".
+#pragma once
+
+#include "UtilkitString.h"
+
+// How the search text is matched and what replaces it.
+enum : int {
+  REPLACEMODE_KEEPCASE = 0,    // "Photo", "photo", "PHOTO" each get the same form
+  REPLACEMODE_IGNORECASE = 1,  // any case matched, replaced as typed
+  REPLACEMODE_EXACTCASE = 2,   // exact case matched, replaced as typed
+};
+
+// Replaces sFind by sReplace in the text, left to right, inserted text never
+// searched again; any other mode, an empty search text or an empty text
+// change nothing. The keep-case mode replaces, at each position, the search
+// text as typed by the replacement as typed, else its small form by the
+// small replacement, else its capital form by the capital replacement.
+// True, except when memory cannot hold the result (the text is then left
+// as it was).
+bool ReplaceInString(String& sText, const String& sFind, const String& sReplace, int eMode);
+
+// Reads the whole file, every byte (zero bytes included). False, logged,
+// when it cannot be opened or read, or is too large to be held in memory.
+bool ReadStringFile(const String& sFileName, String& sFileContent);
+
+// Replaces the file's contents with the text, or leaves the file as it was:
+// the text goes to a new file beside it that then takes its place, keeping
+// its attributes, creation time and security. A read-only file loses that
+// attribute first (and keeps it when the write fails). False, logged, when
+// the whole text could not be written.
+bool WriteStringFile(const String& sFileName, const String& sFileContent);
+
+// Replaces the text inside a file of the text type (GetFileType); a file of
+// any other type is not opened and counts as done. A text file is written
+// back even without a replacement. False when it could not be read or
+// written; a failed write is also shown in the error box.
+bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace, int eMode);
+
+// Renames the entry sRoot + sSubSource with the search text replaced in its
+// name, then replaces the text in the contents of a file, or in the names
+// and contents of everything below a folder (the folder's whole listing is
+// read before any of its entries is renamed). False at the first failure,
+// shown in the error box; what was done before it stays done.
+bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sFind,
+                 const String& sReplace, int eMode);
+
+// Copies the entry sRoot + sSubSource into the folder sRootDest under its
+// name with the search text replaced, every name below it replaced in the
+// copy, and the text replaced in the copies of text files. The source is
+// only read. Never writes over an existing entry. False at the first
+// failure, as RenameEntry.
+bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRootDest,
+                const String& sFind, const String& sReplace, int eMode);
+
+// Splits a selected path into its folder (with its final "\") and its
+// name, "/" read as "\" and trailing separators dropped. False when the
+// path has no folder or no name.
+bool SplitSelectedPath(const String& sPath, String& sRoot, String& sSubSource);
+
+// Renames one selected path in place (RenameEntry), or, with bCopy,
+// clones it beside itself (CloneEntry with its folder as both roots). A
+// path that SplitSelectedPath refuses is logged and left alone.
+bool ReplaceInSelectedPath(const String& sPath, const String& sFind, const String& sReplace,
+                           int eMode, bool bCopy);
