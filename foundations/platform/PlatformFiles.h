@@ -72,7 +72,7 @@ bool PathIsMissing(const char* lpszPath);
 // archive...; on POSIX only the read-only flag means anything, and clearing
 // it gives the owner the right to write). False, with the system error code
 // set, on failure.
-bool SetFileAttributes(const char* lpszPath, unsigned long dwAttributes);
+bool ChangeFileAttributes(const char* lpszPath, unsigned long dwAttributes);
 
 // Every name a folder holds, in the system's listing order, without "."
 // and "..": the whole listing is read before it is returned. False, with
@@ -81,7 +81,9 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames);
 
 // Gives a file or folder a new path, as MoveFileA does: never over an
 // existing entry (false), though an entry may take its own path, or the
-// same name in another letter case where the system ignores case.
+// same name in another letter case where the system ignores case. On
+// Windows the new path stays below MAX_PATH characters (false beyond), as
+// for the next two.
 bool MoveEntry(const char* lpszFrom, const char* lpszTo);
 
 // Copies a file to a path where nothing is yet (false when something is),

@@ -169,13 +169,16 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
 
   static std::atomic<unsigned> s_nCounter{0};
   const std::string sPath(lpszPath);
+  // A short name of its own beside the file, as the file's own name may be
+  // as long as a name can be.
+  const std::string sFolder = sPath.substr(0, sPath.find_last_of('/') + 1);
   std::string sTemp;
   int fd = -1;
   for (int iAttempt = 0; iAttempt < 100 && fd < 0; ++iAttempt) {
-    char szSuffix[64];
-    std::snprintf(szSuffix, sizeof szSuffix, ".%ld-%u.tmp", static_cast<long>(::getpid()),
+    char szName[64];
+    std::snprintf(szName, sizeof szName, ".tvx%ld-%u.tmp", static_cast<long>(::getpid()),
                   s_nCounter++);
-    sTemp = sPath + szSuffix;
+    sTemp = sFolder + szName;
     fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) {
       // A folder that lets us change the file but not add one: the file is
@@ -228,7 +231,7 @@ bool PathIsMissing(const char* lpszPath) {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
-bool SetFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
+bool ChangeFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
   if (!lpszPath) {
     errno = EINVAL;
     return false;

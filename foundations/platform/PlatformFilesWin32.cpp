@@ -265,7 +265,7 @@ bool PathIsMissing(const char* lpszPath) {
          dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH;
 }
 
-bool SetFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
+bool ChangeFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
   if (!lpszPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -316,11 +316,25 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
   return false;
 }
 
+namespace {
+
+// A new entry must stay within the length every program of ours and the
+// system's own file functions can reach it by: otherwise nothing could
+// open, list or rename it afterwards.
+bool WithinPathLimit(const char* lpszPath) {
+  if (std::strlen(lpszPath) < MAX_PATH) return true;
+  SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  return false;
+}
+
+}  // namespace
+
 bool MoveEntry(const char* lpszFrom, const char* lpszTo) {
   if (!lpszFrom || !lpszTo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  if (!WithinPathLimit(lpszTo)) return false;
   return MoveFileA(lpszFrom, lpszTo) != FALSE;
 }
 
@@ -329,6 +343,7 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  if (!WithinPathLimit(lpszTo)) return false;
   return CopyFileA(lpszFrom, lpszTo, TRUE) != FALSE;
 }
 
@@ -337,6 +352,7 @@ bool CreateFolder(const char* lpszPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  if (!WithinPathLimit(lpszPath)) return false;
   return CreateDirectoryA(lpszPath, nullptr) != FALSE;
 }
 

@@ -132,13 +132,13 @@ bool WriteStringFile(const String& sFileName, const String& sFileContent) {
     unsigned long dwWritable =
         dwAttributes & kSettableAttributes & ~platform::kFileAttributeReadOnly;
     if (!dwWritable) dwWritable = platform::kFileAttributeNormal;
-    bUnlocked = platform::SetFileAttributes(lpszPath, dwWritable);
+    bUnlocked = platform::ChangeFileAttributes(lpszPath, dwWritable);
   }
   if (platform::WriteFileAtomically(lpszPath, sFileContent.data(), sFileContent.size()))
     return true;
   // The file is as it was: its attribute too.
   const unsigned long dwError = platform::LastError();
-  if (bUnlocked) platform::SetFileAttributes(lpszPath, dwAttributes & kSettableAttributes);
+  if (bUnlocked) platform::ChangeFileAttributes(lpszPath, dwAttributes & kSettableAttributes);
   platform::SetLastError(dwError);
   if (platform::FileErrorKindOf(dwError) == platform::FileErrorKind::Open)
     CONSOLETRACE_FAILED("!(hFile!=0)");

@@ -153,13 +153,15 @@ std::string ConsoleCapture::all() const {
 std::vector<std::string> ConsoleCapture::lines() const {
   std::vector<std::string> result;
   std::string current;
+  // A line ends at every "\r\n", written alone or inside a text.
   for (const Entry& e : m_entries) {
-    if (e.text == "\r\n") {
-      result.push_back(current);
+    std::string::size_type from = 0;
+    for (std::string::size_type end = e.text.find("\r\n"); end != std::string::npos;
+         from = end + 2, end = e.text.find("\r\n", from)) {
+      result.push_back(current + e.text.substr(from, end - from));
       current.clear();
-    } else {
-      current += e.text;
     }
+    current += e.text.substr(from);
   }
   if (!current.empty()) result.push_back(current);
   return result;
@@ -184,6 +186,13 @@ std::vector<std::string> ConsoleCapture::failures() const {
     std::string failure = FailureOf(line);
     if (!failure.empty()) result.push_back(failure);
   }
+  return result;
+}
+
+std::vector<std::string> ConsoleCapture::shown() const {
+  std::vector<std::string> result;
+  for (const Entry& e : m_entries)
+    if (e.attribute == 12 && FailureOf(e.text).empty()) result.push_back(e.text);
   return result;
 }
 

@@ -50,13 +50,17 @@ class ConsoleCapture {
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
   const std::vector<Entry>& entries() const { return m_entries; }
-  // The texts written, joined, without the "\r\n" line ends; one per line.
+  // The texts written, joined, cut at every "\r\n" (written alone or in a
+  // text); one per line.
   std::vector<std::string> lines() const;
   // Every text written, joined as they came.
   std::string all() const;
   // The lines that have the form of a failed precondition, "Unit 00042
   // 00005 : !(expr)", as "Unit : !(expr)" (line and error numbers left out).
   std::vector<std::string> failures() const;
+  // The red lines that are not failed preconditions: what the user is
+  // shown where there are no windows (the plug-in's error box).
+  std::vector<std::string> shown() const;
   void clear() { m_entries.clear(); }
 
  private:

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "LumivoErrorBoxes.h"
 #include "LumivoSettingsFixture.h"
 #include "LumivoTavex.h"
 #include "TestSupport.h"
@@ -95,44 +95,11 @@ TEST_F(PluginSettings, SettingsFileIsNamedAfterTheModule) {
   EXPECT_FALSE(StorageIsReady());
 }
 
-// Answers the first message box titled "Vantoro" with OK, keeping its text;
-// gives up after a while so that a missing box fails instead of hanging.
-class ErrorBoxWatch {
- public:
-  ErrorBoxWatch()
-      : m_thread([this] {
-          for (int i = 0; i < 1000 && !m_found; ++i) {
-            HWND hBox = FindWindowA("#32770", "Vantoro");
-            if (hBox) {
-              char szText[512] = "";
-              GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof szText);
-              m_text = szText;
-              m_found = true;
-              PostMessageA(hBox, WM_COMMAND, IDOK, 0);
-              return;
-            }
-            Sleep(10);
-          }
-        }) {}
-  ~ErrorBoxWatch() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-  std::string Text() {
-    m_thread.join();
-    return m_found ? m_text : "(no box)";
-  }
-
- private:
-  std::atomic<bool> m_found{false};
-  std::string m_text;
-  std::thread m_thread;
-};
-
 TEST(ShowErrorBox, ShowsTheTranslatedTextTitledVantoro) {
   {
-    ErrorBoxWatch watch;
+    lumivotest::ErrorBoxes boxes;
     ShowError(nullptr, "Impossible d'ouvrir le fichier");
-    EXPECT_EQ(watch.Text(), "Impossible d'ouvrir le fichier");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Impossible d'ouvrir le fichier"});
   }
   TempDir dir;
   ASSERT_TRUE(
@@ -140,9 +107,9 @@ TEST(ShowErrorBox, ShowsTheTranslatedTextTitledVantoro) {
                  "[LanguageFile]\r\nImpossible d'ouvrir le fichier=Cannot open the file\r\n"));
   SetUserLanguageFile(dir.file("en.ini"));
   {
-    ErrorBoxWatch watch;
+    lumivotest::ErrorBoxes boxes;
     ShowError(nullptr, "Impossible d'ouvrir le fichier");
-    EXPECT_EQ(watch.Text(), "Cannot open the file");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open the file"});
   }
   SetUserLanguageFile("");
 }

@@ -1,0 +1,446 @@
+// Text replacement benchmark: ReplaceInFile ("Photo" by "Image") on a large
+// generated text file, in each replacement mode, timed and its memory
+// measured inside the process; bench/replace/run.sh runs it beside GNU sed.
+//
+//   replace_bench --generate FILE BYTES HITS
+//       writes a text of about BYTES bytes holding about HITS occurrences
+//       of "photo" in any letter case (fixed seed: the same arguments give
+//       the same file), and prints the replacements each mode will make
+//   replace_bench --replace FILE MODE
+//       ReplaceInFile on FILE in that mode: its time and the process's
+//       memory before and after it
+//   replace_bench --stages FILE MODE
+//       the same work done step by step (read, replace, write back), each
+//       step timed
+//   replace_bench --check [KILOBYTES]
+//       a generated text of that size (1024) in a temporary folder, every
+//       mode's result compared with the one worked out here
+//
+// Exits with 1 when a step fails or a result differs.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "LumivoLib.h"
+#include "LumivoTavex.h"
+#include "PlatformFiles.h"
+#include "RenameAndReplace.h"
+#include "TestFiles.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+const char kFind[] = "Photo";
+const char kReplace[] = "Image";
+const unsigned kSeed = 20040714u;
+
+// Words of photo captions, notes and lists (Western code page), none
+// holding the search text in any case; some start like it.
+const char* const kWords[] = {"le",
+                              "la",
+                              "les",
+                              "de",
+                              "des",
+                              "du",
+                              "un",
+                              "une",
+                              "et",
+                              "en",
+                              "dans",
+                              "pour",
+                              "par",
+                              "sur",
+                              "avec",
+                              "sans",
+                              "plus",
+                              "pas",
+                              "que",
+                              "qui",
+                              "est",
+                              "sont",
+                              "\xE9t\xE9",
+                              "avait",
+                              "a",
+                              "au",
+                              "aux",
+                              "ce",
+                              "cette",
+                              "nous",
+                              "vous",
+                              "ils",
+                              "elle",
+                              "on",
+                              "appareil",
+                              "objectif",
+                              "lumi\xE8re",
+                              "ombre",
+                              "couleur",
+                              "format",
+                              "fichier",
+                              "dossier",
+                              "r\xE9pertoire",
+                              "album",
+                              "vacances",
+                              "hiver",
+                              "plage",
+                              "montagne",
+                              "portrait",
+                              "paysage",
+                              "nettet\xE9",
+                              "exposition",
+                              "r\xE9glage",
+                              "qualit\xE9",
+                              "largeur",
+                              "hauteur",
+                              "miniature",
+                              "pixels",
+                              "r\xE9solution",
+                              "impression",
+                              "papier",
+                              "cadre",
+                              "galerie",
+                              "souvenir",
+                              "famille",
+                              "mariage",
+                              "Paris",
+                              "Lyon",
+                              "Marseille",
+                              "Bretagne",
+                              "pendant",
+                              "apr\xE8s",
+                              "avant",
+                              "toujours",
+                              "jamais",
+                              "souvent",
+                              "parfois",
+                              "beaucoup",
+                              "peu",
+                              "tr\xE8s",
+                              "bien",
+                              "petit",
+                              "grand",
+                              "nouveau",
+                              "ancien",
+                              "premier",
+                              "dernier",
+                              "chaque",
+                              "toutes",
+                              "aucun",
+                              "phase",
+                              "phrase",
+                              "phare",
+                              "physique",
+                              "pharmacie",
+                              "phosphore",
+                              "phot",
+                              "Phot",
+                              "PHOT",
+                              "phoque",
+                              "peut",
+                              "prendre",
+                              "prise",
+                              "plan",
+                              "page",
+                              "parc",
+                              "pont",
+                              "port",
+                              "porte",
+                              "place",
+                              "pluie",
+                              "point",
+                              "profil",
+                              "projet",
+                              "partage",
+                              "personne",
+                              "parfait",
+                              "pass\xE9",
+                              "image",
+                              "Image",
+                              "IMG_0042.JPG",
+                              "1024x768",
+                              "2004",
+                              "14",
+                              "juillet",
+                              "ao\xFBt",
+                              "No\xEBl",
+                              "\xE0",
+                              "o\xF9",
+                              "gar\xE7on",
+                              "fen\xEAtre",
+                              "ch\xE2teau",
+                              "for\xEAt",
+                              "\xE9glise",
+                              "camera",
+                              "picture",
+                              "shot",
+                              "light",
+                              "print",
+                              "proof",
+                              "phone",
+                              "the",
+                              "of",
+                              "and"};
+const int kWordCount = int(sizeof kWords / sizeof kWords[0]);
+
+// The search text as it appears in the file: the three forms the keep-case
+// mode knows, and forms only the ignore-case mode matches.
+const char* const kKeepForms[] = {"Photo", "photo", "PHOTO"};
+const char* const kMixedForms[] = {"pHoTo", "PhOtO", "phOTO", "PHOTo", "photO"};
+const char* const kSuffixes[] = {"",        "",       "",          "s",       "s",
+                                 "graphie", "graphe", "th\xE8que", "-montage"};
+
+// Letter case of the ASCII letters only: the search text is ASCII, and no
+// other byte of the Western code page has an ASCII letter as its other
+// case, so this is all the ignore-case mode can match here.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool MatchesAt(const std::string& text, std::size_t at, const char* form, bool bIgnoreCase) {
+  const std::size_t n = std::strlen(form);
+  if (text.size() - at < n) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const char a = text[at + k], b = form[k];
+    if (bIgnoreCase ? AsciiLower(a) != AsciiLower(b) : a != b) return false;
+  }
+  return true;
+}
+
+// The result a mode must give, worked out the plain way: at each position
+// the forms the mode matches, in order; after a match the scan goes on
+// behind it.
+std::string Expected(const std::string& text, int eMode, long long& nHits) {
+  const char* const kFinds[] = {"Photo", "photo", "PHOTO"};
+  const char* const kWiths[] = {"Image", "image", "IMAGE"};
+  const int nForms = eMode == REPLACEMODE_KEEPCASE ? 3 : 1;
+  const bool bIgnoreCase = eMode == REPLACEMODE_IGNORECASE;
+  const std::size_t n = std::strlen(kFind);
+  std::string out;
+  out.reserve(text.size());
+  nHits = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    int iForm = -1;
+    for (int i = 0; i < nForms && iForm < 0; ++i)
+      if (MatchesAt(text, at, kFinds[i], bIgnoreCase)) iForm = i;
+    if (iForm < 0) {
+      out += text[at++];
+      continue;
+    }
+    out += kWiths[iForm];
+    at += n;
+    ++nHits;
+  }
+  return out;
+}
+
+// About nBytes of lines of words (a sentence, a title in capitals, a list
+// row), ending with CR LF; an occurrence of the search text takes a word's
+// place with a chance that keeps the count on course for nHits spread over
+// the whole text. Returns the number of occurrences put in.
+long long Generate(std::size_t nBytes, long long nHits, std::string& text) {
+  std::mt19937 rng(kSeed);
+  auto pick = [&rng](unsigned n) { return unsigned(rng() % n); };
+  text.clear();
+  text.reserve(nBytes + 512);
+  long long nPut = 0, nSlots = 0;
+  auto word = [&](bool bCapitals) {
+    const std::size_t nBefore = text.size();
+    ++nSlots;
+    // Slots still to come, from the mean slot length so far.
+    const double dMean = nPut + nSlots > 1 ? double(nBefore) / double(nSlots - 1) : 7.0;
+    const double dLeft = nBytes > nBefore ? double(nBytes - nBefore) / dMean : 1.0;
+    const double dChance = double(nHits - nPut) / (dLeft < 1.0 ? 1.0 : dLeft);
+    if (double(rng()) / 4294967296.0 < dChance) {
+      const unsigned r = pick(100);
+      const char* form = bCapitals ? "PHOTO"
+                         : r < 40  ? kKeepForms[0]
+                         : r < 75  ? kKeepForms[1]
+                         : r < 88  ? kKeepForms[2]
+                                   : kMixedForms[pick(5)];
+      text += form;
+      if (!bCapitals) text += kSuffixes[pick(sizeof kSuffixes / sizeof kSuffixes[0])];
+      ++nPut;
+      return;
+    }
+    std::string w = kWords[pick(kWordCount)];
+    if (bCapitals)
+      for (char& c : w) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    text += w;
+  };
+  while (text.size() < nBytes) {
+    const unsigned kind = pick(20);
+    if (kind == 0) {
+      // A title.
+      text += "== ";
+      for (unsigned i = 0, n = 2 + pick(4); i < n; ++i) {
+        if (i) text += ' ';
+        word(true);
+      }
+      text += " ==";
+    } else if (kind == 1) {
+      // A list row.
+      for (unsigned i = 0, n = 3 + pick(4); i < n; ++i) {
+        if (i) text += ';';
+        word(false);
+      }
+    } else if (kind == 2) {
+      // A blank line.
+    } else {
+      // A sentence.
+      const std::size_t nStart = text.size();
+      for (unsigned i = 0, n = 6 + pick(13); i < n; ++i) {
+        if (i) text += pick(9) ? " " : ", ";
+        word(false);
+      }
+      if (text[nStart] >= 'a' && text[nStart] <= 'z' && !MatchesAt(text, nStart, kFind, true))
+        text[nStart] = char(text[nStart] - 'a' + 'A');
+      text += ".!?"[pick(10) < 8 ? 0 : 1 + pick(2)];
+    }
+    text += "\r\n";
+  }
+  return nPut;
+}
+
+void UseTextType() {
+  TypeExtensionInfos.clear();
+  TypeExtensionInfos.push_back({"*.txt", LUMIVOTYPE_TEXT});
+}
+
+bool ParseMode(const char* lpszMode, int& eMode) {
+  char* end = nullptr;
+  const long n = std::strtol(lpszMode, &end, 10);
+  if (*end || n < 0 || n > 2) return false;
+  eMode = int(n);
+  return true;
+}
+
+int CommandGenerate(const char* lpszPath, const char* lpszBytes, const char* lpszHits) {
+  const long long nBytes = std::atoll(lpszBytes), nHits = std::atoll(lpszHits);
+  if (nBytes <= 0 || nHits < 0) return 2;
+  std::string text;
+  const long long nPut = Generate(std::size_t(nBytes), nHits, text);
+  if (!platform::WriteFileAtomically(lpszPath, text.data(), text.size())) {
+    std::fprintf(stderr, "cannot write %s\n", lpszPath);
+    return 1;
+  }
+  std::printf("generated bytes=%zu put=%lld", text.size(), nPut);
+  for (int eMode = 0; eMode < 3; ++eMode) {
+    long long nHitsOfMode = 0;
+    Expected(text, eMode, nHitsOfMode);
+    std::printf(" hits%d=%lld", eMode, nHitsOfMode);
+  }
+  std::printf("\n");
+  return 0;
+}
+
+PROCESS_MEMORY_COUNTERS Memory() {
+  PROCESS_MEMORY_COUNTERS pmc = {};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return pmc;
+}
+
+int CommandReplace(const char* lpszPath, int eMode) {
+  UseTextType();
+  const PROCESS_MEMORY_COUNTERS before = Memory();
+  const Clock::time_point t0 = Clock::now();
+  const bool bDone = ReplaceInFile(lpszPath, kFind, kReplace, eMode);
+  const Clock::time_point t1 = Clock::now();
+  const PROCESS_MEMORY_COUNTERS after = Memory();
+  std::printf(
+      "replace mode=%d ok=%d seconds=%.6f ws_before=%zu peak_ws_before=%zu peak_ws_after=%zu "
+      "pagefile_before=%zu peak_pagefile_before=%zu pagefile_after=%zu peak_pagefile_after=%zu\n",
+      eMode, bDone ? 1 : 0, Seconds(t0, t1), before.WorkingSetSize, before.PeakWorkingSetSize,
+      after.PeakWorkingSetSize, before.PagefileUsage, before.PeakPagefileUsage, after.PagefileUsage,
+      after.PeakPagefileUsage);
+  return bDone ? 0 : 1;
+}
+
+int CommandStages(const char* lpszPath, int eMode) {
+  UseTextType();
+  String sText;
+  const Clock::time_point t0 = Clock::now();
+  const bool bRead = ReadStringFile(lpszPath, sText);
+  const Clock::time_point t1 = Clock::now();
+  const bool bReplaced = bRead && ReplaceInString(sText, kFind, kReplace, eMode);
+  const Clock::time_point t2 = Clock::now();
+  const bool bWritten = bReplaced && WriteStringFile(lpszPath, sText);
+  const Clock::time_point t3 = Clock::now();
+  std::printf("stages mode=%d ok=%d read=%.6f replace=%.6f write=%.6f\n", eMode, bWritten ? 1 : 0,
+              Seconds(t0, t1), Seconds(t1, t2), Seconds(t2, t3));
+  return bWritten ? 0 : 1;
+}
+
+int CommandCheck(long nKilobytes) {
+  if (nKilobytes <= 0) return 2;
+  UseTextType();
+  const std::size_t nBytes = std::size_t(nKilobytes) * 1024;
+  // The density of the large file: about one occurrence per 95 bytes.
+  const long long nWanted = (long long)(nBytes / 95);
+  std::string text;
+  const long long nPut = Generate(nBytes, nWanted, text);
+  bool bOk = true;
+  if (nPut < nWanted * 9 / 10 || nPut > nWanted * 11 / 10) {
+    std::printf("MISMATCH: %lld occurrences put in, %lld wanted\n", nPut, nWanted);
+    bOk = false;
+  }
+  testsupport::TempDir dir;
+  for (int eMode = 0; eMode < 3; ++eMode) {
+    long long nHits = 0;
+    const std::string expected = Expected(text, eMode, nHits);
+    // Every occurrence put in is one for the ignore-case mode, and the
+    // words around them hold none.
+    if (eMode == REPLACEMODE_IGNORECASE && nHits != nPut) {
+      std::printf("MISMATCH: %lld occurrences put in, %lld found\n", nPut, nHits);
+      bOk = false;
+    }
+    const std::string sPath = dir.file("mode" + std::to_string(eMode) + ".txt");
+    std::string result;
+    const bool bRan =
+        platform::WriteFileAtomically(sPath.c_str(), text.data(), text.size()) &&
+        ReplaceInFile(sPath, kFind, kReplace, eMode) &&
+        platform::ReadWholeFile(sPath.c_str(), result) == platform::FileReadStatus::Ok;
+    const bool bSame = bRan && result == expected;
+    std::printf("mode %d: %zu bytes, %lld replacements, %s\n", eMode, text.size(), nHits,
+                !bRan   ? "FAILED"
+                : bSame ? "same as expected"
+                        : "MISMATCH");
+    bOk = bOk && bSame;
+  }
+  return bOk ? 0 : 1;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: replace_bench --generate FILE BYTES HITS\n"
+               "       replace_bench --replace FILE MODE\n"
+               "       replace_bench --stages FILE MODE\n"
+               "       replace_bench --check [KILOBYTES]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string sCommand = argc > 1 ? argv[1] : "";
+  int eMode = 0;
+  if (sCommand == "--generate" && argc == 5) return CommandGenerate(argv[2], argv[3], argv[4]);
+  if (sCommand == "--replace" && argc == 4 && ParseMode(argv[3], eMode))
+    return CommandReplace(argv[2], eMode);
+  if (sCommand == "--stages" && argc == 4 && ParseMode(argv[3], eMode))
+    return CommandStages(argv[2], eMode);
+  if (sCommand == "--check" && argc <= 3)
+    return CommandCheck(argc == 3 ? std::atol(argv[2]) : 1024);
+  return Usage();
+}

@@ -1,0 +1,69 @@
+// Folder trees in a temporary folder for the rename-and-replace tests: a
+// fixture with the file types of a first run (texts and images), trees
+// made from and read into a table of (relative path, contents).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LumivoErrorBoxes.h"
+#include "LumivoLib.h"
+#include "LumivoTavex.h"
+#include "PlatformFiles.h"
+#include "TestSupport.h"
+
+namespace renametest {
+
+// Relative path ("Photos/photo.txt", "/" between names) to contents; a
+// folder is its path with a final "/" and no contents.
+typedef std::map<std::string, std::string> Tree;
+
+class RenameTest : public ::testing::Test {
+ protected:
+  RenameTest() : m_saved(TypeExtensionInfos) {
+    TypeExtensionInfos = {{"*.txt;*.ini", LUMIVOTYPE_TEXT}, {"*.jpg", LUMIVOTYPE_IMAGE}};
+  }
+  ~RenameTest() override { TypeExtensionInfos = m_saved; }
+
+  // The temporary folder as a root: with its final separator.
+  String Root() const { return m_dir.path() + platform::kPathSeparator; }
+  // The system path of a relative path.
+  std::string PathOf(const std::string& relative) const {
+    return (std::filesystem::path(m_dir.path()) / std::filesystem::path(relative))
+        .make_preferred()
+        .string();
+  }
+  void Make(const Tree& tree) const {
+    for (const auto& entry : tree) {
+      if (!entry.first.empty() && entry.first.back() == '/')
+        std::filesystem::create_directories(PathOf(entry.first));
+      else
+        ASSERT_TRUE(testsupport::WriteBytes(PathOf(entry.first), entry.second)) << entry.first;
+    }
+  }
+  // Everything below the temporary folder, or below one of its folders.
+  Tree Read(const std::string& under = "") const {
+    Tree tree;
+    const std::filesystem::path base(m_dir.path());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             under.empty() ? base : base / std::filesystem::path(under))) {
+      std::string relative = std::filesystem::relative(entry.path(), base).generic_string();
+      if (entry.is_directory())
+        tree[relative + "/"] = "";
+      else
+        tree[relative] = testsupport::FileBytes(entry.path().string());
+    }
+    return tree;
+  }
+
+  testsupport::TempDir m_dir;
+
+ private:
+  std::vector<TYPEEXTENSIONINFO> m_saved;
+};
+
+}  // namespace renametest

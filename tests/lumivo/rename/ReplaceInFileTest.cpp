@@ -1,0 +1,176 @@
+// Replacement in a file's contents: text files only, every byte kept,
+// written whole or not at all.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "RenameAndReplace.h"
+#include "RenameTestSupport.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using renametest::RenameTest;
+using testsupport::Logged;
+
+typedef RenameTest ReplaceInFileTest;
+
+TEST_F(ReplaceInFileTest, ReplacesInTextFilesOnlyKeepingEveryOtherByte) {
+  const std::string utf16("\xFF\xFEP\0h\0o\0t\0o\0", 12);
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } const cases[] = {
+      {"notes.txt", "Photo photo PHOTO pHOTO\r\n", "Image image IMAGE pHOTO\r\n"},
+      {"zero.ini", std::string("Photo\0photo\0\0end", 17), std::string("Image\0image\0\0end", 17)},
+      {"wide.txt", utf16, utf16},  // nothing to replace, nothing lost
+      {"empty.txt", "", ""},
+      {"picture.jpg", "Photo photo", "Photo photo"},  // not a text: not opened
+      {"OTHER.TXT", "photo", "image"},                // patterns ignore case
+  };
+  for (const Case& c : cases) ASSERT_TRUE(testsupport::WriteBytes(PathOf(c.name), c.before));
+  for (const Case& c : cases) {
+    EXPECT_TRUE(ReplaceInFile(PathOf(c.name), "Photo", "Image", REPLACEMODE_KEEPCASE)) << c.name;
+    EXPECT_EQ(testsupport::FileBytes(PathOf(c.name)), c.after) << c.name;
+  }
+}
+
+TEST_F(ReplaceInFileTest, RewritesATextFileWithoutHitAndIgnoresAMissingImage) {
+  const std::string file = PathOf("plain.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, "nothing here"));
+  const auto old = std::filesystem::last_write_time(file) - std::chrono::hours(24);
+  std::filesystem::last_write_time(file, old);
+  EXPECT_TRUE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_EXACTCASE));
+  EXPECT_EQ(testsupport::FileBytes(file), "nothing here");
+  EXPECT_GT(std::filesystem::last_write_time(file), old);
+  // An image is never opened, so not even its absence matters.
+  EXPECT_TRUE(ReplaceInFile(PathOf("gone.jpg"), "Photo", "Image", REPLACEMODE_EXACTCASE));
+}
+
+TEST_F(ReplaceInFileTest, AReadOnlyFileIsReplacedAndLeftWritable) {
+  const std::string file = PathOf("locked.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, "Photo"));
+  testsupport::MakeReadOnly(file);
+  ASSERT_TRUE(platform::FileAttributes(file.c_str()) & platform::kFileAttributeReadOnly);
+  EXPECT_TRUE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_KEEPCASE));
+  EXPECT_EQ(testsupport::FileBytes(file), "Image");
+  EXPECT_FALSE(platform::FileAttributes(file.c_str()) & platform::kFileAttributeReadOnly);
+}
+
+TEST_F(ReplaceInFileTest, UnreadableFilesAreLoggedAndLeftAlone) {
+  lumivotest::ErrorBoxes boxes;
+  // A text that cannot be opened: held by another program without sharing
+  // (Windows), a pipe (elsewhere).
+  const std::string held = PathOf("held.txt");
+#ifdef _WIN32
+  ASSERT_TRUE(testsupport::WriteBytes(held, "a"));
+  HANDLE hHeld = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+#else
+  ASSERT_EQ(mkfifo(held.c_str(), 0666), 0);
+#endif
+  EXPECT_FALSE(ReplaceInFile(held, "a", "b", REPLACEMODE_EXACTCASE));
+  EXPECT_EQ(
+      boxes.console().failures(),
+      (std::vector<std::string>{"RenameAndReplace : !(hFile!=0)",
+                                "RenameAndReplace : !(ReadStringFile(sFileName, sFileContent))"}));
+#ifdef _WIN32
+  CloseHandle(hHeld);
+  EXPECT_EQ(testsupport::FileBytes(held), "a");
+#endif
+  // Missing: nothing to replace.
+  EXPECT_TRUE(ReplaceInFile(PathOf("missing.txt"), "a", "b", REPLACEMODE_EXACTCASE));
+
+  // Too large to be held in memory: refused before anything is read.
+  const std::string huge = PathOf("huge.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(huge, ""));
+  std::filesystem::resize_file(huge, (std::uintmax_t(2) << 30) + 5);
+  boxes.console().clear();
+  EXPECT_FALSE(ReplaceInFile(huge, "a", "b", REPLACEMODE_EXACTCASE));
+  EXPECT_EQ(
+      boxes.console().failures(),
+      (std::vector<std::string>{"RenameAndReplace : !(lpByte)",
+                                "RenameAndReplace : !(ReadStringFile(sFileName, sFileContent))"}));
+  EXPECT_EQ(std::filesystem::file_size(huge), (std::uintmax_t(2) << 30) + 5);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+// A file that may be read but not replaced: held open by another program
+// that lets others read only (Windows), or made immutable (elsewhere, as
+// root). Let go when it ends.
+class Unreplaceable {
+ public:
+  explicit Unreplaceable(const std::string& path) : m_path(path) {
+#ifdef _WIN32
+    m_hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+    m_bHeld = m_hFile != INVALID_HANDLE_VALUE;
+#else
+    m_bHeld = Chattr("+i");
+#endif
+  }
+  ~Unreplaceable() {
+#ifdef _WIN32
+    if (m_bHeld) CloseHandle(m_hFile);
+#else
+    if (m_bHeld) Chattr("-i");
+#endif
+  }
+  bool held() const { return m_bHeld; }
+
+ private:
+#ifdef _WIN32
+  HANDLE m_hFile = INVALID_HANDLE_VALUE;
+#else
+  // Sets or clears the file system's immutable flag; false when chattr
+  // cannot.
+  bool Chattr(const char* flag) const {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      FILE* quiet = std::freopen("/dev/null", "w", stderr);
+      (void)quiet;
+      execl("/usr/bin/chattr", "chattr", flag, m_path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+#endif
+  std::string m_path;
+  bool m_bHeld = false;
+};
+
+TEST_F(ReplaceInFileTest, AFileThatCannotBeReplacedKeepsItsBytesAndShowsTheBox) {
+  const std::string file = PathOf("kept.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, "Photo\nphoto\n"));
+  testsupport::MakeReadOnly(file);
+  lumivotest::ErrorBoxes boxes;
+  {
+    Unreplaceable hold(file);
+    if (!hold.held()) GTEST_SKIP() << "no immutable flag here";
+    EXPECT_FALSE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_KEEPCASE));
+  }
+  EXPECT_EQ(testsupport::FileBytes(file), "Photo\nphoto\n");
+  // Still read-only, as it was.
+  EXPECT_TRUE(platform::FileAttributes(file.c_str()) & platform::kFileAttributeReadOnly);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Impossible d'enregistrer le fichier " + file +
+                                                     "\nV\xE9rifiez les droits d'\xE9"
+                                                     "criture."}));
+  const std::vector<std::string> failures = boxes.console().failures();
+  ASSERT_FALSE(failures.empty());
+  EXPECT_EQ(failures.back(), "RenameAndReplace : WriteStringFile(sFileName, sFileContent)");
+  // Nothing of ours is left beside it.
+  EXPECT_EQ(Read(), (renametest::Tree{{"kept.txt", "Photo\nphoto\n"}}));
+}
+
+}  // namespace
