@@ -19,7 +19,7 @@ endfunction()
 
 # The headers a programmer reusing the library gets; the seam's internal
 # headers stay out.
-set(VANTORO_PRIVATE_HEADERS StandIns.h PlatformFiles.h
+set(VANTORO_PRIVATE_HEADERS StandIns.h PlatformFiles.h PlatformFlush.h
     # the dialogs' control kinds and resource numbers, used inside the library only
     TavexDialogKinds.h TavexDialogList.h TavexDllResource.h)
 function(vantoro_public_headers out)

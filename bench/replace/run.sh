@@ -71,8 +71,10 @@ compare() {  # text, mode
   whole=$(timed sh -c "wine '$BENCH' --replace 'Z:$WORK/ours.txt' $mode >'$WORK/line.txt'")
   line=$(cat "$WORK/line.txt")
   seconds=$(field seconds "$line")
-  peak=$(field peak_pagefile_after "$line")
-  base=$(field pagefile_before "$line")
+  # Wine counts large allocations in the working set, not in the
+  # private bytes: the working set is the figure.
+  peak=$(field peak_ws_after "$line")
+  base=$(field ws_before "$line")
   sed_s=$(timed sed_of_mode "$mode" "$WORK/sed.txt")
   local same=same
   if [ "$(field ok "$line")" != 1 ] || ! cmp -s "$WORK/ours.txt" "$WORK/sed.txt"; then

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+class BackgroundFlush;
 
 enum class FileReadStatus {
   Ok,           // the whole file is in the buffer
@@ -50,6 +53,78 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes,
 // Only a failure of the disk half-way through that rewrite can leave it
 // partly written.
 bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size);
+
+// A file read from start to end, piece by piece, opened as ReadWholeFile
+// opens it (sharing everything on Windows; only plain files).
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader() { Close(); }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Ok, or why it cannot be read (the system error code set).
+  FileReadStatus Open(const char* lpszPath);
+  // The size the file had when it was opened.
+  unsigned long long Size() const { return m_nSize; }
+  // Reads up to `capacity` bytes: the number read, 0 at the end, or -1 with
+  // the system error code set.
+  long long Read(char* lpBuffer, std::size_t capacity);
+  void Close();
+
+ private:
+#ifdef _WIN32
+  void* m_hFile = reinterpret_cast<void*>(-1);
+#else
+  int m_fd = -1;
+#endif
+  unsigned long long m_nSize = 0;
+};
+
+// A new file written piece by piece beside a target, that takes the
+// target's place in one step when it is complete, as WriteFileAtomically
+// does; until then, and whenever a step fails, the target is as it was and
+// the new file is removed (also when the object goes away uncommitted).
+class FileReplacement {
+ public:
+  FileReplacement();
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Starts the new file. False, with the system error code set, when the
+  // target is a folder or read-only, or the new file cannot be made beside
+  // it; MayRewriteInPlace() then says whether the target may still be
+  // rewritten where it stands (its folder takes no new file, or the target
+  // cannot be deleted, yet it can be written).
+  bool Begin(const char* lpszPath);
+  bool MayRewriteInPlace() const { return m_bInPlace; }
+  bool Write(const char* lpData, std::size_t size);
+  // Flushes the new file to the disk and puts it in the target's place
+  // (the target's attributes, creation time, security and streams carried
+  // over on Windows, its permission bits on POSIX).
+  bool Commit();
+  void Discard();
+
+ private:
+  // A large file goes to the disk while it is written, every so many
+  // bytes, on a thread of its own.
+  void FlushSoon();
+
+  std::string m_sPath, m_sTemp;
+#ifdef _WIN32
+  void* m_hFile = reinterpret_cast<void*>(-1);
+  void* m_hFlush = reinterpret_cast<void*>(-1);
+  unsigned long m_dwAttributes = 0;
+#else
+  int m_fd = -1;
+  int m_fdFlush = -1;
+#endif
+  std::unique_ptr<BackgroundFlush> m_pFlush;
+  unsigned long long m_nWritten = 0, m_nFlushAsked = 0;
+  bool m_bExists = false;
+  bool m_bInPlace = false;
+};
 
 // What the system says about a path: its attributes as GetFileAttributesA
 // gives them (on POSIX the folder flag for a folder, the normal flag for
@@ -94,6 +169,9 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo);
 // Makes one folder, as CreateDirectoryA without security attributes: false
 // when it exists or its parent is missing.
 bool CreateFolder(const char* lpszPath);
+
+// The system error code of a file too large to be read.
+extern const unsigned long kErrorFileTooLarge;
 
 // What a system error code of a failed read or write says.
 enum class FileErrorKind {

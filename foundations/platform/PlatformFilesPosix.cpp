@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PlatformFiles.h"
+#include "PlatformFlush.h"
 
 namespace platform {
 
@@ -27,6 +28,12 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   bool IsValid() const { return m_fd >= 0; }
   int Get() const { return m_fd; }
+  // Gives the descriptor up to the caller.
+  int Release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
   bool Close() {
     if (m_fd < 0) return true;
     int iResult = ::close(m_fd);
@@ -93,8 +100,8 @@ void DiscardTemporary(const std::string& sTemp) {
 
 }  // namespace
 
-FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size_t maxSize) {
-  bytes.clear();
+FileReadStatus FileReader::Open(const char* lpszPath) {
+  Close();
   if (!lpszPath || !*lpszPath) {
     errno = ENOENT;
     return FileReadStatus::Missing;
@@ -112,12 +119,39 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size
     errno = EISDIR;
     return FileReadStatus::IsDirectory;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (!S_ISREG(st.st_mode) || st.st_size < 0) {
     errno = EINVAL;
     return FileReadStatus::Unreadable;
   }
-  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxSize ||
-      !ResizeBuffer(bytes, static_cast<std::size_t>(st.st_size) + 1)) {
+  m_nSize = static_cast<unsigned long long>(st.st_size);
+  m_fd = file.Release();
+  return FileReadStatus::Ok;
+}
+
+long long FileReader::Read(char* lpBuffer, std::size_t capacity) {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  for (;;) {
+    const ssize_t nRead = ::read(m_fd, lpBuffer, capacity);
+    if (nRead >= 0) return nRead;
+    if (errno != EINTR) return -1;
+  }
+}
+
+void FileReader::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_nSize = 0;
+}
+
+FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size_t maxSize) {
+  bytes.clear();
+  FileReader file;
+  const FileReadStatus status = file.Open(lpszPath);
+  if (status != FileReadStatus::Ok) return status;
+  if (file.Size() > maxSize || !ResizeBuffer(bytes, static_cast<std::size_t>(file.Size()) + 1)) {
     errno = EFBIG;
     return FileReadStatus::Unreadable;
   }
@@ -131,9 +165,8 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size
         return FileReadStatus::Unreadable;
       }
     }
-    ssize_t nRead = ::read(file.Get(), &bytes[nDone], bytes.size() - nDone);
+    const long long nRead = file.Read(&bytes[nDone], bytes.size() - nDone);
     if (nRead < 0) {
-      if (errno == EINTR) continue;
       bytes.clear();
       return FileReadStatus::Unreadable;
     }
@@ -144,16 +177,39 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size
   return FileReadStatus::Ok;
 }
 
-bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size) {
-  if (!lpszPath || !*lpszPath || (!lpData && size > 0)) {
+namespace {
+
+// Every so many bytes written, a flush on the thread.
+const unsigned long long kFlushStep = 8ull << 20;
+
+}  // namespace
+
+FileReplacement::FileReplacement() = default;
+FileReplacement::~FileReplacement() { Discard(); }
+
+void FileReplacement::FlushSoon() {
+  if (!m_pFlush) {
+    m_fdFlush = ::open(m_sTemp.c_str(), O_WRONLY | O_CLOEXEC);
+    if (m_fdFlush < 0) return;
+    const int fd = m_fdFlush;
+    m_pFlush.reset(new (std::nothrow) BackgroundFlush([fd] { return ::fsync(fd) == 0; }));
+    if (!m_pFlush) return;
+  }
+  m_pFlush->Request();
+}
+
+bool FileReplacement::Begin(const char* lpszPath) {
+  Discard();
+  m_bInPlace = false;
+  if (!lpszPath || !*lpszPath) {
     errno = EINVAL;
     return false;
   }
   // rename() would replace a read-only file, and root may write one: refuse
   // it here, as the system refuses to write it for everybody else.
   struct stat st;
-  const bool bExists = ::stat(lpszPath, &st) == 0;
-  if (bExists) {
+  m_bExists = ::stat(lpszPath, &st) == 0;
+  if (m_bExists) {
     if (S_ISDIR(st.st_mode)) {
       errno = EISDIR;
       return false;
@@ -165,47 +221,106 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
   } else if (errno != ENOENT) {
     return false;
   }
-  const mode_t mode = bExists ? (st.st_mode & 07777) : 0666;
+  const mode_t mode = m_bExists ? (st.st_mode & 07777) : 0666;
 
   static std::atomic<unsigned> s_nCounter{0};
-  const std::string sPath(lpszPath);
+  m_sPath = lpszPath;
   // A short name of its own beside the file, as the file's own name may be
   // as long as a name can be.
-  const std::string sFolder = sPath.substr(0, sPath.find_last_of('/') + 1);
-  std::string sTemp;
-  int fd = -1;
-  for (int iAttempt = 0; iAttempt < 100 && fd < 0; ++iAttempt) {
+  const std::string sFolder = m_sPath.substr(0, m_sPath.find_last_of('/') + 1);
+  for (int iAttempt = 0; iAttempt < 100 && m_fd < 0; ++iAttempt) {
     char szName[64];
     std::snprintf(szName, sizeof szName, ".tvx%ld-%u.tmp", static_cast<long>(::getpid()),
                   s_nCounter++);
-    sTemp = sFolder + szName;
-    fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) {
-      // A folder that lets us change the file but not add one: the file is
-      // rewritten where it is.
-      if (bExists && (errno == EACCES || errno == EPERM || errno == EROFS))
-        return WriteInPlace(sPath, lpData, size);
+    const std::string sTemp = sFolder + szName;
+    m_fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (m_fd >= 0) {
+      m_sTemp = sTemp;
+    } else if (errno != EEXIST) {
+      // A folder that lets us change the file but not add one.
+      m_bInPlace = m_bExists && (errno == EACCES || errno == EPERM || errno == EROFS);
       return false;
     }
   }
-  FileDescriptor file(fd);
-  if (!file.IsValid()) return false;
+  if (m_fd < 0) return false;
   // The new file takes the old one's permission bits exactly (not masked).
-  if (bExists) (void)::fchmod(file.Get(), mode);
-  if (!WriteAll(file.Get(), lpData, size) || ::fsync(file.Get()) != 0 || !file.Close()) {
-    file.Close();
-    DiscardTemporary(sTemp);
+  if (m_bExists) (void)::fchmod(m_fd, mode);
+  return true;
+}
+
+bool FileReplacement::Write(const char* lpData, std::size_t size) {
+  if (m_fd < 0) {
+    errno = EBADF;
     return false;
   }
-  if (::rename(sTemp.c_str(), lpszPath) != 0) {
-    DiscardTemporary(sTemp);
+  if (!WriteAll(m_fd, lpData, size)) {
+    Discard();
     return false;
   }
+  m_nWritten += size;
+  if (m_nWritten - m_nFlushAsked >= kFlushStep) {
+    m_nFlushAsked = m_nWritten;
+    FlushSoon();
+  }
+  return true;
+}
+
+bool FileReplacement::Commit() {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (m_pFlush && !m_pFlush->Finish()) {
+    Discard();
+    return false;
+  }
+  // The new file must be held by nobody when it takes the target's place.
+  m_pFlush.reset();
+  if (m_fdFlush >= 0) ::close(m_fdFlush);
+  m_fdFlush = -1;
+  const bool bFlushed = ::fsync(m_fd) == 0;
+  const int iFlushError = errno;
+  const bool bClosed = ::close(m_fd) == 0;
+  m_fd = -1;
+  if (!bFlushed || !bClosed) {
+    if (!bFlushed) errno = iFlushError;
+    Discard();
+    return false;
+  }
+  if (::rename(m_sTemp.c_str(), m_sPath.c_str()) != 0) {
+    Discard();
+    return false;
+  }
+  m_sTemp.clear();
   // Make the new directory entry durable too; a failure here changes
   // nothing about the result.
-  FileDescriptor folder(::open(FolderOf(sPath).c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor folder(::open(FolderOf(m_sPath).c_str(), O_RDONLY | O_CLOEXEC));
   if (folder.IsValid()) (void)::fsync(folder.Get());
   return true;
+}
+
+void FileReplacement::Discard() {
+  const int iError = errno;
+  m_pFlush.reset();
+  if (m_fdFlush >= 0) ::close(m_fdFlush);
+  m_fdFlush = -1;
+  m_nWritten = m_nFlushAsked = 0;
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (!m_sTemp.empty()) DiscardTemporary(m_sTemp);
+  m_sTemp.clear();
+  errno = iError;
+}
+
+bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size) {
+  if (!lpszPath || !*lpszPath || (!lpData && size > 0)) {
+    errno = EINVAL;
+    return false;
+  }
+  FileReplacement file;
+  if (file.Begin(lpszPath) && file.Write(lpData, size) && file.Commit()) return true;
+  if (file.MayRewriteInPlace()) return WriteInPlace(lpszPath, lpData, size);
+  return false;
 }
 
 unsigned long FileAttributes(const char* lpszPath) {
@@ -334,6 +449,8 @@ bool CreateFolder(const char* lpszPath) {
   }
   return ::mkdir(lpszPath, 0777) == 0;
 }
+
+const unsigned long kErrorFileTooLarge = EFBIG;
 
 FileErrorKind FileErrorKindOf(unsigned long dwError) {
   switch (static_cast<int>(dwError)) {

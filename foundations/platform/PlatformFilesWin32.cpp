@@ -6,6 +6,7 @@
 
 #include "Platform.h"
 #include "PlatformFiles.h"
+#include "PlatformFlush.h"
 
 namespace platform {
 
@@ -20,6 +21,12 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   bool IsValid() const { return m_hFile != INVALID_HANDLE_VALUE; }
   HANDLE Get() const { return m_hFile; }
+  // Gives the handle up to the caller.
+  HANDLE Release() {
+    HANDLE hFile = m_hFile;
+    m_hFile = INVALID_HANDLE_VALUE;
+    return hFile;
+  }
   // Closes now; false when closing failed (buffered data lost).
   bool Close() {
     if (m_hFile == INVALID_HANDLE_VALUE) return true;
@@ -115,8 +122,8 @@ void DiscardTemporary(const std::string& sTemp) {
 
 }  // namespace
 
-FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size_t maxSize) {
-  bytes.clear();
+FileReadStatus FileReader::Open(const char* lpszPath) {
+  Close();
   if (!lpszPath || !*lpszPath) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FileReadStatus::Missing;
@@ -128,9 +135,9 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size
   }
   // Readers share everything, so that a writer can still move a new file
   // over this one while it is being read.
-  FileHandle file(CreateFileA(lpszPath, GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(CreateFileA(
+      lpszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.IsValid()) {
     DWORD dwError = GetLastError();
     if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ||
@@ -144,29 +151,80 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size
     return FileReadStatus::Unreadable;
   }
   LARGE_INTEGER liSize;
-  if (!GetFileSizeEx(file.Get(), &liSize)) return FileReadStatus::Unreadable;
-  if (liSize.QuadPart < 0 || static_cast<unsigned long long>(liSize.QuadPart) > maxSize ||
-      !ResizeBuffer(bytes, static_cast<std::size_t>(liSize.QuadPart))) {
+  if (!GetFileSizeEx(file.Get(), &liSize) || liSize.QuadPart < 0) return FileReadStatus::Unreadable;
+  m_nSize = static_cast<unsigned long long>(liSize.QuadPart);
+  m_hFile = file.Release();
+  return FileReadStatus::Ok;
+}
+
+long long FileReader::Read(char* lpBuffer, std::size_t capacity) {
+  if (m_hFile == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  const DWORD dwWanted = capacity > 0x10000000u ? 0x10000000u : static_cast<DWORD>(capacity);
+  DWORD dwRead = 0;
+  if (!ReadFile(m_hFile, lpBuffer, dwWanted, &dwRead, nullptr)) return -1;
+  return dwRead;
+}
+
+void FileReader::Close() {
+  if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+  m_nSize = 0;
+}
+
+FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size_t maxSize) {
+  bytes.clear();
+  FileReader file;
+  const FileReadStatus status = file.Open(lpszPath);
+  if (status != FileReadStatus::Ok) return status;
+  if (file.Size() > maxSize || !ResizeBuffer(bytes, static_cast<std::size_t>(file.Size()))) {
     SetLastError(ERROR_FILE_TOO_LARGE);
     return FileReadStatus::Unreadable;
   }
   std::size_t nDone = 0;
   while (nDone < bytes.size()) {
-    DWORD dwRead = 0;
-    if (!ReadFile(file.Get(), &bytes[nDone], static_cast<DWORD>(bytes.size() - nDone), &dwRead,
-                  nullptr)) {
+    const long long nRead = file.Read(&bytes[nDone], bytes.size() - nDone);
+    if (nRead < 0) {
       bytes.clear();
       return FileReadStatus::Unreadable;
     }
-    if (dwRead == 0) break;  // the file shrank meanwhile
-    nDone += dwRead;
+    if (nRead == 0) break;  // the file shrank meanwhile
+    nDone += static_cast<std::size_t>(nRead);
   }
   bytes.resize(nDone);
   return FileReadStatus::Ok;
 }
 
-bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size) {
-  if (!lpszPath || !*lpszPath || (!lpData && size > 0)) {
+namespace {
+
+// Every so many bytes written, a flush on the thread.
+const unsigned long long kFlushStep = 8ull << 20;
+
+}  // namespace
+
+FileReplacement::FileReplacement() = default;
+FileReplacement::~FileReplacement() { Discard(); }
+
+void FileReplacement::FlushSoon() {
+  if (!m_pFlush) {
+    // A handle of its own: flushing it never waits for our writes.
+    m_hFlush = CreateFileA(m_sTemp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_hFlush == INVALID_HANDLE_VALUE) return;
+    HANDLE hFlush = m_hFlush;
+    m_pFlush.reset(new (std::nothrow)
+                       BackgroundFlush([hFlush] { return FlushFileBuffers(hFlush) != FALSE; }));
+    if (!m_pFlush) return;
+  }
+  m_pFlush->Request();
+}
+
+bool FileReplacement::Begin(const char* lpszPath) {
+  Discard();
+  m_bInPlace = false;
+  if (!lpszPath || !*lpszPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
@@ -178,75 +236,144 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  const bool bExists = dwAttributes != INVALID_FILE_ATTRIBUTES;
+  m_bExists = dwAttributes != INVALID_FILE_ATTRIBUTES;
+  m_dwAttributes = m_bExists ? dwAttributes : 0;
   // Replacing needs the right to delete the file, and nobody holding it
   // open without sharing deletion; writing it needs neither. Asked first,
   // as a failed replacement may leave files of the system's behind.
-  if (bExists && !CanDelete(lpszPath)) {
+  if (m_bExists && !CanDelete(lpszPath)) {
     const DWORD dwError = GetLastError();
-    if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION)
-      return WriteInPlace(FullPathOf(lpszPath), lpData, size);
-  }
-
-  // ReplaceFileA wants full paths (relative ones fail on some systems).
-  const std::string sPath = FullPathOf(lpszPath);
-  char szTemp[MAX_PATH];
-  if (!GetTempFileNameA(FolderOf(sPath).c_str(), "tvx", 0, szTemp)) {
-    // A folder that lets us change the file but not add one (as the
-    // system's own profile functions need no more): the file is rewritten
-    // where it is.
-    return bExists && WriteInPlace(sPath, lpData, size);
-  }
-  const std::string sTemp(szTemp);
-
-  FileHandle file(CreateFileA(sTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsValid()) {
-    DiscardTemporary(sTemp);
-    return bExists && WriteInPlace(sPath, lpData, size);
-  }
-  if (!WriteAll(file.Get(), lpData, size) || !FlushFileBuffers(file.Get()) || !file.Close()) {
-    file.Close();
-    DiscardTemporary(sTemp);
+    m_bInPlace = dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION;
     return false;
   }
-  if (!bExists) {
-    if (MoveFileExA(sTemp.c_str(), sPath.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  // ReplaceFileA wants full paths (relative ones fail on some systems).
+  m_sPath = FullPathOf(lpszPath);
+  char szTemp[MAX_PATH];
+  if (!GetTempFileNameA(FolderOf(m_sPath).c_str(), "tvx", 0, szTemp)) {
+    // A folder that lets us change the file but not add one (as the
+    // system's own profile functions need no more).
+    m_bInPlace = m_bExists;
+    return false;
+  }
+  m_sTemp = szTemp;
+  m_hFile = CreateFileA(m_sTemp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_hFile == INVALID_HANDLE_VALUE) {
+    m_bInPlace = m_bExists;
+    Discard();
+    return false;
+  }
+  return true;
+}
+
+bool FileReplacement::Write(const char* lpData, std::size_t size) {
+  if (m_hFile == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (!WriteAll(m_hFile, lpData, size)) {
+    Discard();
+    return false;
+  }
+  m_nWritten += size;
+  if (m_nWritten - m_nFlushAsked >= kFlushStep) {
+    m_nFlushAsked = m_nWritten;
+    FlushSoon();
+  }
+  return true;
+}
+
+bool FileReplacement::Commit() {
+  if (m_hFile == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (m_pFlush && !m_pFlush->Finish()) {
+    Discard();
+    return false;
+  }
+  // The new file must be held by nobody when it takes the target's place.
+  m_pFlush.reset();
+  if (m_hFlush != INVALID_HANDLE_VALUE) CloseHandle(m_hFlush);
+  m_hFlush = INVALID_HANDLE_VALUE;
+  const BOOL bFlushed = FlushFileBuffers(m_hFile);
+  const DWORD dwFlushError = GetLastError();
+  const BOOL bClosed = CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+  if (!bFlushed || !bClosed) {
+    if (!bFlushed) SetLastError(dwFlushError);
+    Discard();
+    return false;
+  }
+  if (!m_bExists) {
+    if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      m_sTemp.clear();
       return true;
-    DiscardTemporary(sTemp);
+    }
+    Discard();
     return false;
   }
   // ReplaceFile carries the old file's attributes, creation time, security
   // and other streams over to the new one; not every system's carries the
   // attributes, so the new file has them already.
-  const DWORD dwKept = dwAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  if (dwKept) SetFileAttributesA(sTemp.c_str(), dwKept);
-  if (ReplaceFileA(sPath.c_str(), sTemp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                   nullptr))
+  const DWORD dwKept =
+      m_dwAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (dwKept) SetFileAttributesA(m_sTemp.c_str(), dwKept);
+  if (ReplaceFileA(m_sPath.c_str(), m_sTemp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                   nullptr, nullptr)) {
+    m_sTemp.clear();
     return true;
+  }
   const DWORD dwError = GetLastError();
   if (dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
     // The old file is gone and the new one still has its temporary name:
     // give it the target's name; failing that, keep it rather than lose
     // the bytes.
-    if (MoveFileExA(sTemp.c_str(), sPath.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      m_sTemp.clear();
       return true;
+    }
+    m_sTemp.clear();
     SetLastError(dwError);
     return false;
   }
   if (dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
     // The old file was moved aside under a name of the system's: the new
     // one is all that is left at hand.
+    m_sTemp.clear();
     SetLastError(dwError);
     return false;
   }
-  DiscardTemporary(sTemp);
-  // Someone came to hold the file meanwhile.
-  if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION)
-    return WriteInPlace(sPath, lpData, size);
+  // Someone came to hold the file meanwhile: it may still be written.
+  m_bInPlace = dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION;
+  Discard();
+  return false;
+}
+
+void FileReplacement::Discard() {
+  const DWORD dwError = GetLastError();
+  m_pFlush.reset();
+  if (m_hFlush != INVALID_HANDLE_VALUE) CloseHandle(m_hFlush);
+  m_hFlush = INVALID_HANDLE_VALUE;
+  m_nWritten = m_nFlushAsked = 0;
+  if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+  if (!m_sTemp.empty()) DiscardTemporary(m_sTemp);
+  m_sTemp.clear();
+  SetLastError(dwError);
+}
+
+bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size) {
+  if (!lpszPath || !*lpszPath || (!lpData && size > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  FileReplacement file;
+  if (file.Begin(lpszPath) && file.Write(lpData, size) && file.Commit()) return true;
+  if (file.MayRewriteInPlace()) return WriteInPlace(FullPathOf(lpszPath), lpData, size);
   return false;
 }
 
@@ -355,6 +482,8 @@ bool CreateFolder(const char* lpszPath) {
   if (!WithinPathLimit(lpszPath)) return false;
   return CreateDirectoryA(lpszPath, nullptr) != FALSE;
 }
+
+const unsigned long kErrorFileTooLarge = ERROR_FILE_TOO_LARGE;
 
 FileErrorKind FileErrorKindOf(unsigned long dwError) {
   switch (dwError) {

@@ -42,22 +42,25 @@ const char kCantList[] = "!(hFindFile != ((HANDLE)(LONG_PTR)-1))";
 // the replacement. The three forms have one length.
 class KeepCaseFinder {
  public:
-  KeepCaseFinder(const String& sFind, const String& sReplace) {
+  KeepCaseFinder(const String& sFind, const String& sReplace) : m_edges(sFind.size()) {
     m_find[0] = sFind;
     m_with[0] = sReplace;
     m_find[1] = String(sFind).lower();
     m_with[1] = String(sReplace).lower();
     m_find[2] = String(sFind).upper();
     m_with[2] = String(sReplace).upper();
-    for (const std::string& sForm : m_find) m_first.Add(sForm[0]);
+    for (const std::string& sForm : m_find) {
+      m_edges.AddFirst(sForm.front());
+      m_edges.AddLast(sForm.back());
+    }
   }
-  void Reset() { m_first.Reset(); }
+  void Reset() {}
   std::size_t Next(const char* data, std::size_t size, std::size_t from, const char*& with) {
     const std::size_t n = m_find[0].size();
-    for (std::size_t at = m_first.Next(data, size, from); at != utilkit::kNoMatch && n <= size - at;
-         at = m_first.Next(data, size, at + 1)) {
+    for (std::size_t at = m_edges.Next(data, size, from); at != utilkit::kNoMatch;
+         at = m_edges.Next(data, size, at + 1)) {
       for (int i = 0; i < 3; ++i) {
-        if (std::memcmp(data + at, m_find[i].data(), n) == 0) {
+        if (utilkit::SameBytes(data + at, m_find[i].data(), n)) {
           with = m_with[i].data();
           return at;
         }
@@ -69,7 +72,7 @@ class KeepCaseFinder {
  private:
   std::string m_find[3];
   std::string m_with[3];
-  utilkit::FirstBytes m_first;
+  utilkit::EdgeBytes m_edges;
 };
 
 bool IsFolder(const String& sPath) {
@@ -97,6 +100,127 @@ bool ReplaceInString(String& sText, const String& sFind, const String& sReplace,
   return utilkit::ReplaceMatches(sText, sFind.size(), sReplace.size(), finder) >= 0;
 }
 
+namespace {
+
+// Logs why a text file could not be read.
+void LogReadFailure(platform::FileReadStatus status) {
+  if (status == platform::FileReadStatus::Unreadable) {
+    switch (platform::FileErrorKindOf(platform::LastError())) {
+      case platform::FileErrorKind::Memory:
+        CONSOLETRACE_FAILED("!(lpByte)");
+        return;
+      case platform::FileErrorKind::Transfer:
+        CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
+        return;
+      case platform::FileErrorKind::Open:
+        break;
+    }
+  }
+  CONSOLETRACE_FAILED("!(hFile!=0)");
+}
+
+// Logs why a text file could not be written, from the system's error.
+void LogWriteFailure() {
+  if (platform::FileErrorKindOf(platform::LastError()) == platform::FileErrorKind::Open)
+    CONSOLETRACE_FAILED("!(hFile!=0)");
+  else
+    CONSOLETRACE_FAILED(
+        "!(file.WriteBuffer((unsigned char*)sFileContent.c_str(), sFileContent.length()))");
+}
+
+// A read-only file is made writable for the time of its rewrite; it gets
+// its attribute back unless the rewrite is done.
+class WritableWhileRewritten {
+ public:
+  explicit WritableWhileRewritten(const char* lpszPath) : m_lpszPath(lpszPath) {
+    m_dwAttributes = platform::FileAttributes(lpszPath);
+    if (m_dwAttributes == platform::kInvalidFileAttributes ||
+        (m_dwAttributes & platform::kFileAttributeDirectory) ||
+        !(m_dwAttributes & platform::kFileAttributeReadOnly))
+      return;
+    unsigned long dwWritable =
+        m_dwAttributes & kSettableAttributes & ~platform::kFileAttributeReadOnly;
+    if (!dwWritable) dwWritable = platform::kFileAttributeNormal;
+    m_bUnlocked = platform::ChangeFileAttributes(lpszPath, dwWritable);
+  }
+  ~WritableWhileRewritten() {
+    if (!m_bUnlocked || m_bDone) return;
+    const unsigned long dwError = platform::LastError();
+    platform::ChangeFileAttributes(m_lpszPath, m_dwAttributes & kSettableAttributes);
+    platform::SetLastError(dwError);
+  }
+  WritableWhileRewritten(const WritableWhileRewritten&) = delete;
+  WritableWhileRewritten& operator=(const WritableWhileRewritten&) = delete;
+  void Done() { m_bDone = true; }
+
+ private:
+  const char* m_lpszPath;
+  unsigned long m_dwAttributes = platform::kInvalidFileAttributes;
+  bool m_bUnlocked = false;
+  bool m_bDone = false;
+};
+
+// Finds nothing: the text is copied as it is.
+struct NoFinder {
+  void Reset() {}
+  std::size_t Next(const char*, std::size_t, std::size_t, const char*&) {
+    return utilkit::kNoMatch;
+  }
+};
+
+// Pieces of a text file and of its rewrite.
+const std::size_t kPieceSize = std::size_t(1) << 20;
+
+enum class Rewrite { Done, ReadFailed, WriteFailed, InPlaceOnly };
+
+// The text file rewritten piece by piece into a new file that then takes
+// its place.
+Rewrite RewritePiecewise(const String& sFileName, platform::FileReader& reader, const String& sFind,
+                         const String& sReplace, int eMode) {
+  platform::FileReplacement replacement;
+  if (!replacement.Begin(sFileName.c_str()))
+    return replacement.MayRewriteInPlace() ? Rewrite::InPlaceOnly : Rewrite::WriteFailed;
+  auto read = [&reader](char* lpBuffer, std::size_t capacity) {
+    return reader.Read(lpBuffer, capacity);
+  };
+  auto write = [&replacement](const char* lpData, std::size_t size) {
+    return replacement.Write(lpData, size);
+  };
+  long long nResult = 0;
+  const bool bSearch = !sFind.empty() && reader.Size() > 0;
+  if (bSearch && eMode == REPLACEMODE_KEEPCASE) {
+    KeepCaseFinder finder(sFind, sReplace);
+    ConsoleWrite("Remplacement en conservant la casse\r\n#");
+    nResult =
+        utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), finder, read, write, kPieceSize);
+  } else if (bSearch && (eMode == REPLACEMODE_IGNORECASE || eMode == REPLACEMODE_EXACTCASE)) {
+    utilkit::PlainFinder finder(sFind, sReplace, eMode == REPLACEMODE_IGNORECASE);
+    nResult =
+        utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), finder, read, write, kPieceSize);
+  } else {
+    NoFinder finder;
+    nResult = utilkit::ReplaceStreamed(0, 0, finder, read, write, kPieceSize);
+  }
+  if (nResult == utilkit::kReadFailed) {
+    // Read: a failure of the transfer, whatever the system says.
+    if (platform::FileErrorKindOf(platform::LastError()) == platform::FileErrorKind::Memory)
+      CONSOLETRACE_FAILED("!(lpByte)");
+    else
+      CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
+    return Rewrite::ReadFailed;
+  }
+  if (nResult == utilkit::kNoMemory) {
+    CONSOLETRACE_FAILED("!(lpByte)");
+    return Rewrite::ReadFailed;
+  }
+  if (nResult == utilkit::kWriteFailed) return Rewrite::WriteFailed;
+  reader.Close();
+  if (replacement.Commit()) return Rewrite::Done;
+  return replacement.MayRewriteInPlace() ? Rewrite::InPlaceOnly : Rewrite::WriteFailed;
+}
+
+}  // namespace
+
 bool ReadStringFile(const String& sFileName, String& sFileContent) {
   sFileContent.clear();
   std::string bytes;
@@ -106,51 +230,54 @@ bool ReadStringFile(const String& sFileName, String& sFileContent) {
     sFileContent = String(std::move(bytes));
     return true;
   }
-  if (status == platform::FileReadStatus::Unreadable) {
-    switch (platform::FileErrorKindOf(platform::LastError())) {
-      case platform::FileErrorKind::Memory:
-        CONSOLETRACE_FAILED("!(lpByte)");
-        return false;
-      case platform::FileErrorKind::Transfer:
-        CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
-        return false;
-      case platform::FileErrorKind::Open:
-        break;
-    }
-  }
-  CONSOLETRACE_FAILED("!(hFile!=0)");
+  LogReadFailure(status);
   return false;
 }
 
 bool WriteStringFile(const String& sFileName, const String& sFileContent) {
-  const char* lpszPath = sFileName.c_str();
-  const unsigned long dwAttributes = platform::FileAttributes(lpszPath);
-  bool bUnlocked = false;
-  if (dwAttributes != platform::kInvalidFileAttributes &&
-      !(dwAttributes & platform::kFileAttributeDirectory) &&
-      (dwAttributes & platform::kFileAttributeReadOnly)) {
-    unsigned long dwWritable =
-        dwAttributes & kSettableAttributes & ~platform::kFileAttributeReadOnly;
-    if (!dwWritable) dwWritable = platform::kFileAttributeNormal;
-    bUnlocked = platform::ChangeFileAttributes(lpszPath, dwWritable);
-  }
-  if (platform::WriteFileAtomically(lpszPath, sFileContent.data(), sFileContent.size()))
+  WritableWhileRewritten writable(sFileName.c_str());
+  if (platform::WriteFileAtomically(sFileName.c_str(), sFileContent.data(), sFileContent.size())) {
+    writable.Done();
     return true;
-  // The file is as it was: its attribute too.
-  const unsigned long dwError = platform::LastError();
-  if (bUnlocked) platform::ChangeFileAttributes(lpszPath, dwAttributes & kSettableAttributes);
-  platform::SetLastError(dwError);
-  if (platform::FileErrorKindOf(dwError) == platform::FileErrorKind::Open)
-    CONSOLETRACE_FAILED("!(hFile!=0)");
-  else
-    CONSOLETRACE_FAILED(
-        "!(file.WriteBuffer((unsigned char*)sFileContent.c_str(), sFileContent.length()))");
+  }
+  LogWriteFailure();
   return false;
 }
 
 bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace,
                    int eMode) {
   if (GetFileType(sFileName.c_str()) != LUMIVOTYPE_TEXT) return true;
+  // Piece by piece, so that a text of any size takes little memory; a
+  // file that can only be rewritten where it stands is read whole first.
+  {
+    platform::FileReader reader;
+    platform::FileReadStatus status = reader.Open(sFileName.c_str());
+    if (status == platform::FileReadStatus::Ok && reader.Size() > kMaxTextFileSize) {
+      platform::SetLastError(platform::kErrorFileTooLarge);
+      status = platform::FileReadStatus::Unreadable;
+    }
+    if (status != platform::FileReadStatus::Ok) {
+      LogReadFailure(status);
+      CONSOLETRACE_FAILED("!(ReadStringFile(sFileName, sFileContent))");
+      return false;
+    }
+    WritableWhileRewritten writable(sFileName.c_str());
+    switch (RewritePiecewise(sFileName, reader, sFind, sReplace, eMode)) {
+      case Rewrite::Done:
+        writable.Done();
+        return true;
+      case Rewrite::ReadFailed:
+        CONSOLETRACE_FAILED("!(ReadStringFile(sFileName, sFileContent))");
+        return false;
+      case Rewrite::WriteFailed:
+        LogWriteFailure();
+        CONSOLETRACE_FAILED("WriteStringFile(sFileName, sFileContent)");
+        ShowErrorFormat(nullptr, kCantSave, sFileName.c_str());
+        return false;
+      case Rewrite::InPlaceOnly:
+        break;
+    }
+  }
   String sFileContent;
   CHECK_RETURN(ReadStringFile(sFileName, sFileContent), false);
   CHECK_RETURN(ReplaceInString(sFileContent, sFind, sReplace, eMode), false);

@@ -44,6 +44,57 @@ TEST_F(ReplaceInFileTest, ReplacesInTextFilesOnlyKeepingEveryOtherByte) {
   }
 }
 
+// A text larger than the pieces it is read in (a megabyte) and than the
+// step of the flushes made while it is written (eight): occurrences across
+// every piece boundary, each form of the keep-case mode, and the same
+// result as the replacement of the whole text in memory.
+TEST_F(ReplaceInFileTest, ALargeTextGivesWhatTheWholeTextGives) {
+  const std::size_t kPiece = std::size_t(1) << 20;
+  std::string text;
+  text.reserve(20 * kPiece);
+  const char* const kForms[] = {"Photo", "photo", "PHOTO", "pHoTo"};
+  for (unsigned i = 0; text.size() < 20 * kPiece; ++i) {
+    text += "une ph";
+    text += std::string(i % 7, 'o');
+    text += kForms[i % 4];
+    text += i % 5 ? " " : "\r\n";
+  }
+  // Across the boundaries, starting at each byte before it.
+  for (std::size_t k = 1; k <= 5; ++k) text.replace(k * kPiece - k, 5, kForms[k % 3]);
+  const std::string file = PathOf("large.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, text));
+  for (int eMode : {REPLACEMODE_KEEPCASE, REPLACEMODE_IGNORECASE, REPLACEMODE_EXACTCASE}) {
+    String sExpected = text;
+    ASSERT_TRUE(ReplaceInString(sExpected, "Photo", "Images", eMode));
+    ASSERT_TRUE(testsupport::WriteBytes(file, text));
+    EXPECT_TRUE(ReplaceInFile(file, "Photo", "Images", eMode));
+    EXPECT_TRUE(testsupport::FileBytes(file) == sExpected) << "mode " << eMode;
+  }
+  EXPECT_EQ(Read(), (renametest::Tree{{"large.txt", testsupport::FileBytes(file)}}));
+}
+
+// A file others hold open for reading and writing but not for deletion
+// cannot be replaced by a new one (Windows), as a file in a folder that
+// takes no new file (elsewhere, as root): it is rewritten where it stands.
+TEST_F(ReplaceInFileTest, AFileThatCannotBeReplacedButWrittenIsRewrittenInPlace) {
+  const std::string file = PathOf("shared.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, "Photo photo PHOTO"));
+#ifdef _WIN32
+  HANDLE hHeld = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_KEEPCASE));
+  CloseHandle(hHeld);
+#else
+  {
+    testsupport::FolderRefusingNewFiles locked(m_dir.path());
+    if (!locked.active()) GTEST_SKIP() << "no folder can refuse new files here";
+    EXPECT_TRUE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_KEEPCASE));
+  }
+#endif
+  EXPECT_EQ(Read(), (renametest::Tree{{"shared.txt", "Image image IMAGE"}}));
+}
+
 TEST_F(ReplaceInFileTest, RewritesATextFileWithoutHitAndIgnoresAMissingImage) {
   const std::string file = PathOf("plain.txt");
   ASSERT_TRUE(testsupport::WriteBytes(file, "nothing here"));
