@@ -73,7 +73,8 @@ TEST(ReplaceInString, EachModeOnTheExamples) {
 }
 
 TEST(ReplaceInString, KeepCaseGivesWhatTheScanByInsertionGives) {
-  // Short texts over a few letters in both cases, with searches and
+  // Texts over a few letters in both cases (some several sixteen-byte
+  // steps of the scanner long), with searches and
   // replacements that overlap, repeat and hold each other, so that every
   // way of growing, shrinking and keeping the length is met.
   struct Triple {
@@ -96,7 +97,7 @@ TEST(ReplaceInString, KeepCaseGivesWhatTheScanByInsertionGives) {
     return s;
   };
   for (int i = 0; i < 3000; ++i) {
-    const std::string text = word(24), find = word(3), replace = word(4);
+    const std::string text = word(80), find = word(3), replace = word(4);
     String ours = text;
     ReplaceInString(ours, find, replace, 0);
     ASSERT_EQ(ours, KeepCaseByInsertion(text, find, replace))
