@@ -109,6 +109,13 @@ class FileReplacement {
  private:
   // A large file goes to the disk while it is written, every so many
   // bytes, on a thread of its own.
+  static const unsigned long long kFlushStep = 8ull << 20;
+  void Written(std::size_t size) {
+    m_nWritten += size;
+    if (m_nWritten - m_nFlushAsked < kFlushStep) return;
+    m_nFlushAsked = m_nWritten;
+    FlushSoon();
+  }
   void FlushSoon();
 
   std::string m_sPath, m_sTemp;

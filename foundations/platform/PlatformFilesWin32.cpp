@@ -197,13 +197,6 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes, std::size
   return FileReadStatus::Ok;
 }
 
-namespace {
-
-// Every so many bytes written, a flush on the thread.
-const unsigned long long kFlushStep = 8ull << 20;
-
-}  // namespace
-
 FileReplacement::FileReplacement() = default;
 FileReplacement::~FileReplacement() { Discard(); }
 
@@ -275,11 +268,7 @@ bool FileReplacement::Write(const char* lpData, std::size_t size) {
     Discard();
     return false;
   }
-  m_nWritten += size;
-  if (m_nWritten - m_nFlushAsked >= kFlushStep) {
-    m_nFlushAsked = m_nWritten;
-    FlushSoon();
-  }
+  Written(size);
   return true;
 }
 
