@@ -36,6 +36,7 @@ fi
 cmake --build "$BUILD" --target reduce >/dev/null
 
 . "$ROOT/tools/wine-env.sh"
+. "$ROOT/tools/bench-lib.sh"
 trap 'wine_env_stop; rm -rf "$WORK"' EXIT
 WORK=$(mktemp -d)
 wine_env_start "$BUILD"
@@ -51,14 +52,6 @@ else
 fi
 COUNT=$(ls "$IN"/*.jpg | wc -l)
 
-# Wall time of a command, in seconds.
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
 
 echo "== ours (Wine, one image per thread, $JOBS threads)"
 wine "$BUILD/bench/reduce/reduce.exe" "${list[@]}" "Z:$IN" "Z:$WORK/ours" | tee "$WORK/ours.txt"

@@ -29,18 +29,11 @@ fi
 BENCH=$BUILD/bench/replace/replace_bench.exe
 
 . "$ROOT/tools/wine-env.sh"
+. "$ROOT/tools/bench-lib.sh"
 WORK=$(mktemp -d)
 trap 'wine_env_stop; rm -rf "$WORK"' EXIT
 wine_env_start "$BUILD"
 
-# Wall time of a command, in seconds.
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
 
 sed_of_mode() {  # mode, file
   case $1 in

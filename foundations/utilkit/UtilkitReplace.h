@@ -8,8 +8,7 @@
 // text after an occurrence is searched from the end of that occurrence, so
 // inserted text is never searched again.
 //
-// A finder is a class with
-//   void Reset();  // before each sweep of the text
+// A finder is a class that keeps nothing from one call to the next, with
 //   // The first occurrence at or after `from` in data[0, size), or npos;
 //   // sets `with` to the replacement of that occurrence.
 //   std::size_t Next(const char* data, std::size_t size, std::size_t from,
@@ -137,7 +136,6 @@ class PlainFinder {
       }
     }
   }
-  void Reset() {}
   std::size_t Next(const char* data, std::size_t size, std::size_t from, const char*& with) {
     for (std::size_t at = m_edges.Next(data, size, from); at != kNoMatch;
          at = m_edges.Next(data, size, at + 1)) {
@@ -179,7 +177,6 @@ long long ReplaceMatches(std::string& text, std::size_t n, std::size_t m, Finder
     // point, so the text is rewritten where it is.
     char* p = &text[0];
     std::size_t in = 0, out = 0;
-    finder.Reset();
     for (std::size_t at = finder.Next(p, size, 0, with); at != kNoMatch;
          at = finder.Next(p, size, in, with)) {
       if (out != in) std::memmove(p + out, p + in, at - in);
@@ -200,7 +197,6 @@ long long ReplaceMatches(std::string& text, std::size_t n, std::size_t m, Finder
   // Growing: count first, make room at the end, move the text to the end
   // of the room and rebuild it from the front. The write point then never
   // passes the read point either.
-  finder.Reset();
   for (std::size_t at = finder.Next(text.data(), size, 0, with); at != kNoMatch;
        at = finder.Next(text.data(), size, at + n, with))
     ++count;
@@ -220,7 +216,6 @@ long long ReplaceMatches(std::string& text, std::size_t n, std::size_t m, Finder
   std::memmove(p + extra, p, size);
   const char* source = p + extra;
   std::size_t in = 0, out = 0;
-  finder.Reset();
   for (std::size_t at = finder.Next(source, size, 0, with); at != kNoMatch;
        at = finder.Next(source, size, in, with)) {
     std::memmove(p + out, source + in, at - in);
@@ -292,7 +287,6 @@ long long ReplaceStreamed(std::size_t n, std::size_t m, Finder& finder, Reader r
     std::size_t from = 0;
     const char* with = nullptr;
     if (n > 0) {
-      finder.Reset();
       for (std::size_t at = finder.Next(in, have, 0, with); at != kNoMatch;
            at = finder.Next(in, have, from, with)) {
         if (!emit(in + from, at - from) || !emit(with, m)) return kWriteFailed;

@@ -13,7 +13,8 @@
 
 namespace {
 
-// Text files above this size are refused: they are held whole in memory,
+// Text files above this size are refused: nothing kept in a text file is
+// that large, and one rewritten where it stands is held whole in memory,
 // twice while a growing replacement is made.
 const std::size_t kMaxTextFileSize = std::size_t(1) << 30;
 
@@ -54,7 +55,6 @@ class KeepCaseFinder {
       m_edges.AddLast(sForm.back());
     }
   }
-  void Reset() {}
   std::size_t Next(const char* data, std::size_t size, std::size_t from, const char*& with) {
     const std::size_t n = m_find[0].size();
     for (std::size_t at = m_edges.Next(data, size, from); at != utilkit::kNoMatch;
@@ -162,7 +162,6 @@ class WritableWhileRewritten {
 
 // Finds nothing: the text is copied as it is.
 struct NoFinder {
-  void Reset() {}
   std::size_t Next(const char*, std::size_t, std::size_t, const char*&) {
     return utilkit::kNoMatch;
   }
@@ -202,11 +201,8 @@ Rewrite RewritePiecewise(const String& sFileName, platform::FileReader& reader, 
     nResult = utilkit::ReplaceStreamed(0, 0, finder, read, write, kPieceSize);
   }
   if (nResult == utilkit::kReadFailed) {
-    // Read: a failure of the transfer, whatever the system says.
-    if (platform::FileErrorKindOf(platform::LastError()) == platform::FileErrorKind::Memory)
-      CONSOLETRACE_FAILED("!(lpByte)");
-    else
-      CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
+    // The file was open: whatever the system says, the transfer failed.
+    CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
     return Rewrite::ReadFailed;
   }
   if (nResult == utilkit::kNoMemory) {

@@ -7,33 +7,10 @@
 #include <random>
 #include <string>
 
-#include "CaseFold.h"
+#include "PlainReplace.h"
 #include "UtilkitReplace.h"
 
 namespace {
-
-// The plain scan: at each position, an occurrence is replaced and the scan
-// goes on behind it; otherwise the byte is kept.
-std::string Plain(const std::string& text, const std::string& find, const std::string& with,
-                  bool bIgnoreCase, long long& count) {
-  std::string out;
-  count = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    bool bHit = text.size() - at >= find.size();
-    for (std::size_t k = 0; bHit && k < find.size(); ++k)
-      bHit = bIgnoreCase ? casefold::Lower(text[at + k]) == casefold::Lower(find[k])
-                         : text[at + k] == find[k];
-    if (bHit) {
-      out += with;
-      at += find.size();
-      ++count;
-    } else {
-      out += text[at++];
-    }
-  }
-  return out;
-}
 
 std::string RandomText(std::mt19937& rng, std::size_t size) {
   // Few letters, so that occurrences and near misses abound; a zero byte
@@ -63,7 +40,8 @@ TEST(UtilkitReplace, InPlaceSweepGivesThePlainScan) {
   for (int i = 0; i < 4000; ++i) {
     const Draw d = RandomDraw(rng);
     long long expected = 0;
-    const std::string want = Plain(d.text, d.find, d.with, d.bIgnoreCase, expected);
+    const std::string want =
+        testsupport::PlainReplace(d.text, d.find, d.with, d.bIgnoreCase, expected);
     std::string text = d.text;
     utilkit::PlainFinder finder(d.find, d.with, d.bIgnoreCase);
     EXPECT_EQ(utilkit::ReplaceMatches(text, d.find.size(), d.with.size(), finder), expected);
@@ -76,7 +54,8 @@ TEST(UtilkitReplace, PiecewiseGivesTheSameWhateverThePieces) {
   for (int i = 0; i < 3000; ++i) {
     const Draw d = RandomDraw(rng);
     long long expected = 0;
-    const std::string want = Plain(d.text, d.find, d.with, d.bIgnoreCase, expected);
+    const std::string want =
+        testsupport::PlainReplace(d.text, d.find, d.with, d.bIgnoreCase, expected);
     // Pieces of one byte up to more than the whole; reads of any size.
     const std::size_t chunk = 1 + rng() % 20;
     std::size_t pos = 0;
@@ -123,7 +102,8 @@ TEST(UtilkitReplace, PiecewiseReportsReadAndWriteFailures) {
     return static_cast<long long>(take);
   };
   auto failingWrite = [](const char*, std::size_t) { return false; };
-  EXPECT_EQ(utilkit::ReplaceStreamed(1, 1, finder, read, failingWrite, piece), utilkit::kWriteFailed);
+  EXPECT_EQ(utilkit::ReplaceStreamed(1, 1, finder, read, failingWrite, piece),
+            utilkit::kWriteFailed);
 }
 
 }  // namespace

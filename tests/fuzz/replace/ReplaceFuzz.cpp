@@ -9,36 +9,12 @@
 #include <cstdint>
 #include <string>
 
-#include "CaseFold.h"
 #include "FuzzSupport.h"
+#include "PlainReplace.h"
 #include "UtilkitReplace.h"
 #include "UtilkitString.h"
 
 using fuzzsupport::Show;
-
-namespace {
-
-std::string Plain(const std::string& text, const std::string& find, const std::string& with,
-                  bool bIgnoreCase, long long& count) {
-  std::string out;
-  count = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    bool bHit = text.size() - at >= find.size();
-    for (std::size_t k = 0; bHit && k < find.size(); ++k)
-      bHit = bIgnoreCase ? casefold::Lower(text[at + k]) == casefold::Lower(find[k])
-                         : text[at + k] == find[k];
-    if (bHit) {
-      out += with;
-      at += find.size();
-      ++count;
-    } else {
-      out += text[at++];
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
@@ -51,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(bytes + 3 + nFind + nWith, size - 3 - nFind - nWith);
 
   long long expected = 0;
-  const std::string want = Plain(text, find, with, bIgnoreCase, expected);
+  const std::string want = testsupport::PlainReplace(text, find, with, bIgnoreCase, expected);
 
   String whole = text;
   const int count = bIgnoreCase ? whole.ireplaceall(find, with) : whole.replaceall(find, with);

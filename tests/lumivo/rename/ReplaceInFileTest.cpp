@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,6 +202,41 @@ class Unreplaceable {
   std::string m_path;
   bool m_bHeld = false;
 };
+
+#ifndef _WIN32
+// A write that fails half-way: the process may make no file larger than a
+// megabyte, so the new text's second piece is refused. The text keeps
+// every byte and its read-only attribute, and nothing of ours is left.
+TEST_F(ReplaceInFileTest, AWriteThatFailsHalfWayLeavesTheFileAsItWas) {
+  std::string text;
+  while (text.size() < (std::size_t(3) << 20)) text += "Photo photo PHOTO\r\n";
+  const std::string file = PathOf("long.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, text));
+  testsupport::MakeReadOnly(file);
+  lumivotest::ErrorBoxes boxes;
+  rlimit saved = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small = {rlim_t(1) << 20, saved.rlim_max};
+  void (*savedSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool bDone = ReplaceInFile(file, "Photo", "Image", REPLACEMODE_KEEPCASE);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_FALSE(bDone);
+  EXPECT_TRUE(testsupport::FileBytes(file) == text);
+  EXPECT_TRUE(platform::FileAttributes(file.c_str()) & platform::kFileAttributeReadOnly);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Impossible d'enregistrer le fichier " + file +
+                                                     "\nV\xE9rifiez les droits d'\xE9"
+                                                     "criture."}));
+  const std::vector<std::string> failures = boxes.console().failures();
+  ASSERT_GE(failures.size(), 2u);
+  EXPECT_EQ(failures[failures.size() - 2],
+            "RenameAndReplace : !(file.WriteBuffer((unsigned char*)sFileContent.c_str(), "
+            "sFileContent.length()))");
+  EXPECT_EQ(failures.back(), "RenameAndReplace : WriteStringFile(sFileName, sFileContent)");
+  EXPECT_EQ(Read().size(), 1u);
+}
+#endif
 
 TEST_F(ReplaceInFileTest, AFileThatCannotBeReplacedKeepsItsBytesAndShowsTheBox) {
   const std::string file = PathOf("kept.txt");
