@@ -1,12 +1,15 @@
-// What the plug-in may do with a path: its internal type from the user's
-// TypesList (TypeExtensionInfos) and the file system, and the type shared
-// by a selection. The image library's format number for an extension,
-// GetImageFormat, is the image layer's own (ImageFormat.h).
+// What the plug-in may do with a path and what it does with pictures: the
+// internal type of a path from the user's TypesList (TypeExtensionInfos)
+// and the file system, the type shared by a selection, and the conversions
+// of the image commands. The image library's format number for an
+// extension, GetImageFormat, is the image layer's own (ImageFormat.h).
 #pragma once
 
 #include <vector>
 
 #include "ImageFormat.h"
+#include "LumivoTavex.h"
+#include "Platform.h"
 #include "UtilkitString.h"
 
 // The internal types of a path.
@@ -25,3 +28,84 @@ int GetFileType(const char* lpszPath);
 // The type every path of the selection has; 0 for an empty selection, when
 // the types differ, or when any path has type 0.
 int GetSelectionType(const std::vector<String>& vPaths);
+
+// --- Conversions -------------------------------------------------------------
+
+// One conversion request: the menu command sets bExtract and iAngle,
+// RunMenuAction the rest from the settings.
+struct MENUACTIONINFO {
+  BOOL bExtract;       // BMP files instead of JPEG
+  int iAngle;          // 0, 90 (clockwise) or -90 (anticlockwise)
+  BOOL bWorkWithCopy;  // a new file beside the source, the source left alone
+  String sPrefix;      // before the output name (copy mode only)
+  String sSuffix;      // after the output name, before its extension (copy mode only)
+  BOOL bDoBackup;      // overwrite mode: the source kept as its path + ".bak"
+  int iQuality;        // JPEG quality, 0 to 100
+  BOOL bResize;        // resampled to the profile size
+  int iWidth;          // profile size in pixels; 0 follows the picture's proportions
+  int iHeight;
+};
+
+// One file (or folder) for a worker thread, which frees it.
+struct REDUCEJOB {
+  LUMIVOWINDOW hwndOwner;  // always null: the message boxes have no owner
+  String sPath;
+  const MENUACTIONINFO* lpMenuActionInfo;  // shared by every job of a conversion
+};
+
+// Converts one file as the request says: loaded (a JPEG at the reduced
+// size the profile allows), rotated or resampled, saved under the name the
+// copy rules give, beside the source (copy mode) or in its place
+// (overwrite mode, the source kept as ".bak" when asked). A file that
+// cannot be read or written asks Abort, Retry or Ignore. 1 when the file
+// was written or the user chose Ignore, 0 when the user chose Abort.
+int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* lpMenuActionInfo);
+
+// Appends every file below the folder to vFiles, depth first in listing
+// order, each folder's whole listing read before anything below it is
+// looked at. A folder that cannot be listed asks Abort, Retry or Ignore
+// (Ignore leaves it out). 1 when the walk went through, 0 on Abort.
+int CollectFolderFiles(LUMIVOWINDOW hOwner, const String& sFolder, std::vector<String>& vFiles);
+
+// Converts every file below the folder (CollectFolderFiles, then ReduceFile
+// on each in turn); the files this conversion writes are never offered.
+// 1 to go on, 0 when the user chose Abort.
+int ReduceFolder(LUMIVOWINDOW hOwner, const String& sFolder,
+                 const MENUACTIONINFO* lpMenuActionInfo);
+
+// The size a picture of size `source` is resampled to for a profile of
+// iWidth x iHeight: that size when both are given (stretched), the other
+// side in proportion when one is 0, (0, 0) when both are.
+SIZE CompleteSize(SIZE source, int iWidth, int iHeight);
+
+// The size fitted into a box (proportions kept, never enlarged).
+SIZE FitInSize(SIZE size, WORD wMaxWidth, WORD wMaxHeight);
+
+#ifdef _WIN32
+// Runs one conversion over the selected paths: the profile chooser, the
+// request filled from the profile row and the copy rules, the folders
+// expanded into their files, then one worker thread per file, at most one
+// per processor (and 64), behind a progress window pumped every 100 ms.
+// Closing that window or Abort in a file's box stops dispatching; files
+// already started finish. 1 when the conversion ran, 0 when the chooser
+// was cancelled or the copy rules were refused.
+int RunMenuAction(HWND hOwner, const std::vector<String>& vPaths,
+                  MENUACTIONINFO* lpMenuActionInfo);
+
+// The dispatch itself: the files (no folder expected, though one is
+// converted whole) handed to at most dwWorkers threads at once, behind the
+// progress window. RunMenuAction gives it the processor count.
+void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles,
+                        const MENUACTIONINFO& info, DWORD dwWorkers);
+
+// A worker thread's body: the job's path converted (a folder with
+// ReduceFolder, a file with ReduceFile), the job freed; the result is the
+// thread's exit code. 0 for a null job.
+DWORD WINAPI ReduceThread(LPVOID lpJob);
+
+// Makes the picture the desktop wallpaper: stretched to the screen, saved
+// as "LumivoWallpaper.bmp" in the Vantoro folder of the user's local
+// application data, and installed. False, with the error box, when the
+// picture cannot be read or the file written.
+bool SetWallpaper(HWND hOwner, const String& sPath);
+#endif

@@ -4,8 +4,6 @@
 #include "LumivoModule.h"
 #include "LumivoTavex.h"
 
-HINSTANCE LumivoInstance = nullptr;
-
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
   switch (dwReason) {
     case DLL_PROCESS_ATTACH:

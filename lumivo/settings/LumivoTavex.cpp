@@ -374,15 +374,33 @@ bool SameConversions(const char* lpszFormat, const char* lpszOther) {
   return Conversions(lpszFormat) == Conversions(lpszOther);
 }
 
-void ShowErrorFormat(LUMIVOWINDOW hOwner, const char* lpszFormat, ...) {
-  if (!lpszFormat) return;
+namespace {
+
+String LangFormatV(const char* lpszFormat, va_list args) {
   const String sTranslated = GetLangString(lpszFormat);
   const char* lpszUsed =
       SameConversions(sTranslated.c_str(), lpszFormat) ? sTranslated.c_str() : lpszFormat;
-  va_list args;
-  va_start(args, lpszFormat);
   String sText;
   sText.vformat(lpszUsed, args);
+  return sText;
+}
+
+}  // namespace
+
+String LangFormat(const char* lpszFormat, ...) {
+  if (!lpszFormat) return String();
+  va_list args;
+  va_start(args, lpszFormat);
+  String sText = LangFormatV(lpszFormat, args);
+  va_end(args);
+  return sText;
+}
+
+void ShowErrorFormat(LUMIVOWINDOW hOwner, const char* lpszFormat, ...) {
+  if (!lpszFormat) return;
+  va_list args;
+  va_start(args, lpszFormat);
+  const String sText = LangFormatV(lpszFormat, args);
   va_end(args);
   ShowError(hOwner, sText);
 }

@@ -33,6 +33,23 @@ typedef HWND LUMIVOWINDOW;
 // Builds both trees for the module (its settings file is the module path
 // with ".INI" in place of its extension); see StorageInitForModule.
 bool StorageInit(HINSTANCE hInstance);
+
+// The options dialog on RootStorage: a navigation tree over its pages and a
+// sizing frame. OK writes RootStorage to the settings file and rebuilds
+// TypeExtensionInfos; Cancel leaves the trees as they were and writes
+// nothing. Always true.
+bool StorageConfigure(HWND hOwner);
+
+// The profile chooser on ProfileStorage, shown before a conversion unless
+// PressShiftForProfile is on and the Shift key is up. OK writes
+// ProfileStorage to the settings file. False when the user cancelled it
+// (or it could not be shown); true otherwise, also when it was not shown.
+bool ProfileTavex(HWND hOwner);
+
+// The rename-and-replace dialog, then the rename engine on every selected
+// path in order. Its four values are kept for the life of the process.
+// Always true.
+bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<String>& vPaths);
 #else
 typedef void* LUMIVOWINDOW;
 #endif
@@ -73,11 +90,28 @@ void LoadTypeExtensionInfos();
 // error icon and an OK button (on POSIX, a red console line).
 void ShowError(LUMIVOWINDOW hOwner, const String& sText);
 
-// The error box of a message made from a format: the format's translation
-// when it has the same conversions as the format itself (a damaged
-// language file then cannot make a bad format), else the format; filled
-// with the arguments, then shown with ShowError.
+// A message made from a format: the format's translation when it has the
+// same conversions as the format itself (a damaged language file then
+// cannot make a bad format), else the format; filled with the arguments.
+String LangFormat(const char* lpszFormat, ...) UTILKIT_PRINTF(1, 2);
+
+// The error box of a message made from a format as LangFormat makes it,
+// shown with ShowError.
 void ShowErrorFormat(LUMIVOWINDOW hOwner, const char* lpszFormat, ...) UTILKIT_PRINTF(2, 3);
+
+// The answers of AskAbortRetryIgnore, numbered as the system's message box
+// numbers them.
+enum : int {
+  LUMIVOANSWER_ABORT = 3,
+  LUMIVOANSWER_RETRY = 4,
+  LUMIVOANSWER_IGNORE = 5,
+};
+
+// The text, as it is, in a message box titled "Vantoro" with the
+// exclamation icon and the buttons Abort, Retry and Ignore; the button
+// chosen (Abort when the box cannot be shown). On POSIX a red console line
+// and Ignore.
+int AskAbortRetryIgnore(LUMIVOWINDOW hOwner, const String& sText);
 
 // Whether two printf formats take the same conversions in the same order
 // (flags, widths and lengths included; "%%" is no conversion).
