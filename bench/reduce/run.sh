@@ -7,7 +7,9 @@
 # COUNT photo-like 4000x3000 JPEGs (default 40) are generated first, or the
 # .jpg files of FOLDER are used (their times are then listed one by one).
 # Each is reduced to 1024x768 at quality 60, ours through the reduced-size
-# load. Then the thumbnail figure: a 6000x4000 JPEG loaded for a 128x128
+# load; then by the plug-in's own conversion (RunMenuAction, progress window
+# on, chooser off), once as a selection of files and once as one selected
+# folder, with the progress window's repaint times. Then the thumbnail figure: a 6000x4000 JPEG loaded for a 128x128
 # thumbnail, with and without an EXIF thumbnail.
 # vipsthumbnail and ImageMagick run one process per file, as many at once
 # as there are cores. Installs libvips-tools and imagemagick when missing
@@ -33,7 +35,7 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   "$ROOT/tools/bootstrap"
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/tools/mingw-toolchain.cmake" >/dev/null
 fi
-cmake --build "$BUILD" --target reduce >/dev/null
+cmake --build "$BUILD" --target reduce menu_action >/dev/null
 
 . "$ROOT/tools/wine-env.sh"
 . "$ROOT/tools/bench-lib.sh"
@@ -58,6 +60,12 @@ wine "$BUILD/bench/reduce/reduce.exe" "${list[@]}" "Z:$IN" "Z:$WORK/ours" | tee 
 ours=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/ours.txt")
 ours_process=$(timed sh -c "wine '$BUILD/bench/reduce/reduce.exe' 'Z:$IN' 'Z:$WORK/ours2' >/dev/null")
 
+echo "== the plug-in's conversion (RunMenuAction, progress window on, $JOBS cores)"
+mkdir -p "$WORK/menu"
+(cd "$BUILD" && wine menu_action.exe "Z:$IN" "Z:$WORK/menu") | tee "$WORK/menu.txt"
+menu_files=$(sed -n 's/^selection of files: \([0-9.]*\) s.*/\1/p' "$WORK/menu.txt")
+menu_folder=$(sed -n 's/^one selected folder: \([0-9.]*\) s.*/\1/p' "$WORK/menu.txt")
+
 echo "== vipsthumbnail, one process per file, $JOBS at once"
 mkdir -p "$WORK/vips"
 vips=$(timed sh -c "ls '$IN'/*.jpg | xargs -P $JOBS -I{} '$VIPS' {} --size 1024x768 -o '$WORK/vips/%s.jpg[Q=60]'")
@@ -79,9 +87,15 @@ row() {  # name, seconds[, "ours"]: images per second and our throughput over th
 }
 row "ours (inside the process)" "$ours" ours
 row "ours (whole process, with Wine)" "$ours_process" ours
+row "RunMenuAction, selection of files" "$menu_files" ours
+row "RunMenuAction, one selected folder" "$menu_folder" ours
 row "vipsthumbnail" "$vips"
 row "ImageMagick" "$magick"
 row "ImageMagick with jpeg:size" "$magick_size"
+
+echo "== the plug-in's conversion against vipsthumbnail (throughput ratio, goal >= 1.00)"
+awk -v v="$vips" -v f="$menu_files" -v d="$menu_folder" \
+  'BEGIN { printf "selection of files   %.2f\none selected folder  %.2f\n", v / f, v / d }'
 
 echo "== thumbnail figure (Wine, one thread)"
 wine "$BUILD/bench/reduce/reduce.exe" --thumbnail "Z:$WORK/thumbnail"

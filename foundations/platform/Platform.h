@@ -116,6 +116,11 @@ bool OpenConsole();
 // long it is; empty, with the system error code set, when the system
 // cannot give it.
 std::string ModuleFileName(HMODULE hModule);
+
+// The user's local application data folder (where a program keeps what
+// belongs to this user on this machine), without a final separator; empty,
+// with the system error code set, when the system cannot give it.
+std::string LocalAppDataFolder();
 #endif
 
 // Grows a client rectangle into the window rectangle of a window of that

@@ -173,6 +173,10 @@ bool MoveEntry(const char* lpszFrom, const char* lpszTo);
 // A copy that fails half-way leaves nothing at the target.
 bool CopyFileNew(const char* lpszFrom, const char* lpszTo);
 
+// Deletes a file (never a folder), as DeleteFileA. False, with the system
+// error code set, when nothing was deleted.
+bool RemoveFile(const char* lpszPath);
+
 // Makes one folder, as CreateDirectoryA without security attributes: false
 // when it exists or its parent is missing.
 bool CreateFolder(const char* lpszPath);

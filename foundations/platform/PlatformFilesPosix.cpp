@@ -431,6 +431,20 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
   return true;
 }
 
+bool RemoveFile(const char* lpszPath) {
+  if (!lpszPath) {
+    errno = EINVAL;
+    return false;
+  }
+  struct stat st;
+  if (::lstat(lpszPath, &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  return ::unlink(lpszPath) == 0;
+}
+
 bool CreateFolder(const char* lpszPath) {
   if (!lpszPath) {
     errno = EINVAL;

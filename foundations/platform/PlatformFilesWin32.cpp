@@ -1,5 +1,6 @@
 // Whole-file reads and atomic replacement with the Win32 file API.
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -76,6 +77,11 @@ std::string FullPathOf(const char* lpszPath) {
 }
 
 // Whether the file may be deleted now; the system's error when not.
+std::mutex& ReplacementLock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 bool CanDelete(const char* lpszPath) {
   FileHandle file(CreateFileA(lpszPath, DELETE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -294,6 +300,12 @@ bool FileReplacement::Commit() {
     Discard();
     return false;
   }
+  // One replacement at a time in the process: two writers of one target
+  // (two pictures converted to one name) then each put a whole file there,
+  // the last one staying, where the system's replacement steps of both
+  // would otherwise interleave and strand the old file under a name of
+  // its own.
+  std::lock_guard<std::mutex> lock(ReplacementLock());
   if (!m_bExists) {
     if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -461,6 +473,14 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
   }
   if (!WithinPathLimit(lpszTo)) return false;
   return CopyFileA(lpszFrom, lpszTo, TRUE) != FALSE;
+}
+
+bool RemoveFile(const char* lpszPath) {
+  if (!lpszPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return DeleteFileA(lpszPath) != FALSE;
 }
 
 bool CreateFolder(const char* lpszPath) {

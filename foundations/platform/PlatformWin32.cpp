@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "Platform.h"
+// After windows.h, which Platform.h includes.
+#include <shlobj.h>
 
 namespace platform {
 
@@ -77,6 +79,19 @@ std::string ModuleFileName(HMODULE hModule) {
     }
     sPath.resize(sPath.size() * 2);
   }
+}
+
+std::string LocalAppDataFolder() {
+  char szPath[MAX_PATH] = "";
+  const HRESULT hr =
+      SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szPath);
+  if (FAILED(hr)) {
+    SetLastError(HRESULT_CODE(hr) ? static_cast<DWORD>(HRESULT_CODE(hr)) : ERROR_PATH_NOT_FOUND);
+    return std::string();
+  }
+  std::string sPath(szPath);
+  while (!sPath.empty() && (sPath.back() == '\\' || sPath.back() == '/')) sPath.pop_back();
+  return sPath;
 }
 
 void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int /*dpi*/) {

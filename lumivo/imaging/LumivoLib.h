@@ -53,6 +53,12 @@ struct REDUCEJOB {
   const MENUACTIONINFO* lpMenuActionInfo;  // shared by every job of a conversion
 };
 
+// Fills the request from the settings: JPEGQuality and the copy rules of
+// ProfileStorage, then, unless it rotates, the quality and size of the
+// profile row ProfileReference names (none: JPEGQuality, no resize). False,
+// with the error box, when copy mode has neither prefix nor suffix.
+bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo);
+
 // Converts one file as the request says: loaded (a JPEG at the reduced
 // size the profile allows), rotated or resampled, saved under the name the
 // copy rules give, beside the source (copy mode) or in its place
@@ -89,14 +95,13 @@ SIZE FitInSize(SIZE size, WORD wMaxWidth, WORD wMaxHeight);
 // Closing that window or Abort in a file's box stops dispatching; files
 // already started finish. 1 when the conversion ran, 0 when the chooser
 // was cancelled or the copy rules were refused.
-int RunMenuAction(HWND hOwner, const std::vector<String>& vPaths,
-                  MENUACTIONINFO* lpMenuActionInfo);
+int RunMenuAction(HWND hOwner, const std::vector<String>& vPaths, MENUACTIONINFO* lpMenuActionInfo);
 
 // The dispatch itself: the files (no folder expected, though one is
 // converted whole) handed to at most dwWorkers threads at once, behind the
 // progress window. RunMenuAction gives it the processor count.
-void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles,
-                        const MENUACTIONINFO& info, DWORD dwWorkers);
+void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles, const MENUACTIONINFO& info,
+                        DWORD dwWorkers);
 
 // A worker thread's body: the job's path converted (a folder with
 // ReduceFolder, a file with ReduceFile), the job freed; the result is the

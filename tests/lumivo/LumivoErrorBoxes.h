@@ -1,9 +1,12 @@
-// The plug-in's error boxes while a test runs: on Windows every message box
-// titled "Vantoro" is answered with OK by a thread of ours as soon as it
-// shows, its text kept; elsewhere the same texts are the red console lines
-// ShowError writes. texts() gives them in order, in both builds.
+// The plug-in's message boxes while a test runs: on Windows every message
+// box titled "Vantoro" is answered by a thread of ours as soon as it shows
+// (OK, or the button the answer function gives for its text), its text
+// kept; elsewhere the same texts are the red console lines the plug-in
+// writes instead (and its Abort/Retry/Ignore questions answer Ignore).
+// texts() gives them in order, in both builds.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,21 +23,26 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #endif
 
 namespace lumivotest {
 
+// The button that answers a box, by its text.
+typedef std::function<int(const std::string&)> BoxAnswer;
+
 class ErrorBoxes {
  public:
 #ifdef _WIN32
-  ErrorBoxes() : m_thread([this] { Run(); }) {}
+  explicit ErrorBoxes(BoxAnswer answer = nullptr)
+      : m_answer(std::move(answer)), m_thread([this] { Run(); }) {}
   ~ErrorBoxes() { Stop(); }
   std::vector<std::string> texts() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_texts;
   }
 #else
-  ErrorBoxes() = default;
+  explicit ErrorBoxes(BoxAnswer = nullptr) {}
   // The console has them in the OEM code page: back to the ANSI one.
   std::vector<std::string> texts() const {
     std::vector<std::string> result = m_console.shown();
@@ -73,7 +81,7 @@ class ErrorBoxes {
           std::lock_guard<std::mutex> lock(m_mutex);
           m_texts.push_back(szText);
         }
-        PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+        PostMessageA(hBox, WM_COMMAND, m_answer ? m_answer(szText) : IDOK, 0);
         // One answer per box: wait for it to go.
         for (int i = 0; i < 500 && IsWindow(hBox) && !m_bStop; ++i) Sleep(5);
       }
@@ -100,6 +108,7 @@ class ErrorBoxes {
         reinterpret_cast<LPARAM>(&hFound));
     return hFound;
   }
+  BoxAnswer m_answer;
   std::atomic<bool> m_bStop{false};
   std::mutex m_mutex;
   std::vector<std::string> m_texts;

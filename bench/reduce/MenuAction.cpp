@@ -1,0 +1,199 @@
+// The plug-in's own conversion over a batch, as the menu runs it: the
+// profile chooser off (its Shift rule), the progress window on, a profile
+// of 1024x768 at quality 60, copies beside the sources.
+//
+//   menu_action IN WORK        converts IN\*.jpg twice: as a selection of
+//                              files and as one selected folder (copies of
+//                              IN made in WORK first)
+//   menu_action --smoke COUNT WORK
+//                              the same on COUNT (at most 64) small
+//                              generated pictures, checking that every
+//                              output is there
+//
+// Prints the wall time and images per second of each run, and how fast the
+// progress window repaints meanwhile: a thread invalidates it every 20 ms
+// and measures until it has been painted again (the worst and the 95th
+// percentile, in milliseconds).
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CxImage.h"
+#include "JpegTestFiles.h"
+#include "LumivoLib.h"
+#include "LumivoTavex.h"
+#include "PlatformFiles.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+bool Copy(const std::string& sFrom, const std::string& sTo) {
+  std::string bytes;
+  return platform::ReadWholeFile(sFrom.c_str(), bytes) == platform::FileReadStatus::Ok &&
+         platform::WriteFileAtomically(sTo.c_str(), bytes.data(), bytes.size());
+}
+
+// The settings of a module in WORK: no chooser, copy mode with a suffix,
+// the profile row the batch uses.
+bool Configure(const std::string& sWork) {
+  if (!StorageInitForModule(sWork + "\\Lumivo.dll")) return false;
+  TavexGet(RootStorage, "PressShiftForProfile")->FromString("1");
+  TavexGet(ProfileStorage, "WorkWithCopy")->FromString("1");
+  TavexGet(ProfileStorage, "WorkWithCopySuffix")->FromString("_Vantoro");
+  TavexDataList* lpProfiles = static_cast<TavexDataList*>(TavexGet(RootStorage, "ProfilesList"));
+  if (!lpProfiles || !lpProfiles->AddModel()) return false;
+  const int iRow = lpProfiles->GetNbItems() - 1;
+  TavexDataStorage* lpRow = lpProfiles->GetStorage(iRow);
+  TavexGet(lpRow, "ProfileName")->FromString("Ecran");
+  TavexGet(lpRow, "ProfileQuality")->FromString("60");
+  TavexGet(lpRow, "ProfileResize")->FromString("1");
+  TavexGet(lpRow, "ProfileWidth")->FromString("1024");
+  TavexGet(lpRow, "ProfileHeight")->FromString("768");
+  TavexGet(ProfileStorage, "ProfileReference")
+      ->FromString(std::to_string(lpProfiles->GetItemUid(iRow)));
+  return true;
+}
+
+// Invalidates the progress window of this process every 20 ms while it
+// shows and measures how long it takes to be painted again.
+class RepaintProbe {
+ public:
+  RepaintProbe() : m_thread([this] { Run(); }) {}
+  ~RepaintProbe() { Stop(); }
+  void Stop() {
+    m_bStop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  std::vector<double> latencies() const { return m_vLatencies; }
+
+ private:
+  static HWND Window() {
+    HWND hFound = nullptr;
+    EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+          DWORD dwProcess = 0;
+          GetWindowThreadProcessId(hWnd, &dwProcess);
+          char szTitle[64] = "";
+          GetWindowTextA(hWnd, szTitle, sizeof szTitle);
+          if (dwProcess != GetCurrentProcessId() || !IsWindowVisible(hWnd) ||
+              std::string(szTitle).find("Veuillez patienter") == std::string::npos)
+            return TRUE;
+          *reinterpret_cast<HWND*>(lParam) = hWnd;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&hFound));
+    return hFound;
+  }
+  void Run() {
+    while (!m_bStop) {
+      Sleep(20);
+      HWND hWnd = Window();
+      if (!hWnd) continue;
+      InvalidateRect(hWnd, nullptr, FALSE);
+      const Clock::time_point start = Clock::now();
+      while (!m_bStop && IsWindow(hWnd) && GetUpdateRect(hWnd, nullptr, FALSE)) Sleep(1);
+      if (IsWindow(hWnd) && !m_bStop) m_vLatencies.push_back(Seconds(start, Clock::now()) * 1000.0);
+    }
+  }
+
+  std::atomic<bool> m_bStop{false};
+  std::vector<double> m_vLatencies;
+  std::thread m_thread;
+};
+
+// One conversion timed; its figures printed under the name.
+bool Run(const char* lpszName, const std::vector<String>& vSelection, std::size_t nImages) {
+  RepaintProbe probe;
+  MENUACTIONINFO info = {};
+  const Clock::time_point start = Clock::now();
+  const int iResult = RunMenuAction(nullptr, vSelection, &info);
+  const double dSeconds = Seconds(start, Clock::now());
+  probe.Stop();
+  std::vector<double> v = probe.latencies();
+  std::sort(v.begin(), v.end());
+  const double dWorst = v.empty() ? 0 : v.back();
+  const double dP95 = v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 95 / 100)];
+  std::printf("%s: %.3f s, %.2f images/s; repaint worst %.1f ms, p95 %.1f ms (%zu probes)\n",
+              lpszName, dSeconds, static_cast<double>(nImages) / dSeconds, dWorst, dP95, v.size());
+  return iResult == 1;
+}
+
+// The .jpg files of a folder, by name.
+std::vector<std::string> Jpegs(const std::string& sFolder) {
+  std::vector<std::string> vNames, vJpegs;
+  platform::ListFolder(sFolder.c_str(), vNames);
+  for (const std::string& sName : vNames)
+    if (sName.size() > 4 && String(sName.substr(sName.size() - 4)).strcmpi(".jpg"))
+      vJpegs.push_back(sName);
+  std::sort(vJpegs.begin(), vJpegs.end());
+  return vJpegs;
+}
+
+int Batch(const std::string& sIn, const std::string& sWork, bool bCheck) {
+  const std::vector<std::string> vNames = Jpegs(sIn);
+  if (vNames.empty() || !Configure(sWork)) return 1;
+  const std::string sFiles = sWork + "\\files", sFolder = sWork + "\\folder";
+  platform::CreateFolder(sFiles.c_str());
+  platform::CreateFolder(sFolder.c_str());
+  std::vector<String> vSelection;
+  for (const std::string& sName : vNames) {
+    if (!Copy(sIn + "\\" + sName, sFiles + "\\" + sName) ||
+        !Copy(sIn + "\\" + sName, sFolder + "\\" + sName))
+      return 1;
+    vSelection.push_back(sFiles + "\\" + sName);
+  }
+  bool bOk = Run("selection of files", vSelection, vNames.size());
+  bOk = Run("one selected folder", {sFolder}, vNames.size()) && bOk;
+  if (bCheck) {
+    for (const std::string& sName : vNames) {
+      const std::string sOutput = sName.substr(0, sName.size() - 4) + "_Vantoro.jpg";
+      for (const std::string& sDir : {sFiles, sFolder}) {
+        CXIMAGESOURCEINFO info = {};
+        if (!CxImage::ReadInfo((sDir + "\\" + sOutput).c_str(), CXIMAGE_FORMAT_JPG, info) ||
+            info.dwWidth != 1024 || info.dwHeight != 768) {
+          std::printf("missing or wrong: %s\\%s\n", sDir.c_str(), sOutput.c_str());
+          bOk = false;
+        }
+      }
+    }
+  }
+  StorageExit();
+  return bOk ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 3 && args[0] == "--smoke") {
+    const std::string sIn = args[2] + "\\in";
+    platform::CreateFolder(args[2].c_str());
+    platform::CreateFolder(sIn.c_str());
+    // What an earlier run left goes first.
+    for (const char* lpszSub : {"\\in\\", "\\files\\", "\\folder\\"})
+      for (int i = 0; i < 64; ++i)
+        for (const char* lpszSuffix : {".jpg", "_Vantoro.jpg"})
+          platform::RemoveFile((args[2] + lpszSub + "p" + std::to_string(i) + lpszSuffix).c_str());
+    for (int i = 0; i < std::min(std::atoi(args[1].c_str()), 64); ++i) {
+      const std::string jpeg = imagetest::MakeJpeg(1600, 1200, imagetest::Scene);
+      const std::string sPath = sIn + "\\p" + std::to_string(i) + ".jpg";
+      if (!platform::WriteFileAtomically(sPath.c_str(), jpeg.data(), jpeg.size())) return 1;
+    }
+    return Batch(sIn, args[2], true);
+  }
+  if (args.size() == 2) return Batch(args[0], args[1], false);
+  std::fprintf(stderr, "usage: menu_action IN WORK | menu_action --smoke COUNT WORK\n");
+  return 2;
+}

@@ -1,0 +1,339 @@
+// One file or one folder converted as a request says: the output names of
+// the copy rules, the backup of overwrite mode, the profile's size, and
+// what the user is asked when a file cannot be read or written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "CxImage.h"
+#include "ImageTestFiles.h"
+#include "JpegTestFiles.h"
+#include "LumivoErrorBoxes.h"
+#include "LumivoLib.h"
+#include "LumivoSettingsFixture.h"
+#include "PlatformFiles.h"
+#include "TestSupport.h"
+
+using lumivotest::ErrorBoxes;
+using lumivotest::PluginSettings;
+using testsupport::FileBytes;
+using testsupport::FileExists;
+using testsupport::WriteBytes;
+
+namespace {
+
+enum Command { REDUCE, EXTRACT, ROTATE_RIGHT, ROTATE_LEFT };
+
+MENUACTIONINFO Request(Command command, bool bCopy, const char* lpszPrefix, const char* lpszSuffix,
+                       bool bBackup) {
+  MENUACTIONINFO info = {};
+  info.bExtract = command == EXTRACT;
+  info.iAngle = command == ROTATE_RIGHT ? 90 : command == ROTATE_LEFT ? -90 : 0;
+  info.bWorkWithCopy = bCopy;
+  info.sPrefix = lpszPrefix;
+  info.sSuffix = lpszSuffix;
+  info.bDoBackup = bBackup;
+  info.iQuality = 60;
+  return info;
+}
+
+std::string Kind(const std::string& bytes) {
+  if (bytes.compare(0, 2, "\xFF\xD8") == 0) return "jpg";
+  if (bytes.compare(0, 2, "BM") == 0) return "bmp";
+  if (bytes.compare(0, 4, "\x89PNG") == 0) return "png";
+  return bytes.empty() ? "none" : "other";
+}
+
+// The size of the picture a file holds, "" when it holds none.
+std::string SizeOf(const std::string& sPath) {
+  CXIMAGESOURCEINFO info = {};
+  if (!CxImage::ReadInfo(sPath.c_str(), 0, info)) return "";
+  return std::to_string(info.dwWidth) + "x" + std::to_string(info.dwHeight);
+}
+
+// A temporary folder of pictures with the plug-in's settings.
+class Conversion : public PluginSettings {
+ protected:
+  void SetUp() override { ASSERT_TRUE(InitWith("")); }
+  std::string Path(const std::string& sName) const { return m_files.file(sName); }
+  // The names the folder holds, sorted.
+  std::vector<std::string> Names(const std::string& sSub = "") const {
+    std::vector<std::string> vNames;
+    platform::ListFolder(sSub.empty() ? m_files.path().c_str() : Path(sSub).c_str(), vNames);
+    std::sort(vNames.begin(), vNames.end());
+    return vNames;
+  }
+  std::string Png(int iWidth = 64, int iHeight = 48) const {
+    return imagetest::MakePng(iWidth, iHeight, 2, imagetest::UniqueColour);
+  }
+
+  testsupport::TempDir m_files;
+};
+
+// Every naming rule on the source Plage.PNG: where the output goes, in
+// which format, and what becomes of the source.
+TEST_F(Conversion, OutputNamesFollowTheCopyRules) {
+  struct Case {
+    Command command;
+    bool bCopy;
+    const char *lpszPrefix, *lpszSuffix;
+    bool bBackup;
+    const char* lpszOutput;
+    const char* lpszKind;
+    const char* lpszSize;
+    std::vector<std::string> names;  // the folder afterwards
+    bool bSourceKept;                // Plage.PNG, or its backup, holds the source
+  } const cases[] = {
+      {REDUCE,
+       true,
+       "",
+       "_Vantoro",
+       false,
+       "Plage_Vantoro.jpg",
+       "jpg",
+       "64x48",
+       {"Plage.PNG", "Plage_Vantoro.jpg"},
+       true},
+      {EXTRACT,
+       true,
+       "mini_",
+       "",
+       false,
+       "mini_Plage.bmp",
+       "bmp",
+       "64x48",
+       {"Plage.PNG", "mini_Plage.bmp"},
+       true},
+      {REDUCE,
+       false,
+       "",
+       "",
+       true,
+       "Plage.jpg",
+       "jpg",
+       "64x48",
+       {"Plage.PNG.bak", "Plage.jpg"},
+       true},
+      {REDUCE, false, "pre_", "_post", false, "Plage.jpg", "jpg", "64x48", {"Plage.jpg"}, false},
+#ifdef _WIN32  // PNG files are written by the system's encoder
+      {ROTATE_RIGHT,
+       true,
+       "",
+       "_r",
+       false,
+       "Plage_r.PNG",
+       "png",
+       "48x64",
+       {"Plage.PNG", "Plage_r.PNG"},
+       true},
+      {ROTATE_LEFT, false, "", "", false, "Plage.PNG", "png", "48x64", {"Plage.PNG"}, false},
+#endif
+  };
+  const std::string source = Png();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszOutput);
+    testsupport::TempDir files;
+    const std::string sSource = files.file("Plage.PNG");
+    ASSERT_TRUE(WriteBytes(sSource, source));
+    const MENUACTIONINFO info = Request(c.command, c.bCopy, c.lpszPrefix, c.lpszSuffix, c.bBackup);
+    ErrorBoxes boxes;
+    EXPECT_EQ(ReduceFile(nullptr, sSource, &info), 1);
+    EXPECT_TRUE(boxes.texts().empty());
+    const std::string sOutput = files.file(c.lpszOutput);
+    EXPECT_EQ(Kind(FileBytes(sOutput)), c.lpszKind);
+    EXPECT_EQ(SizeOf(sOutput), c.lpszSize);
+    std::vector<std::string> vNames;
+    platform::ListFolder(files.path().c_str(), vNames);
+    std::sort(vNames.begin(), vNames.end());
+    EXPECT_EQ(vNames, c.names);
+    if (c.bSourceKept) {
+      const bool bBackup = !c.bCopy;
+      EXPECT_EQ(FileBytes(bBackup ? sSource + ".bak" : sSource), source);
+    }
+  }
+}
+
+// Overwrite mode on a JPEG: the new file takes the source's own name and
+// an older backup of it is replaced by the source.
+TEST_F(Conversion, OverwritingAJpegKeepsItsNameAndReplacesTheOldBackup) {
+  const std::string jpeg = imagetest::MakeJpeg(80, 60, imagetest::Scene);
+  ASSERT_TRUE(WriteBytes(Path("Photo.jpg"), jpeg));
+  ASSERT_TRUE(WriteBytes(Path("Photo.jpg.bak"), "an older backup"));
+  MENUACTIONINFO info = Request(REDUCE, false, "", "", true);
+  info.iQuality = 20;
+  EXPECT_EQ(ReduceFile(nullptr, Path("Photo.jpg"), &info), 1);
+  EXPECT_EQ(FileBytes(Path("Photo.jpg.bak")), jpeg);
+  EXPECT_EQ(Kind(FileBytes(Path("Photo.jpg"))), "jpg");
+  EXPECT_NE(FileBytes(Path("Photo.jpg")), jpeg);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Photo.jpg", "Photo.jpg.bak"}));
+}
+
+// The profile's size: one side 0 follows the picture's proportions, two
+// sides stretch it, resizing off keeps the size; a rotation never resizes.
+TEST_F(Conversion, ProfileSizeFollowsTheProportions) {
+  ASSERT_TRUE(WriteBytes(Path("big.jpg"), imagetest::MakeJpeg(1600, 1200, imagetest::Scene)));
+  struct Case {
+    bool bResize;
+    int iWidth, iHeight;
+    Command command;
+    const char* lpszSize;
+  } const cases[] = {
+      {true, 800, 0, REDUCE, "800x600"},    {true, 0, 300, REDUCE, "400x300"},
+      {true, 100, 100, REDUCE, "100x100"},  {true, 0, 0, REDUCE, "1600x1200"},
+      {false, 800, 0, REDUCE, "1600x1200"}, {true, 800, 0, ROTATE_RIGHT, "1200x1600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszSize);
+    MENUACTIONINFO info = Request(c.command, true, "", "_out", false);
+    info.bResize = c.bResize;
+    info.iWidth = c.iWidth;
+    info.iHeight = c.iHeight;
+    EXPECT_EQ(ReduceFile(nullptr, Path("big.jpg"), &info), 1);
+    EXPECT_EQ(SizeOf(Path("big_out.jpg")), c.lpszSize);
+  }
+}
+
+TEST(ConversionSizes, CompleteAndFit) {
+  struct Complete {
+    SIZE source;
+    int iWidth, iHeight;
+    SIZE result;
+  } const complete[] = {
+      {{4000, 3000}, 1024, 768, {1024, 768}},
+      {{4000, 3000}, 800, 0, {800, 600}},
+      {{4000, 3000}, 0, 300, {400, 300}},
+      {{3, 7}, 2, 0, {2, 4}},  // truncated
+      {{4000, 3000}, 0, 0, {0, 0}},
+      {{0, 0}, 800, 0, {800, 0}},
+      {{65535, 65535}, 0, 64000, {64000, 64000}},
+  };
+  for (const Complete& c : complete) {
+    const SIZE r = CompleteSize(c.source, c.iWidth, c.iHeight);
+    EXPECT_EQ(r.cx, c.result.cx) << c.source.cx << "x" << c.source.cy;
+    EXPECT_EQ(r.cy, c.result.cy) << c.source.cx << "x" << c.source.cy;
+  }
+  struct Fit {
+    SIZE size;
+    WORD wMaxWidth, wMaxHeight;
+    SIZE result;
+  } const fit[] = {
+      {{4000, 3000}, 128, 128, {128, 96}},      {{3000, 4000}, 128, 128, {96, 128}},
+      {{100, 50}, 128, 128, {100, 50}},         {{1000, 10}, 100, 100, {100, 1}},
+      {{70000, 70000}, 65535, 100, {100, 100}},
+  };
+  for (const Fit& c : fit) {
+    const SIZE r = FitInSize(c.size, c.wMaxWidth, c.wMaxHeight);
+    EXPECT_EQ(r.cx, c.result.cx) << c.size.cx << "x" << c.size.cy;
+    EXPECT_EQ(r.cy, c.result.cy) << c.size.cx << "x" << c.size.cy;
+  }
+}
+
+// A file that is no picture, and an output that cannot be written, are
+// reported with the path; overwrite mode then leaves the source under its
+// own name and no backup behind.
+TEST_F(Conversion, FailuresAreReportedAndLeaveTheSourceInPlace) {
+  ASSERT_TRUE(WriteBytes(Path("notes.txt"), "not a picture"));
+  // A picture whose extension no encoder has: a rotation cannot save it.
+  const std::string png = Png();
+  ASSERT_TRUE(WriteBytes(Path("scan.xyz"), png));
+  ASSERT_TRUE(testsupport::MakeFolder(Path("Plage_Vantoro.jpg")));  // the output is a folder
+  ASSERT_TRUE(WriteBytes(Path("Plage.PNG"), png));
+  std::vector<std::string> texts;
+  {
+    ErrorBoxes boxes([](const std::string&) { return 5; });  // Ignore
+    const MENUACTIONINFO reduce = Request(REDUCE, true, "", "_Vantoro", false);
+    EXPECT_EQ(ReduceFile(nullptr, Path("notes.txt"), &reduce), 1);
+    EXPECT_EQ(ReduceFile(nullptr, Path("Plage.PNG"), &reduce), 1);
+    for (bool bBackup : {false, true}) {
+      const MENUACTIONINFO rotate = Request(ROTATE_RIGHT, false, "", "", bBackup);
+      EXPECT_EQ(ReduceFile(nullptr, Path("scan.xyz"), &rotate), 1);
+    }
+    texts = boxes.texts();
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "CantRead" + Path("notes.txt"), "CantWrite" + Path("Plage_Vantoro.jpg"),
+                       "CantWrite" + Path("scan.xyz"), "CantWrite" + Path("scan.xyz")}));
+  EXPECT_EQ(FileBytes(Path("scan.xyz")), png);
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"Plage.PNG", "Plage_Vantoro.jpg", "notes.txt", "scan.xyz"}));
+}
+
+#ifdef _WIN32
+// Retry starts again from the source: a file mended meanwhile is
+// converted, and in overwrite mode the source is back under its own name
+// for it. Abort ends the file with 0.
+TEST_F(Conversion, RetryStartsAgainAndAbortStops) {
+  const std::string png = Png();
+  ASSERT_TRUE(WriteBytes(Path("late.png"), "not yet a picture"));
+  ASSERT_TRUE(WriteBytes(Path("Plage.PNG"), png));
+  ASSERT_TRUE(testsupport::MakeFolder(Path("Plage.jpg")));  // the output's name is taken
+  std::vector<std::string> texts;
+  {
+    ErrorBoxes boxes([&](const std::string& sText) {
+      if (sText == "CantRead" + Path("late.png")) WriteBytes(Path("late.png"), png);
+      if (sText == "CantWrite" + Path("Plage.jpg")) {
+        EXPECT_EQ(FileBytes(Path("Plage.PNG")), png);
+        RemoveDirectoryA(Path("Plage.jpg").c_str());
+      }
+      return IDRETRY;
+    });
+    const MENUACTIONINFO copy = Request(REDUCE, true, "", "_v", false);
+    EXPECT_EQ(ReduceFile(nullptr, Path("late.png"), &copy), 1);
+    const MENUACTIONINFO overwrite = Request(REDUCE, false, "", "", true);
+    EXPECT_EQ(ReduceFile(nullptr, Path("Plage.PNG"), &overwrite), 1);
+    texts = boxes.texts();
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"CantRead" + Path("late.png"),
+                                             "CantWrite" + Path("Plage.jpg")}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"Plage.PNG.bak", "Plage.jpg", "late.png", "late_v.jpg"}));
+  ASSERT_TRUE(WriteBytes(Path("bad.png"), "never a picture"));
+  ErrorBoxes aborting([](const std::string&) { return IDABORT; });
+  const MENUACTIONINFO copy = Request(REDUCE, true, "", "_v", false);
+  EXPECT_EQ(ReduceFile(nullptr, Path("bad.png"), &copy), 0);
+  EXPECT_FALSE(FileExists(Path("bad_v.jpg")));
+}
+#endif
+
+// A translated message is used as the format only when it takes one "%s".
+TEST_F(Conversion, TranslatedMessagesAreFormatsOnlyWhenSafe) {
+  ASSERT_TRUE(WriteBytes(Path("lang.ini"),
+                         "[LanguageFile]\r\nCantRead%s=Impossible de lire %s\r\n"
+                         "CantParseFolder%s=%s%n%d\r\n"));
+  SetUserLanguageFile(Path("lang.ini"));
+  ASSERT_TRUE(WriteBytes(Path("x.txt"), "x"));
+  std::vector<std::string> texts;
+  {
+    ErrorBoxes boxes([](const std::string&) { return 5; });
+    const MENUACTIONINFO info = Request(REDUCE, true, "", "_v", false);
+    EXPECT_EQ(ReduceFile(nullptr, Path("x.txt"), &info), 1);
+    std::vector<String> vFiles;
+    EXPECT_EQ(CollectFolderFiles(nullptr, Path("missing"), vFiles), 1);
+    EXPECT_TRUE(vFiles.empty());
+    texts = boxes.texts();
+  }
+  SetUserLanguageFile("");
+  const std::string sPattern = Path("missing") + platform::kPathSeparator + "*";
+  EXPECT_EQ(texts, (std::vector<std::string>{"Impossible de lire " + Path("x.txt"),
+                                             "CantParseFolder" + sPattern}));
+}
+
+// A folder is listed whole, sub-folders included, before anything is
+// written into it: the outputs are never converted again.
+TEST_F(Conversion, FoldersAreListedBeforeTheyAreConverted) {
+  ASSERT_TRUE(WriteBytes(Path("a.png"), Png()));
+  ASSERT_TRUE(testsupport::MakeFolder(Path("sub")));
+  ASSERT_TRUE(WriteBytes(Path("sub") + platform::kPathSeparator + "b.png", Png(20, 10)));
+  ASSERT_TRUE(testsupport::MakeFolder(Path("empty")));
+  const MENUACTIONINFO info = Request(REDUCE, true, "", "_Vantoro", false);
+  ErrorBoxes boxes;
+  EXPECT_EQ(ReduceFolder(nullptr, m_files.path(), &info), 1);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.png", "a_Vantoro.jpg", "empty", "sub"}));
+  EXPECT_EQ(Names("sub"), (std::vector<std::string>{"b.png", "b_Vantoro.jpg"}));
+  EXPECT_EQ(SizeOf(Path("sub") + platform::kPathSeparator + "b_Vantoro.jpg"), "20x10");
+}
+
+}  // namespace

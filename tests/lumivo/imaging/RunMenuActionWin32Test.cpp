@@ -1,0 +1,258 @@
+// A whole conversion: the request filled from the settings, the selection's
+// folders expanded, the files converted on worker threads behind the
+// progress window, and what stops it (an Abort, the window closed).
+#ifdef _WIN32
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CxImage.h"
+#include "DialogTestSupport.h"
+#include "ImageTestFiles.h"
+#include "JpegTestFiles.h"
+#include "LumivoErrorBoxes.h"
+#include "LumivoLib.h"
+#include "LumivoSettingsFixture.h"
+#include "PlatformFiles.h"
+#include "TestSupport.h"
+
+using lumivotest::ErrorBoxes;
+using lumivotest::PluginSettings;
+using testsupport::FileBytes;
+using testsupport::WriteBytes;
+
+namespace {
+
+std::string SizeOf(const std::string& sPath) {
+  CXIMAGESOURCEINFO info = {};
+  if (!CxImage::ReadInfo(sPath.c_str(), 0, info)) return "";
+  return std::to_string(info.dwWidth) + "x" + std::to_string(info.dwHeight);
+}
+
+// The shown "Vantoro" boxes of this process, with their texts.
+std::vector<std::pair<HWND, std::string>> VantoroBoxes() {
+  std::vector<std::pair<HWND, std::string>> boxes;
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        DWORD dwProcess = 0;
+        GetWindowThreadProcessId(hWnd, &dwProcess);
+        if (dwProcess != GetCurrentProcessId() || !IsWindowVisible(hWnd) ||
+            dialogtest::ClassName(hWnd) != "#32770" || dialogtest::Text(hWnd) != "Vantoro")
+          return TRUE;
+        reinterpret_cast<std::vector<std::pair<HWND, std::string>>*>(lParam)->push_back(
+            {hWnd, dialogtest::MessageBoxText(hWnd)});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&boxes));
+  return boxes;
+}
+
+class MenuAction : public PluginSettings {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitWith(""));
+    // No chooser: the profile rule wants Shift, which no test holds.
+    TavexGet(RootStorage, "PressShiftForProfile")->FromString("1");
+    ASSERT_GE(GetAsyncKeyState(VK_SHIFT), 0);
+  }
+  std::string Path(const std::string& sName) const { return m_files.file(sName); }
+  std::vector<std::string> Names(const std::string& sFolder) const {
+    std::vector<std::string> vNames;
+    platform::ListFolder(sFolder.c_str(), vNames);
+    std::sort(vNames.begin(), vNames.end());
+    return vNames;
+  }
+  static std::string Png(int iWidth = 64, int iHeight = 48) {
+    return imagetest::MakePng(iWidth, iHeight, 2, imagetest::UniqueColour);
+  }
+  static MENUACTIONINFO Reduce(const char* lpszSuffix = "_Vantoro") {
+    MENUACTIONINFO info = {};
+    info.bWorkWithCopy = TRUE;
+    info.sSuffix = lpszSuffix;
+    info.iQuality = 60;
+    return info;
+  }
+  static void SetProfile(const char* lpszCode, const char* lpszValue) {
+    TavexGet(ProfileStorage, lpszCode)->FromString(lpszValue);
+  }
+
+  testsupport::TempDir m_files;
+};
+
+// Files and folders of one selection, sub-folders included, each file
+// converted once; the outputs of this conversion are not converted again.
+TEST_F(MenuAction, ConvertsTheSelectionWithItsFolders) {
+  ASSERT_TRUE(WriteBytes(Path("a.png"), Png()));
+  ASSERT_TRUE(testsupport::MakeFolder(Path("album")));
+  ASSERT_TRUE(testsupport::MakeFolder(Path("album\\2025")));
+  ASSERT_TRUE(WriteBytes(Path("album\\b.png"), Png()));
+  ASSERT_TRUE(WriteBytes(Path("album\\2025\\c.png"), Png(10, 20)));
+  SetProfile("WorkWithCopySuffix", "_Vantoro");
+  MENUACTIONINFO info = {};
+  ErrorBoxes boxes;
+  EXPECT_EQ(RunMenuAction(nullptr, {Path("a.png"), Path("album")}, &info), 1);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(Names(m_files.path()), (std::vector<std::string>{"a.png", "a_Vantoro.jpg", "album"}));
+  EXPECT_EQ(Names(Path("album")), (std::vector<std::string>{"2025", "b.png", "b_Vantoro.jpg"}));
+  EXPECT_EQ(Names(Path("album\\2025")), (std::vector<std::string>{"c.png", "c_Vantoro.jpg"}));
+  EXPECT_EQ(SizeOf(Path("album\\2025\\c_Vantoro.jpg")), "10x20");
+}
+
+// Copy mode needs a prefix or a suffix: without either nothing runs.
+TEST_F(MenuAction, CopyModeWithoutPrefixOrSuffixIsRefused) {
+  ASSERT_TRUE(WriteBytes(Path("a.png"), Png()));
+  SetProfile("WorkWithCopy", "1");
+  SetProfile("WorkWithCopySuffix", "");
+  MENUACTIONINFO info = {};
+  ErrorBoxes boxes;
+  EXPECT_EQ(RunMenuAction(nullptr, {Path("a.png")}, &info), 0);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Il faut au moins un pr\xE9"
+                                                     "fixe ou un suffixe pour le fichier de "
+                                                     "sortie!"}));
+  EXPECT_NE(boxes.console().all().find("LumivoLib"), std::string::npos);
+  EXPECT_EQ(Names(m_files.path()), (std::vector<std::string>{"a.png"}));
+}
+
+// The profile row gives quality and size to reductions, never to
+// rotations; a reference to no row keeps the size.
+TEST_F(MenuAction, ProfileRowSizesReductionsOnly) {
+  ASSERT_TRUE(WriteBytes(Path("big.jpg"), imagetest::MakeJpeg(1600, 1200, imagetest::Scene)));
+  TavexDataList* lpProfiles = lumivotest::List("ProfilesList");
+  ASSERT_TRUE(lpProfiles && lpProfiles->AddModel());
+  TavexDataStorage* lpRow = lpProfiles->GetStorage(lpProfiles->GetNbItems() - 1);
+  TavexGet(lpRow, "ProfileName")->FromString("Web");
+  TavexGet(lpRow, "ProfileResize")->FromString("1");
+  TavexGet(lpRow, "ProfileWidth")->FromString("800");
+  TavexGet(lpRow, "ProfileHeight")->FromString("0");
+  const std::string sRow = std::to_string(lpProfiles->GetItemUid(lpProfiles->GetNbItems() - 1));
+  struct Case {
+    const char* lpszReference;
+    int iAngle;
+    const char* lpszSize;
+  } const cases[] = {
+      {sRow.c_str(), 0, "800x600"}, {sRow.c_str(), 90, "1200x1600"}, {"12345", 0, "1600x1200"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszSize);
+    SetProfile("ProfileReference", c.lpszReference);
+    MENUACTIONINFO info = {};
+    info.iAngle = c.iAngle;
+    EXPECT_EQ(RunMenuAction(nullptr, {Path("big.jpg")}, &info), 1);
+    EXPECT_EQ(SizeOf(Path("big_Vantoro.jpg")), c.lpszSize);
+    EXPECT_EQ(info.bResize != 0, c.iAngle == 0 && c.lpszReference == sRow.c_str());
+  }
+}
+
+// Abort in one file's box starts no new file; the files already running
+// finish. With one worker the box of the first file holds everything
+// back; with two, the second file's box is answered after the Abort and
+// that file (mended meanwhile) is still converted.
+TEST_F(MenuAction, AbortStartsNoNewFile) {
+  for (DWORD dwWorkers : {1u, 2u}) {
+    SCOPED_TRACE(dwWorkers);
+    testsupport::TempDir files;
+    std::vector<String> vFiles = {files.file("bad1.png"), files.file("bad2.png")};
+    ASSERT_TRUE(WriteBytes(vFiles[0], "not a picture"));
+    ASSERT_TRUE(WriteBytes(vFiles[1], "not a picture"));
+    for (int i = 0; i < 6; ++i) {
+      vFiles.push_back(files.file("good" + std::to_string(i) + ".png"));
+      ASSERT_TRUE(WriteBytes(vFiles.back(), Png()));
+    }
+    std::atomic<bool> bDone{false};
+    std::vector<std::string> texts;
+    std::thread answers([&] {
+      const DWORD dwStart = GetTickCount();
+      // Every box the workers can show at once, then Abort on the first
+      // file's and Retry, mended, on the second's.
+      while (!bDone && GetTickCount() - dwStart < 20000) {
+        const auto boxes = VantoroBoxes();
+        if (boxes.size() == dwWorkers) {
+          for (const auto& box : boxes)
+            if (box.second.find("bad1") != std::string::npos) {
+              texts.push_back(box.second);
+              PostMessageA(box.first, WM_COMMAND, IDABORT, 0);
+              while (IsWindow(box.first)) Sleep(5);
+            }
+          for (const auto& box : boxes)
+            if (box.second.find("bad2") != std::string::npos) {
+              texts.push_back(box.second);
+              WriteBytes(files.file("bad2.png"), Png());
+              PostMessageA(box.first, WM_COMMAND, IDRETRY, 0);
+            }
+          break;
+        }
+        Sleep(5);
+      }
+    });
+    DispatchReduceJobs(nullptr, vFiles, Reduce(), dwWorkers);
+    bDone = true;
+    answers.join();
+    const std::vector<std::string> expected =
+        dwWorkers == 1
+            ? std::vector<std::string>{"bad1.png",  "bad2.png",  "good0.png", "good1.png",
+                                       "good2.png", "good3.png", "good4.png", "good5.png"}
+            : std::vector<std::string>{"bad1.png",  "bad2.png",  "bad2_Vantoro.jpg",
+                                       "good0.png", "good1.png", "good2.png",
+                                       "good3.png", "good4.png", "good5.png"};
+    EXPECT_EQ(Names(files.path()), expected);
+    EXPECT_EQ(texts.size(), dwWorkers);
+  }
+}
+
+// Closing the progress window stops dispatching: the file under way is
+// finished, whole, and no other starts.
+TEST_F(MenuAction, ClosingTheProgressWindowStopsDispatching) {
+  const int kFiles = 30;
+  const std::string png = Png(600, 400);
+  std::vector<String> vFiles;
+  for (int i = 0; i < kFiles; ++i) {
+    vFiles.push_back(Path("p" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(WriteBytes(vFiles.back(), png));
+  }
+  std::atomic<bool> bShown{false};
+  {
+    dialogtest::Watchdog watchdog(30000);
+    watchdog.OnWindow(nullptr, "Veuillez patienter", [&](HWND hWnd) {
+      bShown = true;
+      while (!testsupport::FileExists(Path("p0_Vantoro.jpg"))) Sleep(1);
+      PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    });
+    DispatchReduceJobs(nullptr, vFiles, Reduce(), 1);
+    EXPECT_FALSE(watchdog.TimedOut());
+  }
+  EXPECT_TRUE(bShown);
+  int iConverted = 0;
+  for (const std::string& sName : Names(m_files.path())) {
+    if (sName.find("_Vantoro.jpg") == std::string::npos) {
+      EXPECT_EQ(sName.substr(sName.size() - 4), ".png") << sName;  // no file left half-made
+      continue;
+    }
+    ++iConverted;
+    EXPECT_EQ(SizeOf(Path(sName)), "600x400") << sName;
+  }
+  EXPECT_GE(iConverted, 1);
+  EXPECT_LT(iConverted, kFiles / 2);
+}
+
+// Two sources with one output name: the output is one whole picture, and
+// nothing else is left beside it.
+TEST_F(MenuAction, TwoSourcesOfOneOutputLeaveOneWholeFile) {
+  ASSERT_TRUE(WriteBytes(Path("Plage.png"), Png(300, 200)));
+  ASSERT_TRUE(
+      WriteBytes(Path("Plage.bmp"), imagetest::MakeBmp24(200, 300, imagetest::UniqueColour)));
+  for (int i = 0; i < 5; ++i) {
+    ErrorBoxes boxes([](const std::string&) { return IDRETRY; });
+    DispatchReduceJobs(nullptr, {Path("Plage.png"), Path("Plage.bmp")}, Reduce(), 2);
+    EXPECT_EQ(Names(m_files.path()),
+              (std::vector<std::string>{"Plage.bmp", "Plage.png", "Plage_Vantoro.jpg"}));
+    const std::string sSize = SizeOf(Path("Plage_Vantoro.jpg"));
+    EXPECT_TRUE(sSize == "300x200" || sSize == "200x300") << sSize;
+  }
+}
+
+}  // namespace
+#endif  // _WIN32
