@@ -37,13 +37,15 @@ bool StorageInit(HINSTANCE hInstance);
 // The options dialog on RootStorage: a navigation tree over its pages and a
 // sizing frame. OK writes RootStorage to the settings file and rebuilds
 // TypeExtensionInfos; Cancel leaves the trees as they were and writes
-// nothing. Always true.
+// nothing. A settings file that refuses the write is told in the error box,
+// the values staying in memory. Without trees nothing shows. Always true.
 bool StorageConfigure(HWND hOwner);
 
 // The profile chooser on ProfileStorage, shown before a conversion unless
 // PressShiftForProfile is on and the Shift key is up. OK writes
-// ProfileStorage to the settings file. False when the user cancelled it
-// (or it could not be shown); true otherwise, also when it was not shown.
+// ProfileStorage to the settings file (a refused write as for the options).
+// False when the user cancelled it, it could not be shown, or there are no
+// trees; true otherwise, also when it was not shown.
 bool ProfileTavex(HWND hOwner);
 
 // The rename-and-replace dialog, then the rename engine on every selected
