@@ -211,10 +211,23 @@ bool AttachRootConditions(TavexDataStorage* lpRoot) {
   return true;
 }
 
+// The chooser's profile: a row of the ProfilesList, or none (-1), which a
+// conversion reads as JPEGQuality without resizing. "None" is a value the
+// chooser accepts, so that its OK works before the user has made a profile.
+class ProfileReferenceInList : public TavexDataReferenceInList {
+ public:
+  using TavexDataReferenceInList::TavexDataReferenceInList;
+  bool Check() override { return Get() == -1 || TavexDataReferenceInList::Check(); }
+  TavexData* Clone() override {
+    return new (std::nothrow)
+        ProfileReferenceInList(GetName().c_str(), GetCode().c_str(), Get(), GetList());
+  }
+};
+
 bool BuildProfile(TavexDataStorage* lpProfile, TavexDataStorage* lpRoot) {
   TavexData* lpProfiles = TavexGet(lpRoot, "ProfilesList");
   CHECK_RETURN(lpProfiles && lpProfiles->GetSubType() == TAVEXSUBTYPELIST, false);
-  CHECK_RETURN(AddTo(lpProfile, new (std::nothrow) TavexDataReferenceInList(
+  CHECK_RETURN(AddTo(lpProfile, new (std::nothrow) ProfileReferenceInList(
                                     "Profil (ignor\xE9 lors des rotations)", "ProfileReference", -1,
                                     static_cast<TavexDataList*>(lpProfiles))),
                false);

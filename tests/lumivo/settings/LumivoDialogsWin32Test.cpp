@@ -125,8 +125,7 @@ class ShiftHeld {
   }
 };
 
-// Trees with one profile row, which the chooser's reference names (the
-// chooser's OK wants a profile).
+// Trees with one profile row, which the chooser's reference names.
 bool InitWithProfile(const std::string& sModule) {
   if (!StorageInitForModule(sModule)) return false;
   TavexDataList* lpProfiles = lumivotest::List("ProfilesList");
@@ -262,6 +261,29 @@ TEST_F(PluginDialogs, ProfileChooserFollowsTheShiftRule) {
     }
     StorageExit();
   }
+}
+
+// A first run has no profile yet: the chooser's OK still ends it, and the
+// conversion then goes on without a profile.
+TEST_F(PluginSettings, ProfileChooserWithoutProfilesAcceptsOk) {
+  ASSERT_TRUE(Init());
+  ASSERT_EQ(lumivotest::List("ProfilesList")->GetNbItems(), 0);
+  bool bShown = false;
+  bool bResult = false;
+  {
+    Watchdog watchdog;
+    watchdog.OnWindow(nullptr, kProfileTitle, [&](HWND hDialog) {
+      bShown = true;
+      PostOk(hDialog);
+    });
+    bResult = ProfileTavex(nullptr);
+    EXPECT_EQ(watchdog.Pending(), 0u);
+    EXPECT_FALSE(watchdog.TimedOut());
+  }
+  EXPECT_TRUE(bShown);
+  EXPECT_TRUE(bResult);
+  EXPECT_EQ(StInt(ProfileStorage, "ProfileReference"), -1);
+  EXPECT_NE(FileBytes(Settings()).find("ProfileReference=-1\r\n"), std::string::npos);
 }
 
 // The values of the rename-and-replace dialog as it shows them.
