@@ -240,6 +240,10 @@ TEST_F(Conversion, FailuresAreReportedAndLeaveTheSourceInPlace) {
   ASSERT_TRUE(WriteBytes(Path("scan.xyz"), png));
   ASSERT_TRUE(testsupport::MakeFolder(Path("Plage_Vantoro.jpg")));  // the output is a folder
   ASSERT_TRUE(WriteBytes(Path("Plage.PNG"), png));
+  // A backup that cannot be made: the source must not be replaced.
+  const std::string jpeg = imagetest::MakeJpeg(40, 30, imagetest::Scene);
+  ASSERT_TRUE(WriteBytes(Path("Photo.jpg"), jpeg));
+  ASSERT_TRUE(testsupport::MakeFolder(Path("Photo.jpg.bak")));
   std::vector<std::string> texts;
   {
     ErrorBoxes boxes([](const std::string&) { return 5; });  // Ignore
@@ -250,14 +254,18 @@ TEST_F(Conversion, FailuresAreReportedAndLeaveTheSourceInPlace) {
       const MENUACTIONINFO rotate = Request(ROTATE_RIGHT, false, "", "", bBackup);
       EXPECT_EQ(ReduceFile(nullptr, Path("scan.xyz"), &rotate), 1);
     }
+    const MENUACTIONINFO overwrite = Request(REDUCE, false, "", "", true);
+    EXPECT_EQ(ReduceFile(nullptr, Path("Photo.jpg"), &overwrite), 1);
     texts = boxes.texts();
   }
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "CantRead" + Path("notes.txt"), "CantWrite" + Path("Plage_Vantoro.jpg"),
-                       "CantWrite" + Path("scan.xyz"), "CantWrite" + Path("scan.xyz")}));
+                       "CantWrite" + Path("scan.xyz"), "CantWrite" + Path("scan.xyz"),
+                       "CantWrite" + Path("Photo.jpg.bak")}));
   EXPECT_EQ(FileBytes(Path("scan.xyz")), png);
-  EXPECT_EQ(Names(),
-            (std::vector<std::string>{"Plage.PNG", "Plage_Vantoro.jpg", "notes.txt", "scan.xyz"}));
+  EXPECT_EQ(FileBytes(Path("Photo.jpg")), jpeg);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Photo.jpg", "Photo.jpg.bak", "Plage.PNG",
+                                               "Plage_Vantoro.jpg", "notes.txt", "scan.xyz"}));
 }
 
 #ifdef _WIN32
