@@ -11,7 +11,7 @@
 //                              output is there
 //
 // Prints the wall time and images per second of each run, and how fast the
-// progress window repaints meanwhile: a thread invalidates it every 20 ms
+// progress window repaints meanwhile: a thread invalidates it every 10 ms
 // and measures until it has been painted again (the worst and the 95th
 // percentile, in milliseconds).
 #include <windows.h>
@@ -66,7 +66,7 @@ bool Configure(const std::string& sWork) {
   return true;
 }
 
-// Invalidates the progress window of this process every 20 ms while it
+// Invalidates the progress window of this process every 10 ms while it
 // shows and measures how long it takes to be painted again.
 class RepaintProbe {
  public:
@@ -98,7 +98,7 @@ class RepaintProbe {
   }
   void Run() {
     while (!m_bStop) {
-      Sleep(20);
+      Sleep(10);
       HWND hWnd = Window();
       if (!hWnd) continue;
       InvalidateRect(hWnd, nullptr, FALSE);
