@@ -152,14 +152,21 @@ class Workers {
 DWORD WINAPI ReduceThread(LPVOID lpParameter) {
   const std::unique_ptr<REDUCEJOB> lpJob(static_cast<REDUCEJOB*>(lpParameter));
   CHECK_RETURN(lpJob && lpJob->lpMenuActionInfo, 0);
-  const unsigned long ulAttributes = platform::FileAttributes(lpJob->sPath.c_str());
-  // A path whose attributes cannot be read (gone meanwhile) is a file that
-  // cannot be read.
-  if (ulAttributes != platform::kInvalidFileAttributes &&
-      (ulAttributes & platform::kFileAttributeDirectory))
-    return static_cast<DWORD>(
-        ReduceFolder(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
-  return static_cast<DWORD>(ReduceFile(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
+  // Memory running out must not end the host process: that file is left
+  // and the conversion goes on.
+  try {
+    const unsigned long ulAttributes = platform::FileAttributes(lpJob->sPath.c_str());
+    // A path whose attributes cannot be read (gone meanwhile) is a file that
+    // cannot be read.
+    if (ulAttributes != platform::kInvalidFileAttributes &&
+        (ulAttributes & platform::kFileAttributeDirectory))
+      return static_cast<DWORD>(
+          ReduceFolder(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
+    return static_cast<DWORD>(ReduceFile(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
+  } catch (const std::bad_alloc&) {
+    CONSOLETRACE_FAILED("!(memory for the conversion)");
+    return 1;
+  }
 }
 
 void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles, const MENUACTIONINFO& info,
@@ -200,25 +207,31 @@ int RunMenuAction(HWND hOwner, const std::vector<String>& vPaths,
   CHECK_RETURN(lpMenuActionInfo && StorageIsReady(), 0);
   if (!ProfileTavex(hOwner)) return 0;
   if (!FillMenuActionInfo(lpMenuActionInfo)) return 0;
-  // Every folder is listed whole before anything is written, so that no
-  // file this conversion writes is offered to it; each file is a job.
-  std::vector<String> vFiles;
-  {
-    WaitCursor cursor;
-    for (const String& sPath : vPaths) {
-      const unsigned long ulAttributes = platform::FileAttributes(sPath.c_str());
-      if (ulAttributes == platform::kInvalidFileAttributes ||
-          !(ulAttributes & platform::kFileAttributeDirectory)) {
-        vFiles.push_back(sPath);
-      } else if (!CollectFolderFiles(nullptr, sPath, vFiles)) {
-        // Abort on a folder that cannot be listed: nothing is converted.
-        return 1;
+  // Memory running out (a huge tree) must not end the host process: the
+  // workers already started are joined on the way out.
+  try {
+    // Every folder is listed whole before anything is written, so that no
+    // file this conversion writes is offered to it; each file is a job.
+    std::vector<String> vFiles;
+    {
+      WaitCursor cursor;
+      for (const String& sPath : vPaths) {
+        const unsigned long ulAttributes = platform::FileAttributes(sPath.c_str());
+        if (ulAttributes == platform::kInvalidFileAttributes ||
+            !(ulAttributes & platform::kFileAttributeDirectory)) {
+          vFiles.push_back(sPath);
+        } else if (!CollectFolderFiles(nullptr, sPath, vFiles)) {
+          // Abort on a folder that cannot be listed: nothing is converted.
+          return 1;
+        }
       }
     }
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    DispatchReduceJobs(hOwner, vFiles, *lpMenuActionInfo, system.dwNumberOfProcessors);
+  } catch (const std::bad_alloc&) {
+    CONSOLETRACE_FAILED("!(memory for the conversion)");
   }
-  SYSTEM_INFO system = {};
-  GetSystemInfo(&system);
-  DispatchReduceJobs(hOwner, vFiles, *lpMenuActionInfo, system.dwNumberOfProcessors);
   return 1;
 }
 
