@@ -118,6 +118,49 @@ TEST_F(MenuAction, CopyModeWithoutPrefixOrSuffixIsRefused) {
   EXPECT_EQ(Names(m_files.path()), (std::vector<std::string>{"a.png"}));
 }
 
+// A cancelled chooser converts nothing.
+TEST_F(MenuAction, CancelledChooserConvertsNothing) {
+  ASSERT_TRUE(WriteBytes(Path("a.png"), Png()));
+  TavexGet(RootStorage, "PressShiftForProfile")->FromString("0");
+  bool bShown = false;
+  int iResult = -1;
+  {
+    dialogtest::Watchdog watchdog;
+    watchdog.OnWindow(nullptr, "Options", [&](HWND hDialog) {
+      bShown = true;
+      PostMessageA(hDialog, WM_TAVEXENDDIALOG, 2, 0);
+    });
+    MENUACTIONINFO info = {};
+    iResult = RunMenuAction(nullptr, {Path("a.png")}, &info);
+    EXPECT_FALSE(watchdog.TimedOut());
+  }
+  EXPECT_TRUE(bShown);
+  EXPECT_EQ(iResult, 0);
+  EXPECT_EQ(Names(m_files.path()), (std::vector<std::string>{"a.png"}));
+}
+
+// A folder that cannot be listed asks: Retry lists it again (it is there
+// by then), Abort stops the walk; a null job stops its thread at once.
+TEST_F(MenuAction, UnlistableFolderAsksAgainOrStops) {
+  const std::string sFolder = Path("later");
+  std::vector<String> vFiles;
+  {
+    ErrorBoxes boxes([&](const std::string&) {
+      testsupport::MakeFolder(sFolder);
+      WriteBytes(sFolder + "\\x.png", Png());
+      return IDRETRY;
+    });
+    EXPECT_EQ(CollectFolderFiles(nullptr, sFolder, vFiles), 1);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"CantParseFolder" + sFolder + "\\*"}));
+  }
+  EXPECT_EQ(vFiles, (std::vector<String>{sFolder + "\\x.png"}));
+  ErrorBoxes aborting([](const std::string&) { return IDABORT; });
+  EXPECT_EQ(CollectFolderFiles(nullptr, Path("never"), vFiles), 0);
+  const MENUACTIONINFO info = Reduce();
+  EXPECT_EQ(ReduceFolder(nullptr, Path("never"), &info), 0);
+  EXPECT_EQ(ReduceThread(nullptr), 0u);
+}
+
 // The profile row gives quality and size to reductions, never to
 // rotations; a reference to no row keeps the size.
 TEST_F(MenuAction, ProfileRowSizesReductionsOnly) {
