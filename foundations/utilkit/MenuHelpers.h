@@ -1,0 +1,60 @@
+// Owner-drawn menu helpers (Windows only): the title item at the head of a
+// pop-up menu, measured and drawn by these helpers when the menu is
+// owner-drawn, shown as a bitmap item otherwise.
+//
+//   SHOWMENU2ITEM               one title record: three 32-bit fields and
+//                               the text shown
+//   MenuWindowUserDataCreate    the data the helpers need to measure and
+//                               draw the titles of a set of records; the
+//                               caller keeps it for as long as menus built
+//                               from those records may be shown
+//   MenuWindowUserDataDestroy   frees it and everything it holds
+//   CreateSubMenu               a new pop-up menu whose position 0 is the
+//                               title item of the first record; the ids
+//                               firstId + 0 and + 1 are the helpers'
+//   OnMenu2MeasureItem,         answer WM_MEASUREITEM / WM_DRAWITEM for a
+//   OnMenu2DrawItem             title item: nonzero when the item was one
+//                               of theirs and was handled
+#pragma once
+
+#ifdef _WIN32
+
+#include "Platform.h"
+#include "UtilkitString.h"
+
+// iKind 2: the title banner of a sub-menu (the only kind there is);
+// iIcon: an icon resource of the instance drawn before the text, 0 for
+// none; iFlags: 0.
+struct SHOWMENU2ITEM {
+  int iKind;
+  int iIcon;
+  int iFlags;
+  String sText;
+};
+
+// All 32-bit fields first: the sixth is the command base, the first
+// command id of the menu being shown, which the caller sets before the
+// menu shows (the helpers' items are base + 0 and base + 1).
+struct MENUWINDOWUSERDATA {
+  DWORD dwSize;
+  DWORD dwCount;
+  DWORD dwTitleWidth;
+  DWORD dwTitleHeight;
+  DWORD dwFlags;
+  DWORD dwCommandBase;
+  HINSTANCE hInstance;
+  HWND hWnd;
+  SHOWMENU2ITEM* pItems;
+  HBITMAP hTitleBitmap;
+  HFONT hTitleFont;
+};
+
+MENUWINDOWUSERDATA* MenuWindowUserDataCreate(HINSTANCE hInstance, HWND hWnd, SHOWMENU2ITEM* pItems,
+                                             int iCount);
+void MenuWindowUserDataDestroy(MENUWINDOWUSERDATA* pData);
+HMENU CreateSubMenu(HINSTANCE hInstance, HWND hWnd, SHOWMENU2ITEM* pItems, int iCount,
+                    UINT uFirstId);
+int OnMenu2MeasureItem(MENUWINDOWUSERDATA* pData, MEASUREITEMSTRUCT* lpMeasure);
+int OnMenu2DrawItem(MENUWINDOWUSERDATA* pData, DRAWITEMSTRUCT* lpDraw);
+
+#endif  // _WIN32
