@@ -333,29 +333,40 @@ STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, L
 
 // --- Commands ----------------------------------------------------------------------
 
+namespace {
+
+// Movable global memory holding these bytes, or null.
+HGLOBAL GlobalCopy(const void* lpData, std::size_t size) {
+  HGLOBAL hMemory = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!hMemory) return nullptr;
+  void* lpMemory = GlobalLock(hMemory);
+  if (!lpMemory) {
+    GlobalFree(hMemory);
+    return nullptr;
+  }
+  std::memcpy(lpMemory, lpData, size);
+  GlobalUnlock(hMemory);
+  return hMemory;
+}
+
+}  // namespace
+
 void CLumivoMenu::CopyPaths() const {
   String sText;
   for (std::size_t i = 0; i < m_vPaths.size(); ++i) {
     if (i) sText += "\r\n";
     sText += m_vPaths[i];
   }
-  HGLOBAL hMemory = GlobalAlloc(GMEM_MOVEABLE, sText.size() + 1);
-  if (!hMemory) return;
-  char* lpszMemory = static_cast<char*>(GlobalLock(hMemory));
-  if (!lpszMemory) {
-    GlobalFree(hMemory);
-    return;
-  }
-  std::memcpy(lpszMemory, sText.c_str(), sText.size() + 1);
-  GlobalUnlock(hMemory);
+  HGLOBAL hText = GlobalCopy(sText.c_str(), sText.size() + 1);
+  if (!hText) return;
   if (!OpenClipboard(nullptr)) {
-    GlobalFree(hMemory);
+    GlobalFree(hText);
     return;
   }
   EmptyClipboard();
-  // As plain ANSI text: the system makes the OEM and Unicode forms, so the
-  // accents of the paths survive a paste anywhere.
-  if (!SetClipboardData(CF_TEXT, hMemory)) GlobalFree(hMemory);
+  // As ANSI text (never as OEM text, which would turn the accents into
+  // other letters): the system derives the OEM and Unicode forms.
+  if (!SetClipboardData(CF_TEXT, hText)) GlobalFree(hText);
   CloseClipboard();
 }
 

@@ -46,10 +46,15 @@ class PluginCopy {
   }
 
   // Loaded again with this settings file (whose text may name files of
-  // the copy's folder).
+  // the copy's folder); with none, as on a first run.
   bool Reload(const std::string& sSettings) {
     Unload();
-    if (!testsupport::WriteBytes(m_dir.file("Lumivo.INI"), sSettings)) return false;
+    const std::string sFile = m_dir.file("Lumivo.INI");
+    if (sSettings.empty()) {
+      DeleteFileA(sFile.c_str());
+    } else if (!testsupport::WriteBytes(sFile, sSettings)) {
+      return false;
+    }
     m_hModule = LoadLibraryExA(m_sModule.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return m_hModule != nullptr;
   }

@@ -1,3 +1,0 @@
-// TEMP STUB
-#include "Infopane.h"
-int infopaneShowInfopane(const INFOPANEINFO*) { return 0; }
