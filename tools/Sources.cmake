@@ -21,7 +21,9 @@ endfunction()
 # headers stay out.
 set(VANTORO_PRIVATE_HEADERS StandIns.h PlatformFiles.h PlatformFlush.h
     # the dialogs' control kinds and resource numbers, used inside the library only
-    TavexDialogKinds.h TavexDialogList.h TavexDllResource.h)
+    TavexDialogKinds.h TavexDialogList.h TavexDllResource.h
+    # the plug-in's menu helpers: built into the plug-in, not the library
+    MenuHelpers.h)
 function(vantoro_public_headers out)
   set(result)
   foreach(dir ${ARGN})

@@ -1,5 +1,5 @@
 // The about box: a small modal window with the program's icon, its title,
-// a line of text and an OK button.
+// its lines of text and an OK button.
 //
 //   infopaneShowInfopane(&info)   shows the box owned by info.hwndOwner
 //                                 (centred on it, or on the screen when
@@ -17,7 +17,7 @@ struct INFOPANEINFO {
   HWND hwndOwner;        // may be null
   const char* pszTitle;  // window title and first line; null: ""
   const char* pszText;   // further lines, may be null
-  HINSTANCE hInstance;   // where hIcon's resource lives; null: no icon
+  HINSTANCE hInstance;   // where the icon resource lives; null: no icon
   int iIcon;             // icon resource id in hInstance, 0 for none
 };
 

@@ -15,6 +15,19 @@
 //   OnMenu2MeasureItem,         answer WM_MEASUREITEM / WM_DRAWITEM for a
 //   OnMenu2DrawItem             title item: nonzero when the item was one
 //                               of theirs and was handled
+//
+// The title item has the id firstId + 0 and points at its record through
+// its item data. It is MFT_OWNERDRAW when UseOwnerDrawItems() says so;
+// otherwise, when the data created last (and not destroyed yet) was made
+// from the same records, an MFT_BITMAP item showing that data's title
+// bitmap (the menu never owns it, so menus cost no GDI object), and a text
+// item made bold with MFS_DEFAULT when there is no such data. The id
+// firstId + 1 is reserved and holds no item: the caller's items go in from
+// position 1 on.
+//
+// The measure and draw answers take ODT_MENU items whose id is
+// dwCommandBase + 0 or + 1 and whose item data is one of the data's
+// records; anything else is left untouched and gets 0.
 #pragma once
 
 #ifdef _WIN32
@@ -35,6 +48,9 @@ struct SHOWMENU2ITEM {
 // All 32-bit fields first: the sixth is the command base, the first
 // command id of the menu being shown, which the caller sets before the
 // menu shows (the helpers' items are base + 0 and base + 1).
+// dwTitleWidth, dwTitleHeight: the banner size of record 0; dwFlags: bit 0
+// set when record 0's icon was found in hInstance. pItems is not owned
+// (it must outlive the data); hTitleBitmap and hTitleFont are.
 struct MENUWINDOWUSERDATA {
   DWORD dwSize;
   DWORD dwCount;

@@ -1,0 +1,203 @@
+// The about box: a dialog built in memory (no resource, so the code works
+// from whichever module it is linked into), laid out in WM_INITDIALOG from
+// the sizes of its texts, and run by the system's modal loop, which needs
+// no message loop of the caller's.
+#include <vector>
+
+#include "Infopane.h"
+#include "WindowHelpers.h"
+
+namespace {
+
+const WORD kIdIcon = 100;
+const WORD kIdTitle = 101;
+const WORD kIdText = 102;
+const WORD kClassButton = 0x0080;
+const WORD kClassStatic = 0x0082;
+const int kIconSize = 32;
+
+// Everything the box owns while it shows, released after it closed.
+struct InfopaneState {
+  const INFOPANEINFO* pInfo = nullptr;
+  HICON hIcon = nullptr;
+  HFONT hTitleFont = nullptr;
+  ~InfopaneState() {
+    if (hTitleFont) DeleteObject(hTitleFont);
+    if (hIcon) DestroyIcon(hIcon);
+  }
+};
+
+// An in-memory dialog template, written word by word (the records are
+// packed on 16-bit boundaries; each control starts on a 32-bit one).
+class DialogTemplate {
+ public:
+  DialogTemplate(DWORD dwStyle, WORD wCount) {
+    Dword(dwStyle);
+    Dword(0);  // extended style
+    m_words.push_back(wCount);
+    Rect(0, 0, 200, 80);   // laid out again in WM_INITDIALOG
+    m_words.push_back(0);  // no menu
+    m_words.push_back(0);  // the standard dialog class
+    m_words.push_back(0);  // caption: set in WM_INITDIALOG
+    m_words.push_back(8);  // DS_SETFONT: point size and face
+    Text(L"MS Shell Dlg");
+  }
+  void Control(DWORD dwStyle, WORD wId, WORD wClass, const wchar_t* lpszText) {
+    if (m_words.size() % 2) m_words.push_back(0);
+    Dword(dwStyle | WS_CHILD | WS_VISIBLE);
+    Dword(0);
+    Rect(0, 0, 10, 10);
+    m_words.push_back(wId);
+    m_words.push_back(0xFFFF);
+    m_words.push_back(wClass);
+    Text(lpszText);
+    m_words.push_back(0);  // no creation data
+  }
+  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
+
+ private:
+  void Dword(DWORD value) {
+    m_words.push_back(LOWORD(value));
+    m_words.push_back(HIWORD(value));
+  }
+  void Rect(short x, short y, short cx, short cy) {
+    for (short value : {x, y, cx, cy}) m_words.push_back(static_cast<WORD>(value));
+  }
+  void Text(const wchar_t* lpszText) {
+    for (; *lpszText; ++lpszText) m_words.push_back(static_cast<WORD>(*lpszText));
+    m_words.push_back(0);
+  }
+  std::vector<WORD> m_words;
+};
+
+// The size DrawText gives a text (several lines when it has line breaks).
+SIZE TextSize(HDC hDC, HFONT hFont, const char* lpszText) {
+  SIZE size = {0, 0};
+  if (!hDC || !lpszText || !*lpszText) return size;
+  HGDIOBJ hOld = hFont ? SelectObject(hDC, hFont) : nullptr;
+  RECT rect = {0, 0, 0, 0};
+  if (DrawTextA(hDC, lpszText, -1, &rect, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS))
+    size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+  if (hOld) SelectObject(hDC, hOld);
+  return size;
+}
+
+HFONT CreateBoldFont(HFONT hFont) {
+  LOGFONTA font;
+  if (!GetObjectA(hFont ? static_cast<HGDIOBJ>(hFont) : GetStockObject(DEFAULT_GUI_FONT),
+                  sizeof font, &font))
+    return nullptr;
+  font.lfWeight = FW_BOLD;
+  return CreateFontIndirectA(&font);
+}
+
+void Place(HWND hDialog, int iId, int x, int y, int cx, int cy) {
+  HWND hControl = GetDlgItem(hDialog, iId);
+  if (hControl) SetWindowPos(hControl, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Layout(HWND hDialog, InfopaneState& state) {
+  const INFOPANEINFO& info = *state.pInfo;
+  const char* lpszTitle = info.pszTitle ? info.pszTitle : "";
+  const char* lpszText = info.pszText ? info.pszText : "";
+  SetWindowTextA(hDialog, lpszTitle);
+  SetDlgItemTextA(hDialog, kIdTitle, lpszTitle);
+  SetDlgItemTextA(hDialog, kIdText, lpszText);
+
+  HFONT hFont = reinterpret_cast<HFONT>(SendMessageA(hDialog, WM_GETFONT, 0, 0));
+  state.hTitleFont = CreateBoldFont(hFont);
+  if (state.hTitleFont)
+    SendDlgItemMessageA(hDialog, kIdTitle, WM_SETFONT, reinterpret_cast<WPARAM>(state.hTitleFont),
+                        FALSE);
+  if (state.hIcon)
+    SendDlgItemMessageA(hDialog, kIdIcon, STM_SETICON, reinterpret_cast<WPARAM>(state.hIcon), 0);
+
+  // Dialog units to pixels: margins, the gap between lines, the button.
+  RECT units = {7, 4, 50, 14};
+  MapDialogRect(hDialog, &units);
+  const int margin = units.left;
+  const int gap = units.top;
+  const int buttonWidth = units.right;
+  const int buttonHeight = units.bottom;
+
+  HDC hDC = GetDC(hDialog);
+  SIZE title = TextSize(hDC, state.hTitleFont ? state.hTitleFont : hFont, lpszTitle);
+  SIZE text = TextSize(hDC, hFont, lpszText);
+  if (hDC) ReleaseDC(hDialog, hDC);
+  // A few pixels more: the static controls wrap at word breaks.
+  title.cx += 4;
+  text.cx += 4;
+
+  const int left = state.hIcon ? margin + kIconSize + margin : margin;
+  int contentWidth = title.cx > text.cx ? title.cx : text.cx;
+  int contentHeight = title.cy + (text.cy ? gap + text.cy : 0);
+  if (state.hIcon && contentHeight < kIconSize) contentHeight = kIconSize;
+  int clientWidth = left + contentWidth + margin;
+  const int minimumWidth = margin + 3 * buttonWidth + margin;
+  if (clientWidth < minimumWidth) {
+    contentWidth += minimumWidth - clientWidth;
+    clientWidth = minimumWidth;
+  }
+  const int buttonTop = margin + contentHeight + margin;
+  const int clientHeight = buttonTop + buttonHeight + margin;
+
+  Place(hDialog, kIdIcon, margin, margin, kIconSize, kIconSize);
+  Place(hDialog, kIdTitle, left, margin, contentWidth, title.cy);
+  Place(hDialog, kIdText, left, margin + title.cy + gap, contentWidth, text.cy);
+  Place(hDialog, IDOK, clientWidth - margin - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+
+  RECT frame = {0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(hDialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(hDialog, GWL_EXSTYLE)));
+  SetWindowPos(hDialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CenterWindow(hDialog, info.hwndOwner && IsWindow(info.hwndOwner) ? info.hwndOwner : nullptr);
+}
+
+INT_PTR CALLBACK InfopaneProc(HWND hDialog, UINT uMessage, WPARAM wParam, LPARAM lParam) {
+  switch (uMessage) {
+    case WM_INITDIALOG:
+      Layout(hDialog, *reinterpret_cast<InfopaneState*>(lParam));
+      return TRUE;  // the focus goes to the OK button
+    case WM_COMMAND:
+      // OK, Escape and the close box all simply close the box.
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(hDialog, IDOK);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int infopaneShowInfopane(const INFOPANEINFO* pInfo) {
+  if (!pInfo || pInfo->cbSize != sizeof(INFOPANEINFO)) return 0;
+
+  InfopaneState state;
+  state.pInfo = pInfo;
+  if (pInfo->hInstance && pInfo->iIcon != 0)
+    state.hIcon = static_cast<HICON>(LoadImageA(pInfo->hInstance, MAKEINTRESOURCEA(pInfo->iIcon),
+                                                IMAGE_ICON, kIconSize, kIconSize, LR_DEFAULTCOLOR));
+
+  const WORD wCount = state.hIcon ? 4 : 3;
+  DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, wCount);
+  if (state.hIcon) dialog.Control(SS_ICON, kIdIcon, kClassStatic, L"");
+  dialog.Control(SS_LEFT | SS_NOPREFIX, kIdTitle, kClassStatic, L"");
+  dialog.Control(SS_LEFT | SS_NOPREFIX, kIdText, kClassStatic, L"");
+  dialog.Control(BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, kClassButton, L"OK");
+
+  // The dialog belongs to the module this code is linked into: a DLL's,
+  // not the program's.
+  HMODULE hModule = nullptr;
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCSTR>(&infopaneShowInfopane), &hModule))
+    hModule = nullptr;
+
+  HWND hOwner = pInfo->hwndOwner && IsWindow(pInfo->hwndOwner) ? pInfo->hwndOwner : nullptr;
+  const INT_PTR result = DialogBoxIndirectParamA(hModule, dialog.get(), hOwner, InfopaneProc,
+                                                 reinterpret_cast<LPARAM>(&state));
+  return result == IDOK ? IDOK : 0;
+}
