@@ -182,38 +182,18 @@ DRAWITEMSTRUCT Draw(HDC hDC, const RECT& rect, UINT uType, UINT uId, const void*
   return draw;
 }
 
-// The process's GDI and USER objects: the system's counts, or where it
-// keeps none (Wine answers 0), the objects that a handle index names (a
-// handle whose upper bits are 0 stands for any generation of its index):
-// GDI objects, and menus for USER.
-DWORD GdiObjects() {
-  DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-  if (count) return count;
-  for (ULONG_PTR index = 1; index < 0x10000; ++index)
-    count += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
-  return count;
-}
-DWORD UserObjects() {
-  DWORD count = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-  if (count) return count;
-  // USER handles are even: the odd value next to one names the same object.
-  for (ULONG_PTR index = 2; index < 0x10000; index += 2)
-    count += IsMenu(reinterpret_cast<HMENU>(index)) != 0;
-  return count;
-}
-
 TEST(MenuHelpers, ObjectCountsSeeNewObjects) {
-  const DWORD gdi = GdiObjects();
-  const DWORD user = UserObjects();
+  const DWORD gdi = dialogtest::GdiObjects();
+  const DWORD user = dialogtest::UserObjects();
   ASSERT_GT(gdi, 0u);
   HBRUSH hBrush = CreateSolidBrush(RGB(1, 2, 3));
   HMENU hMenu = CreatePopupMenu();
-  EXPECT_EQ(GdiObjects(), gdi + 1);
-  EXPECT_EQ(UserObjects(), user + 1);
+  EXPECT_EQ(dialogtest::GdiObjects(), gdi + 1);
+  EXPECT_EQ(dialogtest::UserObjects(), user + 1);
   DeleteObject(hBrush);
   DestroyMenu(hMenu);
-  EXPECT_EQ(GdiObjects(), gdi);
-  EXPECT_EQ(UserObjects(), user);
+  EXPECT_EQ(dialogtest::GdiObjects(), gdi);
+  EXPECT_EQ(dialogtest::UserObjects(), user);
 }
 
 // The first icon group of a module with an integer id, 0 when none.
@@ -478,14 +458,14 @@ TEST(MenuHelpers, ManyMenusAndDrawingsLeaveNoObjectsBehind) {
     Data data;
     Menu menu(CreateSubMenu(GetModuleHandleA(nullptr), nullptr, g_records, 1, kFirstId));
   }
-  const DWORD gdi = GdiObjects();
-  const DWORD user = UserObjects();
+  const DWORD gdi = dialogtest::GdiObjects();
+  const DWORD user = dialogtest::UserObjects();
   {
     Data data;
     ASSERT_NE(data.get(), nullptr);
     Canvas canvas(int(data->dwTitleWidth), int(data->dwTitleHeight));
     ASSERT_TRUE(canvas.ok());
-    const DWORD gdiWithData = GdiObjects();
+    const DWORD gdiWithData = dialogtest::GdiObjects();
     const RECT rect = {0, 0, canvas.width(), canvas.height()};
     for (int i = 0; i < 1000; ++i) {
       const UINT uFirst = kFirstId + UINT(i % 7) * 16;
@@ -502,13 +482,13 @@ TEST(MenuHelpers, ManyMenusAndDrawingsLeaveNoObjectsBehind) {
       ASSERT_EQ(OnMenu2DrawItem(data.get(), &draw), 1);
       ASSERT_TRUE(DestroyMenu(hMenu));
     }
-    EXPECT_EQ(GdiObjects(), gdiWithData);
+    EXPECT_EQ(dialogtest::GdiObjects(), gdiWithData);
   }
   for (int i = 0; i < 1000; ++i)
     MenuWindowUserDataDestroy(
         MenuWindowUserDataCreate(GetModuleHandleA(nullptr), nullptr, g_records, 2));
-  EXPECT_EQ(GdiObjects(), gdi);
-  EXPECT_EQ(UserObjects(), user);
+  EXPECT_EQ(dialogtest::GdiObjects(), gdi);
+  EXPECT_EQ(dialogtest::UserObjects(), user);
 }
 
 // A window that hands its owner-draw messages to the helpers, as the

@@ -107,6 +107,26 @@ void PressKey(HWND hDialog, UINT uVirtualKey, bool bShift) {
 
 void Click(HWND hButton) { PostMessageA(hButton, BM_CLICK, 0, 0); }
 
+// The process's GDI and USER objects: the system's counts, or where it
+// keeps none (Wine answers 0), the objects that a handle index names (a
+// handle whose upper bits are 0 stands for any generation of its index):
+// GDI objects, and menus for USER.
+DWORD GdiObjects() {
+  DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (count) return count;
+  for (ULONG_PTR index = 1; index < 0x10000; ++index)
+    count += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
+  return count;
+}
+DWORD UserObjects() {
+  DWORD count = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  if (count) return count;
+  // USER handles are even: the odd value next to one names the same object.
+  for (ULONG_PTR index = 2; index < 0x10000; index += 2)
+    count += IsMenu(reinterpret_cast<HMENU>(index)) != 0;
+  return count;
+}
+
 std::string MessageBoxText(HWND hBox) { return Text(GetDlgItem(hBox, 0xFFFF)); }
 
 Watchdog::Watchdog(DWORD dwTimeoutMs)

@@ -91,6 +91,12 @@ class Watchdog {
   std::thread m_thread;
 };
 
+// The process's GDI and USER objects: the system's counts, or where it
+// keeps none (Wine answers 0), the objects that a handle index names: GDI
+// objects, and menus for USER.
+DWORD GdiObjects();
+DWORD UserObjects();
+
 // A message box's text (the static control 0xFFFF).
 std::string MessageBoxText(HWND hBox);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogTestSupport.h"
 #include "ImageTestFiles.h"
 #include "JpegTestFiles.h"
 #include "LumivoErrorBoxes.h"
@@ -241,11 +242,12 @@ TEST(LumivoShellMenu, AThousandRightClicksLeakNothing) {
   // A first round loads what stays for the module's life.
   ASSERT_TRUE(shellhost::RepeatCycle(vPaths, 20, &sList, &first, &last));
   GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+  const DWORD dwGdi = dialogtest::GdiObjects(), dwUser = dialogtest::UserObjects();
   ASSERT_TRUE(shellhost::RepeatCycle(vPaths, 1000, &sList, &first, &last));
   GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
   EXPECT_NE(sList.find("bitmap=128x96"), std::string::npos);
-  EXPECT_EQ(last.gdi, first.gdi);
-  EXPECT_EQ(last.user, first.user);
+  EXPECT_EQ(dialogtest::GdiObjects(), dwGdi);
+  EXPECT_EQ(dialogtest::UserObjects(), dwUser);
   EXPECT_LE(last.handles, first.handles + 2);
   EXPECT_LT(after.PagefileUsage, before.PagefileUsage + 4 * 1024 * 1024);
 }
