@@ -1,12 +1,13 @@
 // Loads a DLL as the component loader does for an in-process server
-// (LoadLibraryEx with the DLL's own folder searched first), then unloads
-// it.
+// (LoadLibraryEx with the DLL's own folder searched first), asks it for the
+// class object of the context-menu handler (its first use, where it
+// starts), then unloads it.
 //
 //   lumivo_load DLL REPORT
 //
 // REPORT receives the path TavexDll.dll was loaded from and, on a second
 // line, "console" or "no console": whether the process had a console while
-// the DLL was loaded (the printer's output handle). Exit code 0 when
+// the DLL was started (the printer's output handle). Exit code 0 when
 // the DLL loaded and unloaded and the C runtime's heap is sound after, 1
 // when it did not load (REPORT then holds "error N"), 2 for bad arguments,
 // 3 for a damaged heap or a settings library on another heap.
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 #include <cstdio>
+
+#include "LumivoShell.h"
 
 namespace {
 
@@ -37,6 +40,14 @@ int main(int argc, char** argv) {
     Report(argv[2], szError);
     return 1;
   }
+  typedef HRESULT(STDAPICALLTYPE * GetClassObjectFn)(REFCLSID, REFIID, void**);
+  auto fnGetClassObject = reinterpret_cast<GetClassObjectFn>(
+      reinterpret_cast<void*>(GetProcAddress(hModule, "DllGetClassObject")));
+  CLSID clsid;
+  IUnknown* lpFactory = nullptr;
+  if (fnGetClassObject && SUCCEEDED(CLSIDFromString(L"" LUMIVO_CLSID_TEXT, &clsid)) &&
+      SUCCEEDED(fnGetClassObject(clsid, IID_IUnknown, reinterpret_cast<void**>(&lpFactory))))
+    lpFactory->Release();
   char szTavex[MAX_PATH] = "";
   HMODULE hTavex = GetModuleHandleA("TavexDll.dll");
   if (hTavex) GetModuleFileNameA(hTavex, szTavex, MAX_PATH);

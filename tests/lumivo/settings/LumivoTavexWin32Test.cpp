@@ -48,9 +48,9 @@ int RunLoader(const std::string& sDll, const std::string& sReport) {
   return static_cast<int>(dwCode);
 }
 
-// The DLL starts in a process, finds the settings library beside it, reads
-// the settings file beside it and traces its start and end; it opens a
-// console only when asked.
+// The DLL loads in a process, finds the settings library beside it, and at
+// its first use reads the settings file beside it and traces its start
+// and end; it opens a console only when asked.
 TEST(LumivoDll, StartsBesideTheSettingsLibrary) {
   for (const char* lpszConsole : {"0", "1"}) {
     SCOPED_TRACE(std::string("ShowConsole=") + lpszConsole);

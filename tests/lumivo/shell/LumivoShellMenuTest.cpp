@@ -19,6 +19,7 @@
 #include "LumivoShell.h"
 #include "PluginCopy.h"
 #include "ShellHostCore.h"
+#include "TavexDialog.h"
 
 namespace {
 
@@ -230,6 +231,65 @@ TEST(LumivoShellMenu, LogOfARightClickAndAReductionOfTwoFiles) {
   EXPECT_EQ(count("ReduceFile(" + vPaths[0] + ")=="), 1);
   EXPECT_EQ(count("ReduceFile(" + vPaths[1] + ")=="), 1);
   EXPECT_EQ(count("ReduceFile("), 2);
+}
+
+// Runs a command of the menu of these paths, answering the window it opens
+// (of that class, null: any, and a title holding the text) with the
+// message given; true when the window showed and the command returned.
+bool InvokeAnswering(const std::vector<std::string>& vPaths, const char* lpszVerb,
+                     const char* lpszClass, const char* lpszTitle, UINT uMessage, WPARAM wParam) {
+  shellhost::ContextMenu menu;
+  if (!menu.Build(vPaths)) return false;
+  UINT uId = 0;
+  std::string sName;
+  if (!menu.FindCommand(lpszVerb, &uId, &sName)) return false;
+  HWND hOwner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  dialogtest::Watchdog watchdog;
+  bool bShown = false;
+  watchdog.OnWindow(lpszClass, lpszTitle, [&bShown, uMessage, wParam](HWND hWindow) {
+    bShown = true;
+    PostMessageA(hWindow, uMessage, wParam, 0);
+  });
+  const HRESULT hr = menu.Invoke(uId, hOwner);
+  DestroyWindow(hOwner);
+  return hr == S_OK && bShown && !watchdog.TimedOut();
+}
+
+TEST(LumivoShellMenu, CommandsThatOpenWindowsReturnOnceTheyAreClosed) {
+  RegisteredPlugin plugin(kTypes);
+  ASSERT_TRUE(plugin.Registered());
+  const std::vector<std::string> vPaths = {plugin.Sample("photo.jpg", Photo(64, 48))};
+  EXPECT_TRUE(
+      InvokeAnswering(vPaths, "MENU_ABOUT", "#32770", LUMIVO_PRODUCT_TITLE, WM_COMMAND, IDOK));
+  EXPECT_TRUE(InvokeAnswering(vPaths, "MENU_PARAM", nullptr, "Vantoro", WM_TAVEXENDDIALOG, 2));
+  EXPECT_TRUE(InvokeAnswering(vPaths, "MENU_RENAMEREPLACE", nullptr, "mode de remplacement",
+                              WM_TAVEXENDDIALOG, 2));
+  // Cancelled: the settings file is as it was, the file where it was.
+  std::string bytes;
+  ASSERT_TRUE(testsupport::ReadBytes(plugin.Plugin().File("Lumivo.INI"), bytes));
+  EXPECT_EQ(bytes, kTypes);
+  EXPECT_TRUE(testsupport::FileExists(vPaths[0]));
+}
+
+TEST(LumivoShellMenu, WallpaperFromTheFirstSelectedImage) {
+  RegisteredPlugin plugin(kTypes);
+  ASSERT_TRUE(plugin.Registered());
+  const std::vector<std::string> vPaths = {plugin.Sample("photo.jpg", Photo(64, 48)),
+                                           plugin.Sample("other.jpg", Photo(32, 24))};
+  shellhost::ContextMenu menu;
+  ASSERT_TRUE(menu.Build(vPaths));
+  UINT uId = 0;
+  std::string sName;
+  ASSERT_TRUE(menu.FindCommand("MENU_SETWALLPAPER", &uId, &sName));
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_EQ(menu.Invoke(uId, nullptr), S_OK);
+  EXPECT_TRUE(boxes.texts().empty());
+  char szWallpaper[MAX_PATH] = "";
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETDESKWALLPAPER, MAX_PATH, szWallpaper, 0));
+  const std::string sWallpaper = szWallpaper;
+  EXPECT_NE(sWallpaper.find("LumivoWallpaper.bmp"), std::string::npos) << sWallpaper;
+  EXPECT_TRUE(testsupport::FileExists(sWallpaper));
 }
 
 TEST(LumivoShellMenu, AThousandRightClicksLeakNothing) {
