@@ -9,6 +9,7 @@
 #include "DialogTestSupport.h"
 #include "LumivoShell.h"
 #include "PluginCopy.h"
+#include "TavexDialog.h"
 
 namespace {
 
@@ -148,6 +149,21 @@ LangFileBox MakeLangFile(const PluginCopy& plugin) {
   EXPECT_EQ(makeLangFile(nullptr, nullptr, const_cast<char*>(""), SW_SHOW), 0);
   EXPECT_EQ(watchdog.Pending(), 0u);
   return box;
+}
+
+TEST(LumivoServer, SetupShowsTheOptionsAndReturnsOnceTheyAreClosed) {
+  PluginCopy plugin;
+  ASSERT_TRUE(plugin.Loaded());
+  auto setup = plugin.Entry<shelltest::RundllEntryFn>("LumivoSetup");
+  ASSERT_NE(setup, nullptr);
+  dialogtest::Watchdog watchdog;
+  watchdog.OnWindow(nullptr, "Vantoro", [](HWND hDialog) {
+    // Cancelled: nothing is written.
+    PostMessageA(hDialog, WM_TAVEXENDDIALOG, 2, 0);
+  });
+  EXPECT_EQ(setup(nullptr, nullptr, const_cast<char*>(""), SW_SHOW), 0);
+  EXPECT_EQ(watchdog.Pending(), 0u);
+  EXPECT_FALSE(testsupport::FileExists(plugin.File("Lumivo.INI")));
 }
 
 TEST(LumivoServer, LanguageTemplateWrittenOrTheErrorBox) {

@@ -74,6 +74,17 @@ std::vector<std::string> MenuLines(const std::vector<std::string>& vPaths) {
   return lines;
 }
 
+// Builds the menu of the paths and runs the command of that verb, owned by
+// hOwner: InvokeCommand's result, or E_FAIL when there is no such command.
+HRESULT InvokeVerb(const std::vector<std::string>& vPaths, const char* lpszVerb,
+                   HWND hOwner = nullptr) {
+  shellhost::ContextMenu menu;
+  UINT uId = 0;
+  std::string sName;
+  if (!menu.Build(vPaths) || !menu.FindCommand(lpszVerb, &uId, &sName)) return E_FAIL;
+  return menu.Invoke(uId, hOwner);
+}
+
 const char kHandlerLine[] = "handler " LUMIVO_CLSID_TEXT " LumivoMenu ids 16";
 const char kTitleItem[] = "0 id=3 string \"" LUMIVO_PRODUCT_TITLE "\" submenu";
 const std::vector<std::string> kCommonHead = {
@@ -167,12 +178,7 @@ TEST(LumivoShellMenu, ClipboardGetsThePathsOneALineWithTheirAccents) {
   const std::vector<std::string> vPaths = {plugin.Sample("un.txt", "1"),
                                            plugin.Sample("d\xE9j\xE0.txt", "2"),
                                            plugin.Sample("trois.jpg", Photo(32, 24))};
-  shellhost::ContextMenu menu;
-  ASSERT_TRUE(menu.Build(vPaths));
-  UINT uId = 0;
-  std::string sName;
-  ASSERT_TRUE(menu.FindCommand("MENU_COPYPATH", &uId, &sName));
-  EXPECT_EQ(menu.Invoke(uId, nullptr), S_OK);
+  EXPECT_EQ(InvokeVerb(vPaths, "MENU_COPYPATH"), S_OK);
 
   ASSERT_TRUE(OpenClipboard(nullptr));
   HANDLE hText = GetClipboardData(CF_TEXT);
@@ -209,12 +215,7 @@ TEST(LumivoShellMenu, LogOfARightClickAndAReductionOfTwoFiles) {
                                            plugin.Sample("b.jpg", Photo(160, 120))};
   {
     lumivotest::ErrorBoxes boxes;
-    shellhost::ContextMenu menu;
-    ASSERT_TRUE(menu.Build(vPaths));
-    UINT uId = 0;
-    std::string sName;
-    ASSERT_TRUE(menu.FindCommand("MENU_REDUCEHERE", &uId, &sName));
-    EXPECT_EQ(menu.Invoke(uId, nullptr), S_OK);
+    EXPECT_EQ(InvokeVerb(vPaths, "MENU_REDUCEHERE"), S_OK);
     EXPECT_TRUE(boxes.texts().empty());
   }
   std::string bytes;
@@ -238,11 +239,6 @@ TEST(LumivoShellMenu, LogOfARightClickAndAReductionOfTwoFiles) {
 // message given; true when the window showed and the command returned.
 bool InvokeAnswering(const std::vector<std::string>& vPaths, const char* lpszVerb,
                      const char* lpszClass, const char* lpszTitle, UINT uMessage, WPARAM wParam) {
-  shellhost::ContextMenu menu;
-  if (!menu.Build(vPaths)) return false;
-  UINT uId = 0;
-  std::string sName;
-  if (!menu.FindCommand(lpszVerb, &uId, &sName)) return false;
   HWND hOwner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
                                 nullptr, nullptr, nullptr);
   dialogtest::Watchdog watchdog;
@@ -251,7 +247,7 @@ bool InvokeAnswering(const std::vector<std::string>& vPaths, const char* lpszVer
     bShown = true;
     PostMessageA(hWindow, uMessage, wParam, 0);
   });
-  const HRESULT hr = menu.Invoke(uId, hOwner);
+  const HRESULT hr = InvokeVerb(vPaths, lpszVerb, hOwner);
   DestroyWindow(hOwner);
   return hr == S_OK && bShown && !watchdog.TimedOut();
 }
@@ -277,13 +273,8 @@ TEST(LumivoShellMenu, WallpaperFromTheFirstSelectedImage) {
   ASSERT_TRUE(plugin.Registered());
   const std::vector<std::string> vPaths = {plugin.Sample("photo.jpg", Photo(64, 48)),
                                            plugin.Sample("other.jpg", Photo(32, 24))};
-  shellhost::ContextMenu menu;
-  ASSERT_TRUE(menu.Build(vPaths));
-  UINT uId = 0;
-  std::string sName;
-  ASSERT_TRUE(menu.FindCommand("MENU_SETWALLPAPER", &uId, &sName));
   lumivotest::ErrorBoxes boxes;
-  EXPECT_EQ(menu.Invoke(uId, nullptr), S_OK);
+  EXPECT_EQ(InvokeVerb(vPaths, "MENU_SETWALLPAPER"), S_OK);
   EXPECT_TRUE(boxes.texts().empty());
   char szWallpaper[MAX_PATH] = "";
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETDESKWALLPAPER, MAX_PATH, szWallpaper, 0));
