@@ -340,6 +340,12 @@ String StorageFileName() { return SettingsFileName; }
 bool StorageSave(TavexDataStorage* lpTavexDataStorage) {
   CHECK_RETURN(StorageIsReady(), false);
   CHECK_RETURN(lpTavexDataStorage == RootStorage || lpTavexDataStorage == ProfileStorage, false);
+  // The first file written holds the main tree as well: a file without it
+  // would give the next start an empty TypesList instead of the first
+  // run's rows.
+  if (lpTavexDataStorage != RootStorage && platform::PathIsMissing(SettingsFileName.c_str()) &&
+      !TavexWriteINIFile(RootStorage, SettingsFileName.c_str(), 0))
+    return false;
   return TavexWriteINIFile(lpTavexDataStorage, SettingsFileName.c_str(), 0);
 }
 

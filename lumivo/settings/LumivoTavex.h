@@ -77,7 +77,9 @@ bool StorageIsReady();
 String StorageFileName();
 
 // Writes one of the plug-in's trees (RootStorage or ProfileStorage) to the
-// settings file, leaving the other tree's lines in place. True only when
+// settings file, leaving the other tree's lines in place; while there is
+// no file yet, the profile tree goes with the main tree (so a first run's
+// TypesList rows are kept). True only when
 // the file was written; false for a null or foreign tree, before
 // StorageInit, and when the file cannot be written (read-only, no room,
 // a folder that refuses it).

@@ -200,6 +200,19 @@ TEST_F(PluginSettings, SavedSettingsAreTheNextStartsSettings) {
   EXPECT_TRUE(m_console.failures().empty());
 }
 
+// The profile chooser's OK may write the first file: the first run's types
+// stay.
+TEST_F(PluginSettings, FirstFileWrittenForTheProfileKeepsTheFirstRunTypes) {
+  ASSERT_TRUE(Init());
+  TavexGet(ProfileStorage, "WorkWithCopySuffix")->FromString("_web");
+  ASSERT_TRUE(StorageSave(ProfileStorage));
+  StorageExit();
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(TypeTable(), kFirstRunTypes);
+  EXPECT_EQ(StString(ProfileStorage, "WorkWithCopySuffix"), "_web");
+  EXPECT_TRUE(m_console.failures().empty());
+}
+
 TEST_F(PluginSettings, FirstRunHasImageAndTextTypesAnExistingFileKeepsItsOwn) {
   struct Case {
     const char* lpszName;
