@@ -31,7 +31,8 @@
 //     <pos> id=<id> <kind> "<text>"[ submenu][ checked][ disabled][ default]
 //         [ checkbitmaps][ bitmap=<w>x<h>][ ownerdraw=<w>x<h>]
 // kind is string, separator (no text, no quotes), bitmap (MFT_BITMAP, text
-// "") or ownerdraw (MFT_OWNERDRAW, text ""); checkbitmaps when the item has
+// "") or ownerdraw (MFT_OWNERDRAW, text ""); disabled is not printed for a
+// separator (the system disables them all); checkbitmaps when the item has
 // check-mark bitmaps; bitmap= the size of the item's bitmap; ownerdraw= the
 // size the handler answers to WM_MEASUREITEM (0x0 without an answer).
 // Texts are in the ANSI code page; ids are the raw menu ids (0 for a
