@@ -13,12 +13,12 @@
 #include <windows.h>
 
 struct INFOPANEINFO {
-  DWORD cbSize;           // sizeof(INFOPANEINFO)
-  HWND hwndOwner;         // may be null
-  const char* pszTitle;   // window title and first line; null: ""
-  const char* pszText;    // further lines, may be null
-  HINSTANCE hInstance;    // where hIcon's resource lives; null: no icon
-  int iIcon;              // icon resource id in hInstance, 0 for none
+  DWORD cbSize;          // sizeof(INFOPANEINFO)
+  HWND hwndOwner;        // may be null
+  const char* pszTitle;  // window title and first line; null: ""
+  const char* pszText;   // further lines, may be null
+  HINSTANCE hInstance;   // where hIcon's resource lives; null: no icon
+  int iIcon;             // icon resource id in hInstance, 0 for none
 };
 
 int infopaneShowInfopane(const INFOPANEINFO* pInfo);

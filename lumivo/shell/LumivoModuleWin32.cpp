@@ -1,19 +1,18 @@
-// The module's entry point: the instance is kept and the settings built
-// at load, destroyed at unload. Only the DLL holds this unit; the test
-// programs call StorageInit themselves.
+// The module's entry point. Nothing that can load a module, start the
+// component system, open the console or wait runs under the loader lock:
+// the load keeps the instance handle, the rest waits for the module's
+// first use (LumivoModuleStart). Only the DLL holds this unit.
 #include "LumivoModule.h"
-#include "LumivoTavex.h"
+#include "LumivoShell.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
   switch (dwReason) {
     case DLL_PROCESS_ATTACH:
       LumivoInstance = hInstance;
-      // Without trees the plug-in offers nothing (StorageIsReady).
-      StorageInit(hInstance);
       DisableThreadLibraryCalls(hInstance);
       break;
     case DLL_PROCESS_DETACH:
-      StorageExit();
+      LumivoModuleStop();
       break;
     default:
       break;

@@ -1,0 +1,3 @@
+// TEMP STUB
+#include "Infopane.h"
+int infopaneShowInfopane(const INFOPANEINFO*) { return 0; }

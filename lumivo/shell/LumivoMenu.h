@@ -1,0 +1,119 @@
+// The context-menu handler: one object per right-click. The file manager
+// hands it the selection (Initialize), lets it add the "Vantoro" sub-menu
+// (QueryContextMenu), asks for help texts and verbs (GetCommandString),
+// forwards the owner-draw messages (HandleMenuMsg, HandleMenuMsg2) and
+// finally runs the chosen row (InvokeCommand).
+//
+// The sub-menu is headed by a thumbnail of the picture when one image is
+// selected and ImageInMenu is on (drawn by the object when menus are
+// owner-drawn, shown as a bitmap item otherwise), else by the product
+// title; its rows come from the menu table below, filtered by the type of
+// the selection.
+#pragma once
+
+#ifdef _WIN32
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "CxImage.h"
+#include "UtilkitString.h"
+
+// One row of the menu: shown when iSelectionType is 0 or the selection's
+// type; a row without text is a separator.
+struct MENUENTRY {
+  int iSelectionType;
+  int iCommand;
+  const char* szId;
+  int iBitmap;
+  const char* szText;
+  const char* szHelp;
+};
+
+// The thirteen rows, in menu order.
+extern const MENUENTRY LumivoMenuEntries[];
+const int kLumivoMenuEntryCount = 13;
+// Command ids used from the first one: the helpers' two, the sub-menu
+// item, then one per row.
+const int kLumivoMenuIdCount = 16;
+
+// The folder the command prompt opens in for a selected path: a folder
+// itself, else the file's folder with its trailing backslash.
+String CommandPromptFolder(const String& sPath);
+
+class CLumivoMenu : public IContextMenu3 {
+ public:
+  CLumivoMenu();
+  virtual ~CLumivoMenu();
+  CLumivoMenu(const CLumivoMenu&) = delete;
+  CLumivoMenu& operator=(const CLumivoMenu&) = delete;
+
+  // IUnknown (both views)
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  // IContextMenu
+  STDMETHODIMP QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmdFirst, UINT uIdCmdLast,
+                                UINT uFlags) override;
+  STDMETHODIMP InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) override;
+  STDMETHODIMP GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT* pReserved, LPSTR lpszName,
+                                UINT uMax) override;
+  // IContextMenu2, IContextMenu3
+  STDMETHODIMP HandleMenuMsg(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+  STDMETHODIMP HandleMenuMsg2(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* plResult) override;
+  // The object's own: the owner-draw messages, then the thumbnail item.
+  virtual HRESULT OnMenuMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* plResult);
+  virtual HRESULT OnMeasureItem(MEASUREITEMSTRUCT* lpMeasure, LRESULT* plResult);
+  virtual HRESULT OnDrawItem(DRAWITEMSTRUCT* lpDraw, LRESULT* plResult);
+
+  // IShellExtInit, through the second view.
+  HRESULT Initialize(LPCITEMIDLIST pidlFolder, IDataObject* lpDataObject, HKEY hKeyProgId);
+
+  // The description line under the thumbnail: "WxHxBPP (size unit)".
+  String GetInfoText() const;
+
+  // What the object holds (for its tests).
+  const std::vector<String>& Paths() const { return m_vPaths; }
+  UINT TopItemId() const { return m_uTopItemId; }
+  const BITMAP& SourceInfo() const { return m_bmSource; }
+  const BITMAP& ThumbnailInfo() const { return m_bmThumbnail; }
+  unsigned long long FileSize() const { return m_nFileSize; }
+  bool HasThumbnail() const { return m_lpThumbnail && m_lpThumbnail->IsValid(); }
+  IShellExtInit* ShellExtInit() { return &m_ShellExtInit; }
+
+ private:
+  // The IShellExtInit view: its own table, forwarding to the object.
+  class ShellExtInitView : public IShellExtInit {
+   public:
+    explicit ShellExtInitView(CLumivoMenu* lpOwner) : m_lpOwner(lpOwner) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP Initialize(LPCITEMIDLIST pidlFolder, IDataObject* lpDataObject,
+                            HKEY hKeyProgId) override;
+
+   private:
+    CLumivoMenu* m_lpOwner;
+  };
+
+  void ClearSelection();
+  void ReadSingleImage(const String& sPath);
+  void CopyPaths() const;
+  void OpenCommandPrompt(HWND hOwner) const;
+
+  ShellExtInitView m_ShellExtInit;
+  LONG m_lRef = 0;
+  std::vector<String> m_vPaths;
+  UINT m_uTopItemId = static_cast<UINT>(-1);
+  UINT m_uFirstRowOffset = 3;
+  unsigned long long m_nFileSize = 0;
+  std::unique_ptr<CxImage> m_lpThumbnail;
+  BITMAP m_bmSource;
+  BITMAP m_bmThumbnail;
+  HBITMAP m_hThumbnailBitmap = nullptr;
+};
+
+#endif  // _WIN32

@@ -1,0 +1,468 @@
+// The context-menu handler: selection, sub-menu, help texts and verbs,
+// commands.
+#include <cstring>
+#include <new>
+
+#include "ConsoleTrace.h"
+#include "Infopane.h"
+#include "LumivoLib.h"
+#include "LumivoMenu.h"
+#include "LumivoModule.h"
+#include "LumivoResource.h"
+#include "LumivoShell.h"
+#include "LumivoTavex.h"
+#include "PlatformFiles.h"
+#include "Tavex.h"
+#include "TavexLang.h"
+#include "WindowHelpers.h"
+
+const MENUENTRY LumivoMenuEntries[kLumivoMenuEntryCount] = {
+    {0, 14, "MENU_COPYPATH", 0, "Copier le chemin complet",
+     "Copie le chemin de ce fichier dans le presse papier"},
+    {0, 15, "MENU_CMDPROMPT", 0, "Invite de commandes",
+     "Ouvre une invite de commandes dans ce dossier"},
+    {0, 16, "MENU_RENAMEREPLACE", 0, "Renommer et remplacer...",
+     "Renomme et remplace une expression dans le fichier et son nom"},
+    {5, 0, "MENU_SEPARATOR", 0, nullptr, nullptr},
+    {5, 4, "MENU_REDUCEHERE", IDB_REDUCE,
+     "R\xE9"
+     "duire (.jpg)",
+     "R\xE9"
+     "duit la taille des images s\xE9lectionn\xE9"
+     "es"},
+    {5, 7, "MENU_EXTRACTHERE", IDB_EXTRACT,
+     "D\xE9"
+     "compresser (.bmp)",
+     "D\xE9"
+     "compresse les images s\xE9lectionn\xE9"
+     "es"},
+    {5, 12, "MENU_ROTATERIGHT", IDB_ROTATERIGHT, "Rotation vers la droite (horaire)",
+     "Pivote l'image vers la droite dans le sens des aiguilles d'une montre"},
+    {5, 13, "MENU_ROTATELEFT", IDB_ROTATELEFT, "Rotation vers la gauche (antihoraire)",
+     "Pivote l'image vers la gauche dans le sens inverse des aiguilles d'une montre"},
+    {5, 11, "MENU_SETWALLPAPER", 0,
+     "Mettre en fond d'\xE9"
+     "cran",
+     "Affiche l'image en fond d'\xE9"
+     "cran"},
+    {0, 0, "MENU_SEPARATOR", 0, nullptr, nullptr},
+    {0, 8, "MENU_PARAM", IDB_OPTIONS, "Options...", "Configuration de Vantoro..."},
+    {0, 17, "MENU_ABOUT", 0, "A propos...", "Affiche la bo\xEEte d'informations"},
+    {0, 9, "MENU_HOMEPAGE", 0, "Site Internet " LUMIVO_MAKER_NAME, "Aller \xE0 la page principale"},
+};
+
+namespace {
+
+const UINT kFirstRowOffset = 3;
+
+// The row of a command offset, or -1.
+int RowOfOffset(UINT_PTR uOffset) {
+  if (uOffset < kFirstRowOffset) return -1;
+  const UINT_PTR uRow = uOffset - kFirstRowOffset;
+  return uRow < static_cast<UINT_PTR>(kLumivoMenuEntryCount) ? static_cast<int>(uRow) : -1;
+}
+
+// Copies a text into a caller's buffer of uMax characters, ANSI or wide.
+void CopyOut(const char* lpszText, bool bWide, LPSTR lpszName, UINT uMax) {
+  if (!lpszName || uMax == 0) return;
+  if (bWide) {
+    LPWSTR lpszWide = reinterpret_cast<LPWSTR>(lpszName);
+    if (!MultiByteToWideChar(CP_ACP, 0, lpszText, -1, lpszWide, static_cast<int>(uMax))) {
+      // Too long: as much as fits, always ended.
+      const int iNeeded = MultiByteToWideChar(CP_ACP, 0, lpszText, -1, nullptr, 0);
+      if (iNeeded > 0) {
+        std::vector<wchar_t> vWide(static_cast<std::size_t>(iNeeded));
+        MultiByteToWideChar(CP_ACP, 0, lpszText, -1, vWide.data(), iNeeded);
+        lstrcpynW(lpszWide, vWide.data(), static_cast<int>(uMax));
+      } else {
+        lpszWide[0] = L'\0';
+      }
+    }
+  } else {
+    lstrcpynA(lpszName, lpszText, static_cast<int>(uMax));
+  }
+}
+
+}  // namespace
+
+String CommandPromptFolder(const String& sPath) {
+  String sFolder = sPath;
+  if (GetFileType(sPath) != 1) {
+    const std::string::size_type uSlash = sFolder.rfind('\\');
+    if (uSlash != std::string::npos) sFolder.erase(uSlash + 1);
+  }
+  return sFolder;
+}
+
+// --- Life and interfaces ------------------------------------------------------
+
+CLumivoMenu::CLumivoMenu() : m_ShellExtInit(this) {
+  std::memset(&m_bmSource, 0, sizeof m_bmSource);
+  std::memset(&m_bmThumbnail, 0, sizeof m_bmThumbnail);
+  LumivoObjectCreated();
+}
+
+CLumivoMenu::~CLumivoMenu() {
+  if (m_hThumbnailBitmap) DeleteObject(m_hThumbnailBitmap);
+  LumivoObjectDestroyed();
+}
+
+STDMETHODIMP CLumivoMenu::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IShellExtInit) || IsEqualIID(riid, IID_IUnknown)) {
+    *ppv = static_cast<IShellExtInit*>(&m_ShellExtInit);
+  } else if (IsEqualIID(riid, IID_IContextMenu) || IsEqualIID(riid, IID_IContextMenu2) ||
+             IsEqualIID(riid, IID_IContextMenu3)) {
+    *ppv = static_cast<IContextMenu3*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CLumivoMenu::AddRef() {
+  return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
+}
+
+STDMETHODIMP_(ULONG) CLumivoMenu::Release() {
+  const LONG lRef = InterlockedDecrement(&m_lRef);
+  if (lRef == 0) delete this;
+  return static_cast<ULONG>(lRef);
+}
+
+STDMETHODIMP CLumivoMenu::ShellExtInitView::QueryInterface(REFIID riid, void** ppv) {
+  return m_lpOwner->QueryInterface(riid, ppv);
+}
+STDMETHODIMP_(ULONG) CLumivoMenu::ShellExtInitView::AddRef() { return m_lpOwner->AddRef(); }
+STDMETHODIMP_(ULONG) CLumivoMenu::ShellExtInitView::Release() { return m_lpOwner->Release(); }
+STDMETHODIMP CLumivoMenu::ShellExtInitView::Initialize(LPCITEMIDLIST pidlFolder,
+                                                       IDataObject* lpDataObject, HKEY hKeyProgId) {
+  return m_lpOwner->Initialize(pidlFolder, lpDataObject, hKeyProgId);
+}
+
+// --- Selection ------------------------------------------------------------------
+
+void CLumivoMenu::ClearSelection() {
+  m_vPaths.clear();
+  m_uTopItemId = static_cast<UINT>(-1);
+  m_nFileSize = 0;
+  std::memset(&m_bmSource, 0, sizeof m_bmSource);
+  std::memset(&m_bmThumbnail, 0, sizeof m_bmThumbnail);
+  if (m_hThumbnailBitmap) {
+    DeleteObject(m_hThumbnailBitmap);
+    m_hThumbnailBitmap = nullptr;
+  }
+  m_lpThumbnail.reset();
+}
+
+void CLumivoMenu::ReadSingleImage(const String& sPath) {
+  {
+    platform::FileReader file;
+    if (file.Open(sPath) == platform::FileReadStatus::Ok) m_nFileSize = file.Size();
+  }
+  if (!StBool(RootStorage, "ImageInMenu")) return;
+  const int iMaxWidth = StInt(RootStorage, "MaxThumbWidth");
+  const int iMaxHeight = StInt(RootStorage, "MaxThumbHeight");
+  const WORD wMaxWidth = static_cast<WORD>(iMaxWidth < 1        ? 1
+                                           : iMaxWidth > 0xFFFF ? 0xFFFF
+                                                                : iMaxWidth);
+  const WORD wMaxHeight = static_cast<WORD>(iMaxHeight < 1        ? 1
+                                            : iMaxHeight > 0xFFFF ? 0xFFFF
+                                                                  : iMaxHeight);
+  // Decoded at the smallest size that still fills the box: an embedded
+  // thumbnail or a reduced JPEG decode, the whole picture otherwise.
+  std::unique_ptr<CxImage> lpImage(new (std::nothrow) CxImage());
+  if (!lpImage) return;
+  CXIMAGESOURCEINFO source = {0, 0, 0};
+  if (!lpImage->LoadThumbnail(sPath, 0, wMaxWidth, wMaxHeight, &source) || !lpImage->IsValid())
+    return;
+  m_bmSource.bmWidth = static_cast<LONG>(source.dwWidth);
+  m_bmSource.bmHeight = static_cast<LONG>(source.dwHeight);
+  m_bmSource.bmBitsPixel = source.wBpp;
+  SIZE size = {static_cast<LONG>(source.dwWidth), static_cast<LONG>(source.dwHeight)};
+  size = FitInSize(size, wMaxWidth, wMaxHeight);
+  if (size.cx < 1 || size.cy < 1) return;
+  if (static_cast<LONG>(lpImage->GetWidth()) != size.cx ||
+      static_cast<LONG>(lpImage->GetHeight()) != size.cy) {
+    if (!lpImage->Resample2(size.cx, size.cy, CxImage::IM_BICUBIC, CxImage::OM_REPEAT, nullptr,
+                            false))
+      return;
+  }
+  m_bmThumbnail.bmWidth = static_cast<LONG>(lpImage->GetWidth());
+  m_bmThumbnail.bmHeight = static_cast<LONG>(lpImage->GetHeight());
+  m_bmThumbnail.bmBitsPixel = lpImage->GetBpp();
+  m_lpThumbnail = std::move(lpImage);
+}
+
+HRESULT CLumivoMenu::Initialize(LPCITEMIDLIST, IDataObject* lpDataObject, HKEY) {
+  ClearSelection();
+  if (!lpDataObject) return E_INVALIDARG;
+  FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium;
+  std::memset(&medium, 0, sizeof medium);
+  if (FAILED(lpDataObject->GetData(&format, &medium))) return E_INVALIDARG;
+  HDROP hDrop =
+      medium.tymed == TYMED_HGLOBAL ? static_cast<HDROP>(GlobalLock(medium.hGlobal)) : nullptr;
+  if (!hDrop) {
+    ReleaseStgMedium(&medium);
+    return E_INVALIDARG;
+  }
+  // Each path read whole, whatever its length.
+  auto pathAt = [hDrop](UINT uIndex, String& sPath) {
+    const UINT uLength = DragQueryFileA(hDrop, uIndex, nullptr, 0);
+    if (uLength == 0) return false;
+    std::string sBuffer(static_cast<std::size_t>(uLength) + 1, '\0');
+    const UINT uGot = DragQueryFileA(hDrop, uIndex, &sBuffer[0], uLength + 1);
+    if (uGot == 0) return false;
+    sBuffer.resize(uGot);
+    sPath = sBuffer;
+    return true;
+  };
+  const UINT uCount = DragQueryFileA(hDrop, 0xFFFFFFFF, nullptr, 0);
+  String sPath;
+  if (uCount == 1 && pathAt(0, sPath) && GetFileType(sPath) == 5) ReadSingleImage(sPath);
+  m_vPaths.reserve(uCount);
+  for (UINT uIndex = 0; uIndex < uCount; ++uIndex) {
+    if (pathAt(uIndex, sPath)) m_vPaths.push_back(sPath);
+  }
+  GlobalUnlock(medium.hGlobal);
+  ReleaseStgMedium(&medium);
+  return S_OK;
+}
+
+// --- The sub-menu ----------------------------------------------------------------
+
+STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmdFirst,
+                                           UINT uIdCmdLast, UINT uFlags) {
+  if ((uFlags & CMF_DEFAULTONLY) || m_vPaths.empty() || !hMenu)
+    return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
+  // Sixteen ids are needed, and their offsets must fit the low word.
+  if (uIdCmdLast < uIdCmdFirst || uIdCmdLast - uIdCmdFirst < kLumivoMenuIdCount - 1)
+    return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
+  HMENU hSubMenu = CreateSubMenu(LumivoInstance, nullptr, &LumivoTitleItem, 1, uIdCmdFirst);
+  if (!hSubMenu) return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
+  if (LumivoMenuUserData) LumivoMenuUserData->dwCommandBase = uIdCmdFirst;
+  m_uTopItemId = uIdCmdFirst + 2;
+
+  BOOL bInserted = FALSE;
+  if (m_lpThumbnail && m_lpThumbnail->IsValid()) {
+    if (m_hThumbnailBitmap) DeleteObject(m_hThumbnailBitmap);
+    m_hThumbnailBitmap = m_lpThumbnail->MakeBitmap(nullptr);
+    MENUITEMINFOA item;
+    std::memset(&item, 0, sizeof item);
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
+    item.wID = m_uTopItemId;
+    item.hSubMenu = hSubMenu;
+    if (UseOwnerDrawItems()) {
+      item.fType = MFT_OWNERDRAW;
+    } else {
+      item.fType = MFT_BITMAP;
+      item.dwTypeData = reinterpret_cast<LPSTR>(m_hThumbnailBitmap);
+    }
+    bInserted = InsertMenuItemA(hMenu, uIndex, TRUE, &item);
+  } else {
+    bInserted =
+        InsertMenuA(hMenu, uIndex, MF_BYPOSITION | MF_STRING, m_uTopItemId, LUMIVO_PRODUCT_TITLE);
+    if (bInserted) {
+      MENUITEMINFOA item;
+      std::memset(&item, 0, sizeof item);
+      item.cbSize = sizeof item;
+      item.fMask = MIIM_SUBMENU;
+      item.hSubMenu = hSubMenu;
+      if (!SetMenuItemInfoA(hMenu, m_uTopItemId, FALSE, &item)) {
+        DeleteMenu(hMenu, m_uTopItemId, MF_BYCOMMAND);
+        bInserted = FALSE;
+      }
+    }
+  }
+  if (!bInserted) {
+    DestroyMenu(hSubMenu);
+    m_uTopItemId = static_cast<UINT>(-1);
+    return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
+  }
+
+  const int iSelectionType = GetSelectionType(m_vPaths);
+  m_uFirstRowOffset = kFirstRowOffset;
+  UINT uPosition = 1;
+  for (int iRow = 0; iRow < kLumivoMenuEntryCount; ++iRow) {
+    const MENUENTRY& entry = LumivoMenuEntries[iRow];
+    const UINT uId = uIdCmdFirst + kFirstRowOffset + static_cast<UINT>(iRow);
+    if (entry.iSelectionType != 0 && entry.iSelectionType != iSelectionType) continue;
+    if (entry.szText) {
+      ConsoleTrace("MENU: idx=%d: Insertion %s", static_cast<int>(uPosition), entry.szText);
+      const String sText = GetLangString(entry.szText);
+      InsertMenuA(hSubMenu, uPosition, MF_BYPOSITION | MF_STRING, uId, sText);
+      HBITMAP hBitmap = entry.iBitmap ? LumivoMenuBitmap(entry.iBitmap) : nullptr;
+      if (hBitmap) {
+        SetMenuItemBitmaps(hSubMenu, uPosition, MF_BYPOSITION, hBitmap, hBitmap);
+        CheckMenuItem(hSubMenu, uPosition, MF_BYPOSITION | MF_CHECKED);
+      }
+    } else {
+      InsertMenuA(hSubMenu, uPosition, MF_BYPOSITION | MF_SEPARATOR, uId, nullptr);
+    }
+    ++uPosition;
+  }
+  return MAKE_HRESULT(SEVERITY_SUCCESS, 0, kLumivoMenuIdCount);
+}
+
+STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, LPSTR lpszName,
+                                           UINT uMax) {
+  const bool bWide = (uType & GCS_UNICODE) != 0;
+  const int iRow = RowOfOffset(uIdCmd);
+  switch (uType & ~static_cast<UINT>(GCS_UNICODE)) {
+    case GCS_HELPTEXTA:
+      // Always the program's own text: the status bar is not translated.
+      if (iRow < 0 || !LumivoMenuEntries[iRow].szHelp) return E_INVALIDARG;
+      if (!lpszName || uMax == 0) return E_INVALIDARG;
+      CopyOut(LumivoMenuEntries[iRow].szHelp, bWide, lpszName, uMax);
+      return S_OK;
+    case GCS_VERBA:
+      if (iRow < 0 || !LumivoMenuEntries[iRow].szText) return E_INVALIDARG;
+      if (!lpszName || uMax == 0) return E_INVALIDARG;
+      CopyOut(LumivoMenuEntries[iRow].szId, bWide, lpszName, uMax);
+      return S_OK;
+    case GCS_VALIDATEA:
+      return iRow >= 0 && LumivoMenuEntries[iRow].szText ? S_OK : S_FALSE;
+    default:
+      return E_NOTIMPL;
+  }
+}
+
+// --- Commands ----------------------------------------------------------------------
+
+void CLumivoMenu::CopyPaths() const {
+  String sText;
+  for (std::size_t i = 0; i < m_vPaths.size(); ++i) {
+    if (i) sText += "\r\n";
+    sText += m_vPaths[i];
+  }
+  HGLOBAL hMemory = GlobalAlloc(GMEM_MOVEABLE, sText.size() + 1);
+  if (!hMemory) return;
+  char* lpszMemory = static_cast<char*>(GlobalLock(hMemory));
+  if (!lpszMemory) {
+    GlobalFree(hMemory);
+    return;
+  }
+  std::memcpy(lpszMemory, sText.c_str(), sText.size() + 1);
+  GlobalUnlock(hMemory);
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(hMemory);
+    return;
+  }
+  EmptyClipboard();
+  // As plain ANSI text: the system makes the OEM and Unicode forms, so the
+  // accents of the paths survive a paste anywhere.
+  if (!SetClipboardData(CF_TEXT, hMemory)) GlobalFree(hMemory);
+  CloseClipboard();
+}
+
+void CLumivoMenu::OpenCommandPrompt(HWND hOwner) const {
+  if (m_vPaths.empty()) return;
+  const String sFolder = CommandPromptFolder(m_vPaths[0]);
+  // The system's own interpreter by its full path: a program of the same
+  // name in the selected folder is never the one started.
+  char szSystem[MAX_PATH] = "";
+  const UINT uLength = GetSystemDirectoryA(szSystem, MAX_PATH);
+  const String sSystem = uLength > 0 && uLength < MAX_PATH ? String(szSystem) + "\\" : String();
+  const char* const aPrograms[] = {"cmd.exe", "command.com"};
+  for (const char* lpszProgram : aPrograms) {
+    const String sProgram = sSystem + lpszProgram;
+    HINSTANCE hResult = ShellExecuteA(nullptr, "open", sProgram, nullptr, sFolder, SW_SHOW);
+    if (reinterpret_cast<INT_PTR>(hResult) > 32) return;
+  }
+  ShowError(hOwner, "Impossible de d\xE9marrer le prompt!");
+}
+
+STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
+  if (!lpInfo) {
+    TraceLog("CLumivoMenu::InvokeCommand(): pInfo==NULL");
+    return E_INVALIDARG;
+  }
+  const UINT_PTR uVerb = reinterpret_cast<UINT_PTR>(lpInfo->lpVerb);
+  if (HIWORD(uVerb) != 0) return E_INVALIDARG;
+  const int iRow = RowOfOffset(LOWORD(uVerb));
+  if (iRow < 0) return E_INVALIDARG;
+  const MENUENTRY& entry = LumivoMenuEntries[iRow];
+  TraceLog(
+      String().format("CLumivoMenu::InvokeCommand(%d) %d %s", iRow, entry.iCommand, entry.szId));
+  HWND hOwner = lpInfo->hwnd;
+
+  MENUACTIONINFO action;
+  action.bExtract = FALSE;
+  action.iAngle = 0;
+  switch (entry.iCommand) {
+    case 4:
+      RunMenuAction(hOwner, m_vPaths, &action);
+      break;
+    case 7:
+      action.bExtract = TRUE;
+      RunMenuAction(hOwner, m_vPaths, &action);
+      break;
+    case 12:
+      action.iAngle = 90;
+      RunMenuAction(hOwner, m_vPaths, &action);
+      break;
+    case 13:
+      action.iAngle = -90;
+      RunMenuAction(hOwner, m_vPaths, &action);
+      break;
+    case 8:
+      StorageConfigure(hOwner);
+      break;
+    case 9:
+      ShellExecuteA(nullptr, "open", LUMIVO_HOME_PAGE, nullptr, "", SW_SHOW);
+      break;
+    case 11:
+      if (!m_vPaths.empty()) SetWallpaper(hOwner, m_vPaths[0]);
+      break;
+    case 14:
+      CopyPaths();
+      break;
+    case 15:
+      OpenCommandPrompt(hOwner);
+      break;
+    case 16:
+      RenameAndReplaceTavex(LumivoInstance, hOwner, m_vPaths);
+      break;
+    case 17: {
+      const String sText = GetLangString("Extension du menu contextuel de l'explorateur");
+      INFOPANEINFO info = {sizeof(INFOPANEINFO), hOwner,    LUMIVO_PRODUCT_TITLE, sText,
+                           LumivoInstance,       IDI_LUMIVO};
+      infopaneShowInfopane(&info);
+      break;
+    }
+    default:
+      return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
+// --- Owner-draw messages --------------------------------------------------------------
+
+STDMETHODIMP CLumivoMenu::HandleMenuMsg(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  LRESULT lResult = 0;
+  return OnMenuMessage(uMsg, wParam, lParam, &lResult);
+}
+
+STDMETHODIMP CLumivoMenu::HandleMenuMsg2(UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                         LRESULT* plResult) {
+  LRESULT lResult = 0;
+  return OnMenuMessage(uMsg, wParam, lParam, plResult ? plResult : &lResult);
+}
+
+HRESULT CLumivoMenu::OnMenuMessage(UINT uMsg, WPARAM, LPARAM lParam, LRESULT* plResult) {
+  switch (uMsg) {
+    case WM_MEASUREITEM:
+      if (lParam) OnMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam), plResult);
+      break;
+    case WM_DRAWITEM:
+      if (lParam) OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam), plResult);
+      break;
+    default:
+      break;
+  }
+  return S_OK;
+}

@@ -1,0 +1,163 @@
+// The module as an in-process server: its start at first use and its end
+// at unload, the object count, the class factory of the context-menu
+// handler, and the two entry points for the command line (rundll32).
+#include <new>
+
+#include "ConsoleTrace.h"
+#include "LumivoMenu.h"
+#include "LumivoModule.h"
+#include "LumivoResource.h"
+#include "LumivoShell.h"
+#include "LumivoTavex.h"
+#include "Platform.h"
+#include "TavexLang.h"
+
+const CLSID CLSID_LumivoMenu = {
+    0x8353d879, 0x8e6d, 0x4ed3, {0xba, 0xc7, 0x9b, 0x01, 0x0b, 0xc3, 0x9d, 0xd7}};
+const GUID LIBID_LUMIVOLib = {
+    0x6cea0adb, 0xbb97, 0x41d1, {0x90, 0xa3, 0x62, 0xac, 0xf6, 0xec, 0xeb, 0x81}};
+
+SHOWMENU2ITEM LumivoTitleItem = {2, 0, 0, LUMIVO_PRODUCT_TITLE};
+MENUWINDOWUSERDATA* LumivoMenuUserData = nullptr;
+
+namespace {
+
+LONG g_lObjects = 0;
+INIT_ONCE g_StartOnce = INIT_ONCE_STATIC_INIT;
+bool g_bStarted = false;
+// Whether the start gave the process its console (ShowConsole): only then
+// is it freed at the end, a console the host had being the host's.
+bool g_bOwnConsole = false;
+
+const int kMenuBitmaps[] = {IDB_REDUCE, IDB_OPTIONS, IDB_EXTRACT, IDB_ROTATELEFT, IDB_ROTATERIGHT};
+const int kMenuBitmapCount = sizeof kMenuBitmaps / sizeof kMenuBitmaps[0];
+HBITMAP g_ahMenuBitmaps[kMenuBitmapCount] = {};
+
+BOOL CALLBACK StartOnce(PINIT_ONCE, PVOID, PVOID*) {
+  ConsoleTrace("InitInstance~");
+  LumivoMenuUserData = MenuWindowUserDataCreate(LumivoInstance, nullptr, &LumivoTitleItem, 1);
+  for (int i = 0; i < kMenuBitmapCount; ++i) {
+    g_ahMenuBitmaps[i] = static_cast<HBITMAP>(LoadImageA(
+        LumivoInstance, MAKEINTRESOURCEA(kMenuBitmaps[i]), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  }
+  const bool bHadConsole = GetConsoleWindow() != nullptr;
+  StorageInit(LumivoInstance);
+  g_bOwnConsole = !bHadConsole && GetConsoleWindow() != nullptr;
+  String sLine;
+  sLine.format("InitInstance %s [%s]", LUMIVO_PRODUCT_TITLE,
+               platform::ModuleFileName(LumivoInstance).c_str());
+  TraceLog(sLine);
+  g_bStarted = true;
+  return TRUE;
+}
+
+// The class factory of CLumivoMenu.
+class CLumivoClassFactory : public IClassFactory {
+ public:
+  CLumivoClassFactory() { LumivoObjectCreated(); }
+  virtual ~CLumivoClassFactory() { LumivoObjectDestroyed(); }
+  CLumivoClassFactory(const CLumivoClassFactory&) = delete;
+  CLumivoClassFactory& operator=(const CLumivoClassFactory&) = delete;
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
+      return E_NOINTERFACE;
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
+  }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG lRef = InterlockedDecrement(&m_lRef);
+    if (lRef == 0) delete this;
+    return static_cast<ULONG>(lRef);
+  }
+  STDMETHODIMP CreateInstance(IUnknown* lpOuter, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (lpOuter) return CLASS_E_NOAGGREGATION;
+    CLumivoMenu* lpMenu = new (std::nothrow) CLumivoMenu();
+    if (!lpMenu) return E_OUTOFMEMORY;
+    // The object's first reference is the one asked for; when there is
+    // none it goes at once.
+    lpMenu->AddRef();
+    const HRESULT hr = lpMenu->QueryInterface(riid, ppv);
+    lpMenu->Release();
+    return hr;
+  }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+ private:
+  LONG m_lRef = 0;
+};
+
+}  // namespace
+
+void LumivoModuleStart() { InitOnceExecuteOnce(&g_StartOnce, StartOnce, nullptr, nullptr); }
+
+bool LumivoModuleStarted() { return g_bStarted; }
+
+void LumivoModuleStop() {
+  if (!g_bStarted) return;
+  TraceLog("Exiting Instance");
+  MenuWindowUserDataDestroy(LumivoMenuUserData);
+  LumivoMenuUserData = nullptr;
+  for (HBITMAP& hBitmap : g_ahMenuBitmaps) {
+    if (hBitmap) DeleteObject(hBitmap);
+    hBitmap = nullptr;
+  }
+  TraceLog("ExitInstance");
+  StorageExit();
+  ConsoleTrace("ExitInstance!");
+  if (g_bOwnConsole) FreeConsole();
+  g_bOwnConsole = false;
+  g_bStarted = false;
+}
+
+void LumivoObjectCreated() { InterlockedIncrement(&g_lObjects); }
+void LumivoObjectDestroyed() { InterlockedDecrement(&g_lObjects); }
+LONG LumivoObjectCount() { return InterlockedCompareExchange(&g_lObjects, 0, 0); }
+
+HBITMAP LumivoMenuBitmap(int iResource) {
+  for (int i = 0; i < kMenuBitmapCount; ++i) {
+    if (kMenuBitmaps[i] == iResource) return g_ahMenuBitmaps[i];
+  }
+  return nullptr;
+}
+
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!IsEqualCLSID(rclsid, CLSID_LumivoMenu)) return CLASS_E_CLASSNOTAVAILABLE;
+  LumivoModuleStart();
+  CLumivoClassFactory* lpFactory = new (std::nothrow) CLumivoClassFactory();
+  if (!lpFactory) return E_OUTOFMEMORY;
+  lpFactory->AddRef();
+  const HRESULT hr = lpFactory->QueryInterface(riid, ppv);
+  lpFactory->Release();
+  return hr;
+}
+
+STDAPI DllCanUnloadNow() { return LumivoObjectCount() == 0 ? S_OK : S_FALSE; }
+
+extern "C" int CALLBACK LumivoSetup(HWND hWnd, HINSTANCE, LPSTR, int) {
+  LumivoModuleStart();
+  StorageConfigure(hWnd);
+  return 0;
+}
+
+extern "C" int CALLBACK LumivoMakeLangFile(HWND, HINSTANCE, LPSTR, int) {
+  LumivoModuleStart();
+  String sFile = RootStorage ? RootStorage->GetString("LanguageFile") : String();
+  std::string sBuffer(sFile.c_str(), sFile.size() + 1);
+  const bool bWritten =
+      !sFile.empty() && RootStorage && TavexWriteTemplateLangFile(RootStorage, &sBuffer[0]);
+  const String sText = LangFormat("Fichier de langue g\xE9n\xE9r\xE9:\n%s", sFile.c_str());
+  MessageBoxA(nullptr, sText, LUMIVO_PRODUCT_TITLE,
+              MB_OK | (bWritten ? MB_ICONINFORMATION : MB_ICONERROR));
+  return 0;
+}

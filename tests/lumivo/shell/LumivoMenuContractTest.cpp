@@ -1,0 +1,123 @@
+// What the handler answers the file manager whatever the selection: help
+// texts and verbs by command offset, requests it does not answer, and the
+// commands it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "LumivoMenu.h"
+#include "TestSupport.h"
+
+namespace {
+
+// One object, released at the end of the test.
+struct MenuObject {
+  MenuObject() : lpMenu(new CLumivoMenu()) { lpMenu->AddRef(); }
+  ~MenuObject() { lpMenu->Release(); }
+  CLumivoMenu* lpMenu;
+};
+
+TEST(LumivoMenuContract, HelpTextsAndVerbsByOffsetInBothForms) {
+  MenuObject object;
+  struct Case {
+    UINT_PTR uOffset;
+    UINT uType;
+    HRESULT hr;
+    const char* lpszText;  // null: the buffer is left as it was
+  };
+  const Case cases[] = {
+      {3, GCS_HELPTEXTA, S_OK, "Copie le chemin de ce fichier dans le presse papier"},
+      {3 + 4, GCS_HELPTEXTW, S_OK,
+       "R\xE9"
+       "duit la taille des images s\xE9lectionn\xE9"
+       "es"},
+      {3 + 12, GCS_HELPTEXTA, S_OK, "Aller \xE0 la page principale"},
+      {3 + 4, GCS_VERBA, S_OK, "MENU_REDUCEHERE"},
+      {3 + 10, GCS_VERBW, S_OK, "MENU_PARAM"},
+      // The separators have neither help nor verb.
+      {3 + 3, GCS_HELPTEXTA, E_INVALIDARG, nullptr},
+      {3 + 9, GCS_VERBW, E_INVALIDARG, nullptr},
+      // The title's and the helpers' ids, and past the table.
+      {0, GCS_HELPTEXTA, E_INVALIDARG, nullptr},
+      {2, GCS_HELPTEXTW, E_INVALIDARG, nullptr},
+      {16, GCS_HELPTEXTA, E_INVALIDARG, nullptr},
+      {0xFFFF, GCS_VERBA, E_INVALIDARG, nullptr},
+      {3, GCS_VALIDATEA, S_OK, nullptr},
+      {3 + 3, GCS_VALIDATEW, S_FALSE, nullptr},
+      // Unknown request types are not answered.
+      {3, 0x20, E_NOTIMPL, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uOffset) + " type " + std::to_string(c.uType));
+    wchar_t szBuffer[128];
+    for (wchar_t& ch : szBuffer) ch = L'#';
+    EXPECT_EQ(object.lpMenu->GetCommandString(c.uOffset, c.uType, nullptr,
+                                              reinterpret_cast<LPSTR>(szBuffer), 128),
+              c.hr);
+    const bool bWide = (c.uType & GCS_UNICODE) != 0;
+    if (!c.lpszText) {
+      EXPECT_EQ(szBuffer[0], L'#');
+      continue;
+    }
+    if (bWide) {
+      wchar_t szExpected[128];
+      MultiByteToWideChar(CP_ACP, 0, c.lpszText, -1, szExpected, 128);
+      EXPECT_EQ(std::wstring(szBuffer), std::wstring(szExpected));
+    } else {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(szBuffer)), c.lpszText);
+    }
+  }
+}
+
+TEST(LumivoMenuContract, TextsCutToTheBufferAndAlwaysEnded) {
+  MenuObject object;
+  char szNarrow[8];
+  std::memset(szNarrow, '#', sizeof szNarrow);
+  ASSERT_EQ(object.lpMenu->GetCommandString(3, GCS_HELPTEXTA, nullptr, szNarrow, 5), S_OK);
+  EXPECT_STREQ(szNarrow, "Copi");
+  EXPECT_EQ(szNarrow[5], '#');
+  wchar_t szWide[8];
+  for (wchar_t& ch : szWide) ch = L'#';
+  ASSERT_EQ(object.lpMenu->GetCommandString(3 + 4, GCS_HELPTEXTW, nullptr,
+                                            reinterpret_cast<LPSTR>(szWide), 4),
+            S_OK);
+  EXPECT_EQ(std::wstring(szWide), L"R\u00E9d");
+  EXPECT_EQ(szWide[4], L'#');
+  // No buffer: nothing to write to.
+  EXPECT_EQ(object.lpMenu->GetCommandString(3, GCS_HELPTEXTA, nullptr, nullptr, 0), E_INVALIDARG);
+}
+
+TEST(LumivoMenuContract, CommandsOutsideTheTableAreRefused) {
+  MenuObject object;
+  EXPECT_EQ(object.lpMenu->InvokeCommand(nullptr), E_INVALIDARG);
+  CMINVOKECOMMANDINFO info;
+  std::memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  const char* const aVerbs[] = {"MENU_COPYPATH", MAKEINTRESOURCEA(0), MAKEINTRESOURCEA(2),
+                                MAKEINTRESOURCEA(16), MAKEINTRESOURCEA(0x7FFF)};
+  for (const char* lpszVerb : aVerbs) {
+    info.lpVerb = lpszVerb;
+    EXPECT_EQ(object.lpMenu->InvokeCommand(&info), E_INVALIDARG);
+  }
+  // A separator's row has no command.
+  info.lpVerb = MAKEINTRESOURCEA(3 + 3);
+  EXPECT_EQ(object.lpMenu->InvokeCommand(&info), E_INVALIDARG);
+}
+
+TEST(LumivoMenuContract, NoSelectionOrTooFewIdsAddNothing) {
+  MenuObject object;
+  HMENU hMenu = CreatePopupMenu();
+  EXPECT_EQ(object.lpMenu->QueryContextMenu(hMenu, 0, 1, 0x7FFF, CMF_NORMAL), 0);
+  EXPECT_EQ(GetMenuItemCount(hMenu), 0);
+  DestroyMenu(hMenu);
+}
+
+TEST(LumivoMenuContract, CommandPromptFolderOfAFileOrAFolder) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteBytes(dir.file("Plage.jpg"), "x"));
+  EXPECT_EQ(std::string(CommandPromptFolder(dir.file("Plage.jpg"))), dir.path() + "\\");
+  EXPECT_EQ(std::string(CommandPromptFolder(dir.path())), dir.path());
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The built plug-in copied into a fresh temporary folder, with the settings
+// file a test gives it, and loaded as the component loader loads an
+// in-process server; its entry points by name; unloaded when the object
+// goes (each copy is a module of its own, started and stopped afresh).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "TestFiles.h"
+
+namespace shelltest {
+
+// The built plug-in: beside the test programs' working folder.
+inline std::string BuiltPlugin() {
+  char szPath[MAX_PATH] = "";
+  GetFullPathNameA("Lumivo.dll", MAX_PATH, szPath, nullptr);
+  return szPath;
+}
+
+class PluginCopy {
+ public:
+  // Copies the plug-in, writes its settings file when text is given, loads
+  // it. Loaded() tells whether all went well.
+  explicit PluginCopy(const std::string& sSettings = std::string()) {
+    m_sModule = m_dir.file("Lumivo.dll");
+    if (!CopyFileA(BuiltPlugin().c_str(), m_sModule.c_str(), FALSE)) return;
+    if (!sSettings.empty() && !testsupport::WriteBytes(m_dir.file("Lumivo.INI"), sSettings)) return;
+    m_hModule = LoadLibraryExA(m_sModule.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  ~PluginCopy() { Unload(); }
+  PluginCopy(const PluginCopy&) = delete;
+  PluginCopy& operator=(const PluginCopy&) = delete;
+
+  bool Loaded() const { return m_hModule != nullptr; }
+  HMODULE Module() const { return m_hModule; }
+  const std::string& Path() const { return m_sModule; }
+  std::string File(const std::string& sName) const { return m_dir.file(sName); }
+  const testsupport::TempDir& Dir() const { return m_dir; }
+
+  template <typename Fn>
+  Fn Entry(const char* lpszName) const {
+    if (!m_hModule) return nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(m_hModule, lpszName)));
+  }
+
+  // Loaded again with this settings file (whose text may name files of
+  // the copy's folder).
+  bool Reload(const std::string& sSettings) {
+    Unload();
+    if (!testsupport::WriteBytes(m_dir.file("Lumivo.INI"), sSettings)) return false;
+    m_hModule = LoadLibraryExA(m_sModule.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return m_hModule != nullptr;
+  }
+
+  void Unload() {
+    if (m_hModule) FreeLibrary(m_hModule);
+    m_hModule = nullptr;
+  }
+
+ private:
+  testsupport::TempDir m_dir;
+  std::string m_sModule;
+  HMODULE m_hModule = nullptr;
+};
+
+typedef HRESULT(STDAPICALLTYPE* DllGetClassObjectFn)(REFCLSID, REFIID, void**);
+typedef HRESULT(STDAPICALLTYPE* DllCanUnloadNowFn)();
+typedef HRESULT(STDAPICALLTYPE* DllRegisterServerFn)();
+typedef HRESULT(STDAPICALLTYPE* DllInstallFn)(BOOL, LPCWSTR);
+typedef int(CALLBACK* RundllEntryFn)(HWND, HINSTANCE, LPSTR, int);
+
+// A registry value's text, or "<none>" when the key or value is missing.
+inline std::string RegText(HKEY hRoot, const std::string& sKey, const char* lpszName = nullptr) {
+  char szValue[1024] = "";
+  DWORD dwSize = sizeof szValue;
+  if (RegGetValueA(hRoot, sKey.c_str(), lpszName, RRF_RT_REG_SZ, nullptr, szValue, &dwSize) !=
+      ERROR_SUCCESS)
+    return "<none>";
+  return szValue;
+}
+
+inline bool KeyExists(HKEY hRoot, const std::string& sKey) {
+  HKEY hKey = nullptr;
+  if (RegOpenKeyExA(hRoot, sKey.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
+  RegCloseKey(hKey);
+  return true;
+}
+
+}  // namespace shelltest
