@@ -254,7 +254,9 @@ std::vector<HWND> MenuWindows() {
   return windows;
 }
 
-bool SavePng(const std::string& path, const RECT& rect) {
+// The screen under the rectangle, each menu window drawn over it from its
+// own window DC (what the window shows, whatever the screen gives back).
+bool SavePng(const std::string& path, const RECT& rect, const std::vector<HWND>& windows) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return false;
@@ -273,6 +275,16 @@ bool SavePng(const std::string& path, const RECT& rect) {
   if (hBitmap && pBits) {
     HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
     BitBlt(hMemory, 0, 0, width, height, hScreen, rect.left, rect.top, SRCCOPY);
+    // Bottom of the z order first: the sub-menu goes over its parent.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+      RECT window = {};
+      GetWindowRect(*it, &window);
+      HDC hWindow = GetWindowDC(*it);
+      if (!hWindow) continue;
+      BitBlt(hMemory, window.left - rect.left, window.top - rect.top, window.right - window.left,
+             window.bottom - window.top, hWindow, 0, 0, SRCCOPY);
+      ReleaseDC(*it, hWindow);
+    }
     GdiFlush();
     SelectObject(hMemory, hOld);
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
@@ -335,7 +347,7 @@ void DriveScreenshot() {
     GetWindowRect(hWnd, &rect);
     UnionRect(&area, &area, &rect);
   }
-  shot.bSaved = SavePng(shot.sPng, area);
+  shot.bSaved = SavePng(shot.sPng, area, windows);
   KillTimer(g_host.hWnd, kDriveTimer);
   EndMenu();
 }
