@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # ./build.sh test   installs what is missing, builds the trees, runs every test
 #                   (each fuzzing harness for a short time)
-# ./build.sh run    installs what is missing, builds, runs the example program
-# ./build.sh run -dialog [OPTIONS]  the same with its settings in a generated
-#                   dialog, on $DISPLAY (under Xvfb when there is none), and
-#                   saves a screenshot of it
+# ./build.sh run    installs what is missing, builds, registers the plug-in
+#                   per user in the Windows tree's prefix, makes a sample
+#                   folder (build/win/samples) and opens the shell host on it:
+#                   on $DISPLAY until you close it, else under Xvfb a
+#                   screenshot of the plug-in's menu for one picture
+# ./build.sh run --invoke MENU_ID  invokes a menu command (a verb such as
+#                   MENU_REDUCEHERE, or an id) on every sample picture,
+#                   without a person, and lists the files it wrote
+# ./build.sh run -example [OPTIONS]  runs the example program
+# ./build.sh run -dialog [OPTIONS]  the example with its settings in a
+#                   generated dialog, on $DISPLAY (under Xvfb when there is
+#                   none), and saves a screenshot of it
 # ./build.sh build  builds the trees only
 # ./build.sh fuzz [SECONDS]  runs each fuzzing harness that long (300 s)
 set -euo pipefail
@@ -96,6 +104,50 @@ run_dialog() {
   wait "$pid" || true
 }
 
+# The shell host on the sample folder, with the built plug-in registered
+# for the current user of the prefix.
+run_shellhost() {
+  local host=tools/shellhost/shellhost.exe samples=$WIN/samples display=${DISPLAY:-}
+  local command=
+  if [ "${1:-}" = --invoke ]; then
+    [ $# -eq 2 ] || { echo "usage: $0 run --invoke MENU_ID" >&2; exit 2; }
+    command=$2
+    # Without a person: under Xvfb, whatever the display.
+    display=
+  elif [ $# -gt 0 ]; then
+    echo "usage: $0 run [--invoke MENU_ID | -example [OPTIONS] | -dialog [OPTIONS]]" >&2
+    exit 2
+  fi
+  "$ROOT/tools/make-samples" "$samples"
+  trap wine_env_stop EXIT
+  wine_env_start "$WIN" "$display"
+  cd "$WIN"
+  wine regsvr32 /s /n /i:user Lumivo.dll </dev/null
+  local pictures=(samples/*.jpg samples/*.png)
+  if [ -n "$command" ]; then
+    local before; before=$(ls samples)
+    # The profile chooser and any other box get their OK; what an OK saves
+    # in the plug-in's settings file is put back as it was afterwards.
+    local settings=Lumivo.INI kept=
+    if [ -f "$settings" ]; then kept=$(mktemp); cp "$settings" "$kept"; fi
+    local rc=0
+    timeout 300 wine "$host" --answer-ok --invoke "$command" "${pictures[@]}" </dev/null || rc=$?
+    if [ -n "$kept" ]; then mv "$kept" "$settings"; else rm -f "$settings"; fi
+    [ "$rc" -eq 0 ] || exit "$rc"
+    echo "files written in $samples:"
+    local name
+    for name in $(ls samples); do
+      grep -qxF "$name" <<<"$before" || echo "  $name $(stat -c %s "samples/$name") bytes"
+    done
+  elif [ -n "$display" ]; then
+    wine "$host" samples </dev/null
+  else
+    mkdir -p screenshots
+    wine "$host" --screenshot screenshots/menu.png samples/Plage.jpg </dev/null | tr -d '\r' |
+      sed "s|^screenshot: .*|screenshot: $WIN/screenshots/menu.png|"
+  fi
+}
+
 cmd_run() {
   build_all
   local arg
@@ -105,6 +157,11 @@ cmd_run() {
       return
     fi
   done
+  if [ "${1:-}" != -example ]; then
+    run_shellhost "$@"
+    return
+  fi
+  shift
   trap wine_env_stop EXIT
   wine_env_start "$WIN"
   # Wine gives the program a console only on a terminal; elsewhere (a log,

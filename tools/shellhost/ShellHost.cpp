@@ -12,11 +12,13 @@
 //       N times, the list of the last round is printed, then one line
 //           handles <before> <after> gdi <before> <after> user <before> <after>
 //       with the counts after the first round and after the last.
-//   shellhost --invoke MENU_ID FILES...
+//   shellhost [--answer-ok] --invoke MENU_ID FILES...
 //       Builds the menu and invokes one item, owned by a hidden window of
 //       the host: MENU_ID is a raw id as --list prints it, or a verb the
 //       handler gives (GCS_VERBW, then GCS_VERBA; case ignored), or else an
-//       item's exact text. Prints
+//       item's exact text. With --answer-ok first, every modal dialog the
+//       command opens meanwhile is answered with its OK button (a run
+//       without a person). Prints
 //           invoked <id> <verb, or the text without one> 0x<HRESULT>
 //   shellhost --screenshot FILE.png FILES...
 //       Opens the menu in the shown host window, opens the first sub-menu,
@@ -31,7 +33,8 @@
 //     <pos> id=<id> <kind> "<text>"[ submenu][ checked][ disabled][ default]
 //         [ checkbitmaps][ bitmap=<w>x<h>][ ownerdraw=<w>x<h>]
 // kind is string, separator (no text, no quotes), bitmap (MFT_BITMAP, text
-// "") or ownerdraw (MFT_OWNERDRAW, text ""); checkbitmaps when the item has
+// "") or ownerdraw (MFT_OWNERDRAW, text ""); disabled is not printed for a
+// separator (the system disables them all); checkbitmaps when the item has
 // check-mark bitmaps; bitmap= the size of the item's bitmap; ownerdraw= the
 // size the handler answers to WM_MEASUREITEM (0x0 without an answer).
 // Texts are in the ANSI code page; ids are the raw menu ids (0 for a
@@ -67,6 +70,7 @@ constexpr int kListId = 100;
 constexpr int kStatusId = 101;
 constexpr UINT_PTR kDriveTimer = 1;
 constexpr UINT_PTR kWatchdogTimer = 2;
+constexpr UINT_PTR kAnswerTimer = 3;
 // Where the menu opens in the screenshot, in the window's client area.
 constexpr POINT kMenuPoint = {40, 40};
 constexpr UINT kWatchdogMs = 20000;
@@ -253,7 +257,9 @@ std::vector<HWND> MenuWindows() {
   return windows;
 }
 
-bool SavePng(const std::string& path, const RECT& rect) {
+// The screen under the rectangle, each menu window drawn over it from its
+// own window DC (what the window shows, whatever the screen gives back).
+bool SavePng(const std::string& path, const RECT& rect, const std::vector<HWND>& windows) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return false;
@@ -272,6 +278,16 @@ bool SavePng(const std::string& path, const RECT& rect) {
   if (hBitmap && pBits) {
     HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
     BitBlt(hMemory, 0, 0, width, height, hScreen, rect.left, rect.top, SRCCOPY);
+    // Bottom of the z order first: the sub-menu goes over its parent.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+      RECT window = {};
+      GetWindowRect(*it, &window);
+      HDC hWindow = GetWindowDC(*it);
+      if (!hWindow) continue;
+      BitBlt(hMemory, window.left - rect.left, window.top - rect.top, window.right - window.left,
+             window.bottom - window.top, hWindow, 0, 0, SRCCOPY);
+      ReleaseDC(*it, hWindow);
+    }
     GdiFlush();
     SelectObject(hMemory, hOld);
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
@@ -334,9 +350,24 @@ void DriveScreenshot() {
     GetWindowRect(hWnd, &rect);
     UnionRect(&area, &area, &rect);
   }
-  shot.bSaved = SavePng(shot.sPng, area);
+  shot.bSaved = SavePng(shot.sPng, area, windows);
   KillTimer(g_host.hWnd, kDriveTimer);
   EndMenu();
+}
+
+// While a modal dialog holds the host window disabled: OK in each enabled
+// window of this thread that has one (the modeless ones leave the host
+// enabled and are left alone).
+void AnswerModalDialogs() {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hWnd, LPARAM) -> BOOL {
+        if (hWnd == g_host.hWnd || !IsWindowVisible(hWnd) || !IsWindowEnabled(hWnd)) return TRUE;
+        HWND hOk = GetDlgItem(hWnd, IDOK);
+        if (hOk && IsWindowEnabled(hOk)) PostMessageA(hOk, BM_CLICK, 0, 0);
+        return TRUE;
+      },
+      0);
 }
 
 LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -402,6 +433,7 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
         KillTimer(hWnd, kWatchdogTimer);
         EndMenu();
       }
+      if (wParam == kAnswerTimer && !IsWindowEnabled(hWnd)) AnswerModalDialogs();
       return 0;
     case WM_NOTIFY: {
       const auto* pHeader = reinterpret_cast<const NMHDR*>(lParam);
@@ -496,7 +528,7 @@ int List(const std::vector<std::string>& paths, int nRepeat) {
   return AnyHandlerMenu(menu) ? 0 : 1;
 }
 
-int Invoke(const std::string& command, const std::vector<std::string>& paths) {
+int Invoke(const std::string& command, const std::vector<std::string>& paths, bool bAnswerOk) {
   HWND hWnd = CreateHostWindow(shellhost::AbsolutePath("."));
   ContextMenu menu;
   if (!menu.Build(paths)) {
@@ -511,7 +543,9 @@ int Invoke(const std::string& command, const std::vector<std::string>& paths) {
     if (hWnd) DestroyWindow(hWnd);
     return 1;
   }
+  if (bAnswerOk && hWnd) SetTimer(hWnd, kAnswerTimer, 100, nullptr);
   const HRESULT hr = menu.Invoke(id, hWnd);
+  if (bAnswerOk && hWnd) KillTimer(hWnd, kAnswerTimer);
   printf("invoked %u %s 0x%08lX\n", id, name.c_str(), static_cast<unsigned long>(hr));
   fflush(stdout);
   menu.Release();
@@ -577,7 +611,7 @@ int Usage(const char* reason) {
   fprintf(stderr,
           "%s\nusage: shellhost [FOLDER]\n"
           "       shellhost [--repeat N] --list FILES...\n"
-          "       shellhost --invoke MENU_ID FILES...\n"
+          "       shellhost [--answer-ok] --invoke MENU_ID FILES...\n"
           "       shellhost --screenshot FILE.png FILES...\n",
           reason);
   return 2;
@@ -588,6 +622,16 @@ int Run(int argc, char** argv) {
   std::string option = argv[1];
   int next = 2;
   int nRepeat = 0;
+  bool bAnswerOk = false;
+  if (option == "--answer-ok") {
+    if (argc < 3 || std::string(argv[2]) != "--invoke")
+      return Usage("--answer-ok goes before --invoke");
+    // The rest reads as without it.
+    ++argv;
+    --argc;
+    option = argv[1];
+    bAnswerOk = true;
+  }
   if (option == "--repeat") {
     if (argc < 4) return Usage("--repeat needs a count and --list");
     char* end = nullptr;
@@ -606,7 +650,7 @@ int Run(int argc, char** argv) {
   if (option == "--invoke") {
     if (argc < 4) return Usage("--invoke needs a menu id and files");
     if (!Files(argc, argv, 3, &paths)) return 2;
-    return Invoke(argv[2], paths);
+    return Invoke(argv[2], paths, bAnswerOk);
   }
   if (option == "--screenshot") {
     if (argc < 4) return Usage("--screenshot needs a PNG file and files");

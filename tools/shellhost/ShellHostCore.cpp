@@ -195,7 +195,8 @@ void DescribeItems(HMENU hMenu, const ContextMenu* pOwner, int depth, std::strin
     if (!(info.fType & MFT_SEPARATOR)) out += " \"" + text + "\"";
     if (info.hSubMenu) out += " submenu";
     if (info.fState & MFS_CHECKED) out += " checked";
-    if (info.fState & MFS_DISABLED) out += " disabled";
+    // The system makes every separator disabled: that says nothing.
+    if ((info.fState & MFS_DISABLED) && !(info.fType & MFT_SEPARATOR)) out += " disabled";
     if (info.fState & MFS_DEFAULT) out += " default";
     if (info.hbmpChecked || info.hbmpUnchecked) out += " checkbitmaps";
     if (info.hbmpItem) {
