@@ -93,7 +93,7 @@ const std::vector<std::string> kCommonHead = {
     "  3 id=6 string \"Renommer et remplacer...\"",
 };
 const std::vector<std::string> kImageRows = {
-    "  4 id=7 separator disabled",
+    "  4 id=7 separator",
     "  5 id=8 string \"R\xE9"
     "duire (.jpg)\" checked checkbitmaps",
     "  6 id=9 string \"D\xE9"
@@ -111,7 +111,7 @@ std::vector<std::string> Tail(int iPosition) {
   std::vector<std::string> lines;
   for (int i = 0; i < 4; ++i) {
     std::string line = "  " + std::to_string(iPosition + i) + " id=" + std::to_string(13 + i);
-    line += aTexts[i] ? std::string(" string \"") + aTexts[i] : std::string(" separator disabled");
+    line += aTexts[i] ? std::string(" string \"") + aTexts[i] : std::string(" separator");
     lines.push_back(line);
   }
   return lines;
