@@ -73,9 +73,10 @@ class HDropDataObject : public IDataObject {
   STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
  private:
-  // DROPFILES, then each path with its zero, then one more zero.
+  // DROPFILES, then each path with its zero, then one more zero (an empty
+  // list is two zeros).
   HGLOBAL MakeDropFiles() const {
-    size_t cbList = 1;
+    size_t cbList = m_paths.empty() ? 2 : 1;
     for (const std::string& path : m_paths) cbList += path.size() + 1;
     HGLOBAL hGlobal = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + cbList);
     if (!hGlobal) return nullptr;

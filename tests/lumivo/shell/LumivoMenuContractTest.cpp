@@ -7,6 +7,8 @@
 #include <string>
 
 #include "LumivoMenu.h"
+#include "LumivoSettingsFixture.h"
+#include "ShellHostCore.h"
 #include "TestSupport.h"
 
 namespace {
@@ -111,6 +113,58 @@ TEST(LumivoMenuContract, NoSelectionOrTooFewIdsAddNothing) {
   EXPECT_EQ(object.lpMenu->QueryContextMenu(hMenu, 0, 1, 0x7FFF, CMF_NORMAL), 0);
   EXPECT_EQ(GetMenuItemCount(hMenu), 0);
   DestroyMenu(hMenu);
+}
+
+// The selection as the object keeps it, and the id ranges and flags under
+// which it adds nothing.
+class MenuSelection : public lumivotest::PluginSettings {
+ protected:
+  HRESULT Initialize(CLumivoMenu* lpMenu, const std::vector<std::string>& vPaths) {
+    IDataObject* lpData = nullptr;
+    if (FAILED(shellhost::CreateHDropDataObject(vPaths, &lpData))) return E_FAIL;
+    const HRESULT hr = lpMenu->Initialize(nullptr, lpData, nullptr);
+    lpData->Release();
+    return hr;
+  }
+};
+
+TEST_F(MenuSelection, PathsKeptWholeInOrderAndAgainOnASecondInitialize) {
+  ASSERT_TRUE(Init());
+  MenuObject object;
+  EXPECT_EQ(object.lpMenu->Initialize(nullptr, nullptr, nullptr), E_INVALIDARG);
+  // Longer than the classic path buffer; files need not exist.
+  const std::string sLong = m_dir.path() + "\\" + std::string(280, 'a') + ".txt";
+  const std::vector<std::string> vPaths = {m_dir.file("b.txt"), sLong, m_dir.file("a.txt")};
+  ASSERT_EQ(Initialize(object.lpMenu, vPaths), S_OK);
+  ASSERT_EQ(object.lpMenu->Paths().size(), 3u);
+  for (std::size_t i = 0; i < vPaths.size(); ++i)
+    EXPECT_EQ(std::string(object.lpMenu->Paths()[i]), vPaths[i]);
+  ASSERT_EQ(Initialize(object.lpMenu, {}), S_OK);
+  EXPECT_TRUE(object.lpMenu->Paths().empty());
+  EXPECT_EQ(object.lpMenu->TopItemId(), static_cast<UINT>(-1));
+}
+
+TEST_F(MenuSelection, NothingAddedWithoutSixteenIdsOrForTheDefaultOnly) {
+  ASSERT_TRUE(Init());
+  ASSERT_TRUE(testsupport::WriteBytes(m_dir.file("a.txt"), "a"));
+  MenuObject object;
+  ASSERT_EQ(Initialize(object.lpMenu, {m_dir.file("a.txt")}), S_OK);
+  struct Case {
+    UINT uFirst, uLast, uFlags;
+    int iAdded;
+  };
+  const Case cases[] = {
+      {1, 16, CMF_NORMAL, 16}, {1, 15, CMF_NORMAL, 0},          {100, 100, CMF_NORMAL, 0},
+      {50, 10, CMF_NORMAL, 0}, {1, 0x7FFF, CMF_DEFAULTONLY, 0}, {1, 0x7FFF, CMF_EXPLORE, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uFirst) + ".." + std::to_string(c.uLast));
+    HMENU hMenu = CreatePopupMenu();
+    EXPECT_EQ(HRESULT_CODE(object.lpMenu->QueryContextMenu(hMenu, 0, c.uFirst, c.uLast, c.uFlags)),
+              c.iAdded);
+    EXPECT_EQ(GetMenuItemCount(hMenu), c.iAdded ? 1 : 0);
+    DestroyMenu(hMenu);
+  }
 }
 
 TEST(LumivoMenuContract, CommandPromptFolderOfAFileOrAFolder) {
