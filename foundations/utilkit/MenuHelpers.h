@@ -70,6 +70,9 @@ MENUWINDOWUSERDATA* MenuWindowUserDataCreate(HINSTANCE hInstance, HWND hWnd, SHO
 void MenuWindowUserDataDestroy(MENUWINDOWUSERDATA* pData);
 HMENU CreateSubMenu(HINSTANCE hInstance, HWND hWnd, SHOWMENU2ITEM* pItems, int iCount,
                     UINT uFirstId);
+// Gives the bitmap item at that position its whole bitmap handle: setting
+// an MFT_BITMAP item through MIIM_TYPE keeps only the handle's low word.
+void SetMenuItemBitmapHandle(HMENU hMenu, UINT uPosition, HBITMAP hBitmap);
 int OnMenu2MeasureItem(MENUWINDOWUSERDATA* pData, MEASUREITEMSTRUCT* lpMeasure);
 int OnMenu2DrawItem(MENUWINDOWUSERDATA* pData, DRAWITEMSTRUCT* lpDraw);
 

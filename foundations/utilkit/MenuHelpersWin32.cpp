@@ -325,16 +325,20 @@ HMENU CreateSubMenu(HINSTANCE hInstance, HWND hWnd, SHOWMENU2ITEM* pItems, int i
     return nullptr;
   }
   if (item.fType == MFT_BITMAP) {
-    // MIIM_TYPE may keep only the low word of the handle (its historical
-    // contract); the item's bitmap field holds the whole one.
-    MENUITEMINFOA bitmap;
-    ZeroMemory(&bitmap, sizeof bitmap);
-    bitmap.cbSize = sizeof bitmap;
-    bitmap.fMask = MIIM_BITMAP;
-    bitmap.hbmpItem = pLive->hTitleBitmap;
-    SetMenuItemInfoA(hMenu, 0, TRUE, &bitmap);
+    SetMenuItemBitmapHandle(hMenu, 0, pLive->hTitleBitmap);
   }
   return hMenu;
+}
+
+void SetMenuItemBitmapHandle(HMENU hMenu, UINT uPosition, HBITMAP hBitmap) {
+  // MIIM_TYPE may keep only the low word of the handle (its historical
+  // contract); the item's bitmap field holds the whole one.
+  MENUITEMINFOA bitmap;
+  ZeroMemory(&bitmap, sizeof bitmap);
+  bitmap.cbSize = sizeof bitmap;
+  bitmap.fMask = MIIM_BITMAP;
+  bitmap.hbmpItem = hBitmap;
+  SetMenuItemInfoA(hMenu, uPosition, TRUE, &bitmap);
 }
 
 int OnMenu2MeasureItem(MENUWINDOWUSERDATA* pData, MEASUREITEMSTRUCT* lpMeasure) {

@@ -78,11 +78,8 @@ class CLumivoMenu : public IContextMenu3 {
   // What the object holds (for its tests).
   const std::vector<String>& Paths() const { return m_vPaths; }
   UINT TopItemId() const { return m_uTopItemId; }
-  const BITMAP& SourceInfo() const { return m_bmSource; }
   const BITMAP& ThumbnailInfo() const { return m_bmThumbnail; }
-  unsigned long long FileSize() const { return m_nFileSize; }
   bool HasThumbnail() const { return m_lpThumbnail && m_lpThumbnail->IsValid(); }
-  IShellExtInit* ShellExtInit() { return &m_ShellExtInit; }
 
  private:
   // The IShellExtInit view: its own table, forwarding to the object.
@@ -108,7 +105,6 @@ class CLumivoMenu : public IContextMenu3 {
   LONG m_lRef = 0;
   std::vector<String> m_vPaths;
   UINT m_uTopItemId = static_cast<UINT>(-1);
-  UINT m_uFirstRowOffset = 3;
   unsigned long long m_nFileSize = 0;
   std::unique_ptr<CxImage> m_lpThumbnail;
   BITMAP m_bmSource;

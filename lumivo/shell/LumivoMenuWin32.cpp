@@ -53,6 +53,8 @@ const MENUENTRY LumivoMenuEntries[kLumivoMenuEntryCount] = {
 
 namespace {
 
+// Row 0's offset from the first command id: the helpers' two ids and the
+// sub-menu item come first.
 const UINT kFirstRowOffset = 3;
 
 // The row of a command offset, or -1.
@@ -250,19 +252,24 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
   if (m_lpThumbnail && m_lpThumbnail->IsValid()) {
     if (m_hThumbnailBitmap) DeleteObject(m_hThumbnailBitmap);
     m_hThumbnailBitmap = m_lpThumbnail->MakeBitmap(nullptr);
+  }
+  const bool bOwnerDraw = UseOwnerDrawItems() != 0;
+  // Without a bitmap to show (none made) the title stands instead.
+  if (m_lpThumbnail && m_lpThumbnail->IsValid() && (bOwnerDraw || m_hThumbnailBitmap)) {
     MENUITEMINFOA item;
     std::memset(&item, 0, sizeof item);
     item.cbSize = sizeof item;
     item.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
     item.wID = m_uTopItemId;
     item.hSubMenu = hSubMenu;
-    if (UseOwnerDrawItems()) {
+    if (bOwnerDraw) {
       item.fType = MFT_OWNERDRAW;
     } else {
       item.fType = MFT_BITMAP;
       item.dwTypeData = reinterpret_cast<LPSTR>(m_hThumbnailBitmap);
     }
     bInserted = InsertMenuItemA(hMenu, uIndex, TRUE, &item);
+    if (bInserted && !bOwnerDraw) SetMenuItemBitmapHandle(hMenu, uIndex, m_hThumbnailBitmap);
   } else {
     bInserted =
         InsertMenuA(hMenu, uIndex, MF_BYPOSITION | MF_STRING, m_uTopItemId, LUMIVO_PRODUCT_TITLE);
@@ -285,7 +292,6 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
   }
 
   const int iSelectionType = GetSelectionType(m_vPaths);
-  m_uFirstRowOffset = kFirstRowOffset;
   UINT uPosition = 1;
   for (int iRow = 0; iRow < kLumivoMenuEntryCount; ++iRow) {
     const MENUENTRY& entry = LumivoMenuEntries[iRow];

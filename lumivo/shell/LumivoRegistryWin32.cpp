@@ -2,8 +2,6 @@
 // the files' handler under HKEY_CLASSES_ROOT, the approval under
 // HKEY_LOCAL_MACHINE; administrator rights), or for the current user
 // alone (HKEY_CURRENT_USER\Software\Classes, files and folders).
-#include <shlwapi.h>
-
 #include <cwchar>
 
 #include "LumivoModule.h"

@@ -99,8 +99,6 @@ class CLumivoClassFactory : public IClassFactory {
 
 void LumivoModuleStart() { InitOnceExecuteOnce(&g_StartOnce, StartOnce, nullptr, nullptr); }
 
-bool LumivoModuleStarted() { return g_bStarted; }
-
 void LumivoModuleStop() {
   if (!g_bStarted) return;
   TraceLog("Exiting Instance");

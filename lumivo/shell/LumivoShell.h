@@ -42,8 +42,6 @@ void LumivoModuleStart();
 // The module's end at unload, when it was started: traces, the helpers'
 // data, the bitmaps and the settings freed, the console it opened freed.
 void LumivoModuleStop();
-// True once LumivoModuleStart has run.
-bool LumivoModuleStarted();
 
 // The live CLumivoMenu objects and class factories.
 void LumivoObjectCreated();

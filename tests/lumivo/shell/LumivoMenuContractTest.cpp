@@ -144,6 +144,33 @@ TEST_F(MenuSelection, PathsKeptWholeInOrderAndAgainOnASecondInitialize) {
   EXPECT_EQ(object.lpMenu->TopItemId(), static_cast<UINT>(-1));
 }
 
+// A data object without a file list: the clipboard's, holding only text.
+TEST_F(MenuSelection, DataWithoutAFileListIsRefusedAndLeavesNoSelection) {
+  ASSERT_TRUE(Init());
+  ASSERT_TRUE(testsupport::WriteBytes(m_dir.file("a.txt"), "a"));
+  MenuObject object;
+  ASSERT_EQ(Initialize(object.lpMenu, {m_dir.file("a.txt")}), S_OK);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL hText = GlobalAlloc(GMEM_MOVEABLE, 5);
+  ASSERT_NE(hText, nullptr);
+  std::memcpy(GlobalLock(hText), "text", 5);
+  GlobalUnlock(hText);
+  EXPECT_NE(SetClipboardData(CF_TEXT, hText), nullptr);
+  CloseClipboard();
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  IDataObject* lpData = nullptr;
+  ASSERT_EQ(OleGetClipboard(&lpData), S_OK);
+  EXPECT_EQ(object.lpMenu->Initialize(nullptr, lpData, nullptr), E_INVALIDARG);
+  lpData->Release();
+  OleUninitialize();
+  EXPECT_TRUE(object.lpMenu->Paths().empty());
+  HMENU hMenu = CreatePopupMenu();
+  EXPECT_EQ(object.lpMenu->QueryContextMenu(hMenu, 0, 1, 0x7FFF, CMF_NORMAL), 0);
+  EXPECT_EQ(GetMenuItemCount(hMenu), 0);
+  DestroyMenu(hMenu);
+}
+
 TEST_F(MenuSelection, NothingAddedWithoutSixteenIdsOrForTheDefaultOnly) {
   ASSERT_TRUE(Init());
   ASSERT_TRUE(testsupport::WriteBytes(m_dir.file("a.txt"), "a"));
