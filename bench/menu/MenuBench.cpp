@@ -5,7 +5,10 @@
 //
 // PLAIN.jpg and EXIF.jpg: one large JPEG without and with an embedded EXIF
 // thumbnail (thumbnails on, the first run's settings); FOLDER receives
-// 1 000 small JPEGs selected at once. Best and median of the runs.
+// 1 000 small JPEGs selected at once. Best and median of the runs. Beside
+// them, the system's own floor for the same work: its decoder (WIC)
+// opening the large JPEG whole, and the attributes of the 1 000 paths.
+#include <wincodec.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -64,6 +67,58 @@ bool TimeMenu(const char* lpszName, const std::vector<std::string>& vPaths, int 
   return true;
 }
 
+void PrintReference(const char* lpszName, std::vector<double> vTimes) {
+  std::sort(vTimes.begin(), vTimes.end());
+  std::printf("%-34s best %7.1f ms, median %7.1f ms\n", lpszName, vTimes[0],
+              vTimes[vTimes.size() / 2]);
+}
+
+// The system's decoder on the whole picture, its pixels copied out.
+void TimeSystemDecode(const std::string& sPath, int nRuns) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
+  IWICImagingFactory* lpFactory = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IWICImagingFactory, reinterpret_cast<void**>(&lpFactory)))) {
+    std::wstring sWide(sPath.begin(), sPath.end());
+    std::vector<double> vTimes;
+    for (int i = 0; i < nRuns; ++i) {
+      const auto t0 = Clock::now();
+      IWICBitmapDecoder* lpDecoder = nullptr;
+      IWICBitmapFrameDecode* lpFrame = nullptr;
+      UINT uWidth = 0, uHeight = 0;
+      bool bDecoded = false;
+      if (SUCCEEDED(lpFactory->CreateDecoderFromFilename(
+              sWide.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &lpDecoder)) &&
+          SUCCEEDED(lpDecoder->GetFrame(0, &lpFrame)) &&
+          SUCCEEDED(lpFrame->GetSize(&uWidth, &uHeight))) {
+        std::vector<BYTE> vRow(static_cast<std::size_t>(uWidth) * 4);
+        WICRect rect = {0, static_cast<INT>(uHeight / 2), static_cast<INT>(uWidth), 1};
+        bDecoded = SUCCEEDED(
+            lpFrame->CopyPixels(&rect, uWidth * 4, static_cast<UINT>(vRow.size()), vRow.data()));
+      }
+      if (lpFrame) lpFrame->Release();
+      if (lpDecoder) lpDecoder->Release();
+      if (!bDecoded) break;
+      vTimes.push_back(Ms(t0, Clock::now()));
+    }
+    lpFactory->Release();
+    if (!vTimes.empty()) PrintReference("  system decoder, whole picture", vTimes);
+  }
+  CoUninitialize();
+}
+
+// The attributes of every path, as a classification by the file system
+// alone would read them.
+void TimeAttributes(const std::vector<std::string>& vPaths, int nRuns) {
+  std::vector<double> vTimes;
+  for (int i = 0; i < nRuns; ++i) {
+    const auto t0 = Clock::now();
+    for (const std::string& sPath : vPaths) GetFileAttributesA(sPath.c_str());
+    vTimes.push_back(Ms(t0, Clock::now()));
+  }
+  PrintReference("  system, attributes of the paths", vTimes);
+}
+
 bool CopyFileTo(const std::string& sFrom, const std::string& sTo) {
   return CopyFileA(sFrom.c_str(), sTo.c_str(), FALSE) != FALSE;
 }
@@ -92,7 +147,9 @@ int main(int argc, char** argv) {
   std::printf("Initialize + QueryContextMenu, thumbnails on (128x128):\n");
   bool bOk = TimeMenu("one 6000x4000 JPEG, EXIF thumbnail", {sExif}, 15, 50);
   bOk = TimeMenu("one 6000x4000 JPEG, no thumbnail", {sPlain}, 9, 150) && bOk;
+  TimeSystemDecode(sPlain, 5);
   bOk = TimeMenu("1000 selected JPEGs", vMany, 15, 50) && bOk;
+  TimeAttributes(vMany, 15);
   for (const std::string& sPath : vMany) DeleteFileA(sPath.c_str());
   StorageExit();
   return bOk ? 0 : 1;

@@ -211,15 +211,19 @@ HRESULT CLumivoMenu::Initialize(LPCITEMIDLIST, IDataObject* lpDataObject, HKEY) 
     ReleaseStgMedium(&medium);
     return E_INVALIDARG;
   }
-  // Each path read whole, whatever its length.
-  auto pathAt = [hDrop](UINT uIndex, String& sPath) {
-    const UINT uLength = DragQueryFileA(hDrop, uIndex, nullptr, 0);
-    if (uLength == 0) return false;
-    std::string sBuffer(static_cast<std::size_t>(uLength) + 1, '\0');
-    const UINT uGot = DragQueryFileA(hDrop, uIndex, &sBuffer[0], uLength + 1);
+  // Each path read whole, whatever its length. Every query walks the list
+  // from its start, so a path that fits the usual buffer is read in one:
+  // only a longer one is measured and read again.
+  std::string sBuffer(MAX_PATH + 1, '\0');
+  auto pathAt = [hDrop, &sBuffer](UINT uIndex, String& sPath) {
+    UINT uGot = DragQueryFileA(hDrop, uIndex, &sBuffer[0], static_cast<UINT>(sBuffer.size()));
+    if (uGot + 1 >= sBuffer.size()) {
+      const UINT uLength = DragQueryFileA(hDrop, uIndex, nullptr, 0);
+      sBuffer.assign(static_cast<std::size_t>(uLength) + 1, '\0');
+      uGot = DragQueryFileA(hDrop, uIndex, &sBuffer[0], uLength + 1);
+    }
     if (uGot == 0) return false;
-    sBuffer.resize(uGot);
-    sPath = sBuffer;
+    sPath = std::string(sBuffer.data(), uGot);
     return true;
   };
   const UINT uCount = DragQueryFileA(hDrop, 0xFFFFFFFF, nullptr, 0);
