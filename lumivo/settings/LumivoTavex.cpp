@@ -9,6 +9,7 @@
 
 #include "Log.h"
 #include "PlatformFiles.h"
+#include "TavexProfile.h"
 
 TavexDataStorage* RootStorage = nullptr;
 TavexDataStorage* ProfileStorage = nullptr;
@@ -282,6 +283,18 @@ void AddFirstRunTypes() {
   }
 }
 
+// Whether the settings file has a line for TypesList, even one of no
+// rows. A file without it (none yet, or one written by hand or by the
+// installer with a few options only) gets the first run's rows, as any
+// other item missing from the file gets its default.
+bool FileGivesTypes() {
+  TavexDataList* lpList = TypesList();
+  CHECK_RETURN(lpList && lpList->GetParent(), false);
+  TavexProfileFile file;
+  return file.Load(SettingsFileName.c_str()) &&
+         file.HasValue(("@" + lpList->GetParent()->GetPath()).c_str(), lpList->GetCode().c_str());
+}
+
 void FreeTrees() {
   delete ProfileStorage;
   ProfileStorage = nullptr;
@@ -306,7 +319,7 @@ bool StorageInitForModule(const String& sModulePath) {
     return false;
   }
   // Reading resets every item first: a missing file leaves the defaults.
-  const bool bFirstRun = platform::PathIsMissing(SettingsFileName.c_str());
+  const bool bFirstRun = !FileGivesTypes();
   TavexReadINIFile(RootStorage, SettingsFileName.c_str(), 0);
   if (bFirstRun) AddFirstRunTypes();
 
@@ -340,12 +353,6 @@ String StorageFileName() { return SettingsFileName; }
 bool StorageSave(TavexDataStorage* lpTavexDataStorage) {
   CHECK_RETURN(StorageIsReady(), false);
   CHECK_RETURN(lpTavexDataStorage == RootStorage || lpTavexDataStorage == ProfileStorage, false);
-  // The first file written holds the main tree as well: a file without it
-  // would give the next start an empty TypesList instead of the first
-  // run's rows.
-  if (lpTavexDataStorage != RootStorage && platform::PathIsMissing(SettingsFileName.c_str()) &&
-      !TavexWriteINIFile(RootStorage, SettingsFileName.c_str(), 0))
-    return false;
   return TavexWriteINIFile(lpTavexDataStorage, SettingsFileName.c_str(), 0);
 }
 

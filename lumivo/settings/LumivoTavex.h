@@ -59,8 +59,9 @@ typedef void* LUMIVOWINDOW;
 // Builds both trees with their items and conditions, reads them from the
 // settings file of the module at that path, applies the language file,
 // fills TypeExtensionInfos and opens the console when ShowConsole is on.
-// When there is no settings file yet, the TypesList gets the two rows of a
-// first run (images and texts). True when both trees are built. Trees left
+// When the file gives no TypesList line (there is no file yet, or it holds
+// other options only), the TypesList gets the two rows of a first run
+// (images and texts); a line of no rows keeps it empty. True when both trees are built. Trees left
 // by an earlier call are destroyed first.
 bool StorageInitForModule(const String& sModulePath);
 
@@ -77,9 +78,7 @@ bool StorageIsReady();
 String StorageFileName();
 
 // Writes one of the plug-in's trees (RootStorage or ProfileStorage) to the
-// settings file, leaving the other tree's lines in place; while there is
-// no file yet, the profile tree goes with the main tree (so a first run's
-// TypesList rows are kept). True only when
+// settings file, leaving the other tree's lines in place. True only when
 // the file was written; false for a null or foreign tree, before
 // StorageInit, and when the file cannot be written (read-only, no room,
 // a folder that refuses it).
