@@ -226,8 +226,7 @@ TEST_F(PluginSettings, FirstRunTypesUnlessTheFileGivesTheList) {
       {"no file", false, "", kFirstRunTypes},
       {"empty file", true, "", kFirstRunTypes},
       {"empty list", true, TypesFile({}), {}},
-      {"other options only", true, "[@Root]\r\nLanguageFile=C:\\english.lng\r\n",
-       kFirstRunTypes},
+      {"other options only", true, "[@Root]\r\nLanguageFile=C:\\english.lng\r\n", kFirstRunTypes},
       {"an empty TypesList line", true, "[@Root.Types]\r\nTypesList=\r\n", {}},
       {"one row", true, TypesFile({{"*.nef", "5"}}), {{"*.nef", 5}}},
   };
