@@ -194,11 +194,14 @@ Section "$(SecSdk)" SecSdk
   SetOutPath "$INSTDIR\sdk\lib"
   File "${STAGE}/lib/libTavexDll.dll.a"
   SetOutPath "$INSTDIR\sdk\lib\cmake\TavexDll"
-  File /nonfatal "${STAGE}/lib/cmake/TavexDll/*.cmake"
+  File "${STAGE}/lib/cmake/TavexDll/*.cmake"
   SetOutPath "$INSTDIR\sdk\lib\pkgconfig"
-  File /nonfatal "${STAGE}/lib/pkgconfig/*.pc"
+  File "${STAGE}/lib/pkgconfig/*.pc"
   SetOutPath "$INSTDIR\sdk\bin"
   File "${STAGE}/bin/TavexDll.dll"
+  File "${STAGE}/bin/libjpeg-turbo-LICENSE.md"
+  File "${STAGE}/bin/libjpeg-turbo-README.ijg"
+  File "${STAGE}/bin/mingw-w64-runtime-copyright.txt"
   SetOutPath "$INSTDIR"
 SectionEnd
 
