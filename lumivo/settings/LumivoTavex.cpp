@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Log.h"
+#include "LumivoLang.h"
 #include "PlatformFiles.h"
 #include "TavexProfile.h"
 
@@ -66,7 +67,8 @@ bool AddTo(TavexDataStorage* lpStorage, TavexData* lpItem) {
 
 TavexDataList* NewList(TavexDataStorage* lpParent, const char* lpszName, const char* lpszCode,
                        const char* lpszModelName) {
-  TavexDataList* lpList = new (std::nothrow) TavexDataList(lpszName, lpszCode, lpszModelName, 0);
+  // The plug-in's own list: its headings follow a language file.
+  TavexDataList* lpList = new (std::nothrow) LumivoDataList(lpszName, lpszCode, lpszModelName, 0);
   return AddTo(lpParent, lpList) ? lpList : nullptr;
 }
 
@@ -334,7 +336,11 @@ bool StorageInitForModule(const String& sModulePath) {
   }
   TavexReadINIFile(ProfileStorage, SettingsFileName.c_str(), 0);
 
+  // Shown texts are translated from here on; the items whose codes the
+  // language file names take their names from it, rows included.
   SetUserLanguageFile(RootStorage->GetString("LanguageFile"));
+  LumivoLangRename(RootStorage);
+  LumivoLangRename(ProfileStorage);
   LoadTypeExtensionInfos();
   if (StBool(RootStorage, "ShowConsole")) platform::OpenConsole();
   return true;

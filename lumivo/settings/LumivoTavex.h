@@ -10,6 +10,7 @@
 // (before StorageInit, after StorageExit, or when StorageInit failed).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "TavexDll.h"
@@ -52,6 +53,10 @@ bool ProfileTavex(HWND hOwner);
 // path in order. Its four values are kept for the life of the process.
 // Always true.
 bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<String>& vPaths);
+
+// The tree of the rename-and-replace dialog, holding the values of its last
+// OK and translated by its codes; null when memory runs out.
+std::unique_ptr<TavexDataStorage> RenameAndReplaceTree();
 #else
 typedef void* LUMIVOWINDOW;
 #endif

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "LumivoLang.h"
 #include "LumivoModule.h"
 #include "LumivoResource.h"
 #include "LumivoTavex.h"
@@ -57,9 +58,9 @@ bool AddTo(TavexDataStorage* lpStorage, TavexData* lpItem) {
   return lpItem && lpStorage->Add(lpItem, 0) == lpItem;
 }
 
-// The tree of the rename-and-replace dialog, with the kept values; null
-// when memory runs out.
-std::unique_ptr<TavexDataStorage> NewReplaceTree() {
+}  // namespace
+
+std::unique_ptr<TavexDataStorage> RenameAndReplaceTree() {
   std::unique_ptr<TavexDataStorage> lpTree(new (std::nothrow) TavexDataStorage(
       "S\xE9lectionnez le mode de remplacement", "ReplaceMode", TAVEXSUBTYPESTORAGE));
   CHECK_RETURN(lpTree, nullptr);
@@ -79,10 +80,10 @@ std::unique_ptr<TavexDataStorage> NewReplaceTree() {
                                                       "er un clone",
                                                       "CopyReplace", ReplaceValues.bCopy ? 1 : 0)),
                nullptr);
+  // Translated as the settings trees are, by the codes.
+  LumivoLangRename(lpTree.get());
   return lpTree;
 }
-
-}  // namespace
 
 bool StorageInit(HINSTANCE hInstance) {
   const String sModulePath = platform::ModuleFileName(hInstance);
@@ -119,7 +120,7 @@ bool ProfileTavex(HWND hOwner) {
 bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<String>& vPaths) {
   TraceLog("RenameAndReplaceTavex");
   TAVEXDIALOGINFOS infos = DialogInfos(hInstance, 0);
-  std::unique_ptr<TavexDataStorage> lpTree = NewReplaceTree();
+  std::unique_ptr<TavexDataStorage> lpTree = RenameAndReplaceTree();
   if (!lpTree || !TavexDialog2(&infos, hOwner, lpTree.get())) return true;
   ReplaceValues.iMode = StInt(lpTree.get(), "ReplaceModeChoice");
   ReplaceValues.sFind = StString(lpTree.get(), "ReplaceSearchString");
