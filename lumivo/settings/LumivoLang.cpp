@@ -11,33 +11,62 @@
 #include "LumivoMenu.h"
 #endif
 
+const char kTextCantStartPrompt[] = "Impossible de d\xE9marrer le prompt!";
+const char kTextNeedPrefixOrSuffix[] =
+    "Il faut au moins un pr\xE9"
+    "fixe ou un suffixe pour le fichier de sortie!";
+const char kTextCantRead[] = "CantRead%s";
+const char kTextCantWrite[] = "CantWrite%s";
+const char kTextCantParseFolder[] = "CantParseFolder%s";
+const char kTextCantSetWallpaper[] =
+    "Impossible de d\xE9"
+    "finir le papier peint du bureau";
+const char kTextCantSaveSettings[] = "Impossible d'enregistrer les options dans le fichier %s";
+const char kTextCantSaveFile[] =
+    "Impossible d'enregistrer le fichier %s\nV\xE9rifiez les droits d'\xE9"
+    "criture.";
+const char kTextCantRename[] =
+    "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
+    "criture et qu'aucun fichier du m\xEAme nom n'existe...";
+const char kTextCantCreateFolder[] =
+    "Impossible de cr\xE9"
+    "er le r\xE9pertoire %s\nV\xE9rifiez les droits d'\xE9"
+    "criture et qu'aucun fichier du m\xEAme nom n'existe...";
+const char kTextCantCopy[] =
+    "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
+    "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja...";
+const char kTextLangFileWritten[] = "Fichier de langue g\xE9n\xE9r\xE9:\n%s";
+const char kTextAbout[] = "Extension du menu contextuel de l'explorateur";
+const char kTextProgressTitle[] = "Veuillez patienter...";
+const char kTextProgressBar[] = "Progression";
+const char* const kTextSizeUnits[5] = {"Octets", "Ko", "Mo", "Go", "To"};
+
 namespace {
 
 const char kLanguageSection[] = "LanguageFile";
 
 // The texts looked up as they are, besides the menu rows (taken from the
 // menu table) and the settings trees (whose items are renamed by their
-// codes). The messages holding a line break are not here: a key line
-// cannot hold one, so they keep their French text.
+// codes).
 const char* const kShownTexts[] = {
-    // The about box.
-    "Extension du menu contextuel de l'explorateur",
-    // Messages.
-    "Impossible de d\xE9marrer le prompt!",
-    ("Il faut au moins un pr\xE9"
-     "fixe ou un suffixe pour le fichier de sortie!"),
-    "CantRead%s",
-    "CantWrite%s",
-    "CantParseFolder%s",
-    ("Impossible de d\xE9"
-     "finir le papier peint du bureau"),
-    "Impossible d'enregistrer les options dans le fichier %s",
-    // The size units under the thumbnail.
-    "Octets",
-    "Ko",
-    "Mo",
-    "Go",
-    "To",
+    kTextAbout,
+    kTextCantStartPrompt,
+    kTextNeedPrefixOrSuffix,
+    kTextCantRead,
+    kTextCantWrite,
+    kTextCantParseFolder,
+    kTextCantSetWallpaper,
+    kTextCantSaveSettings,
+    kTextCantSaveFile,
+    kTextCantRename,
+    kTextCantCreateFolder,
+    kTextCantCopy,
+    kTextLangFileWritten,
+    kTextSizeUnits[0],
+    kTextSizeUnits[1],
+    kTextSizeUnits[2],
+    kTextSizeUnits[3],
+    kTextSizeUnits[4],
     // The settings library's texts beyond those of its own template: hot
     // keys, the browse buttons, a reference to a row that is gone, the list
     // editor's question, a choice value that is no choice.
@@ -49,9 +78,8 @@ const char* const kShownTexts[] = {
     "# Reference Invalide #",
     "Etes-vous s\xFBr de vouloir supprimer cet \xE9lement?",
     "TavexDataChoiceList::GetChoiceName() buggy value",
-    // The progress window of a conversion: its title and its bar.
-    "Veuillez patienter...",
-    "Progression",
+    kTextProgressTitle,
+    kTextProgressBar,
 };
 
 bool CollectList(TavexData* lpTavexData, void* lpLists, void*) {
@@ -118,9 +146,12 @@ bool LumivoWriteTemplateLangFile(const String& sPath) {
   // As the library's writer: lines under a "[]" header stay out of the
   // section before it.
   file.KeepUnnamedSections();
-  for (const String& sText : LumivoLangTexts())
-    if (file.GetString(kLanguageSection, sText.c_str(), "").empty())
-      file.SetString(kLanguageSection, sText.c_str(), "");
+  for (String sKey : LumivoLangTexts()) {
+    sKey.replaceall("\n", "\\n");
+    sKey.replaceall("\t", "\\t");
+    if (file.GetString(kLanguageSection, sKey.c_str(), "").empty())
+      file.SetString(kLanguageSection, sKey.c_str(), "");
+  }
   CHECK_RETURN(file.Save(), false);
   return true;
 }

@@ -8,6 +8,26 @@
 
 #include "TavexDll.h"
 
+// The plug-in's messages and other shown texts, in French: each is looked
+// up in the language file where it is shown, and listed in the template.
+extern const char kTextCantStartPrompt[];     // the command prompt
+extern const char kTextNeedPrefixOrSuffix[];  // a copy with no new name
+extern const char kTextCantRead[];            // a picture, then its path
+extern const char kTextCantWrite[];           // an output, then its path
+extern const char kTextCantParseFolder[];     // a folder, then its pattern
+extern const char kTextCantSetWallpaper[];
+extern const char kTextCantSaveSettings[];  // the settings file's path
+extern const char kTextCantSaveFile[];      // a rewritten text's path
+extern const char kTextCantRename[];        // the old and the new path
+extern const char kTextCantCreateFolder[];  // the folder's path
+extern const char kTextCantCopy[];          // the source and the copy's path
+extern const char kTextLangFileWritten[];   // the template's path
+extern const char kTextAbout[];             // the about box's line
+extern const char kTextProgressTitle[];     // the progress window's title
+extern const char kTextProgressBar[];       // its bar's label
+// The units of a file size: bytes, then each a 1024 times larger.
+extern const char* const kTextSizeUnits[5];
+
 // A list of the plug-in whose column headings can be made again from the
 // names of its model's items, once these have been renamed.
 class LumivoDataList : public TavexDataList {
@@ -27,8 +47,8 @@ bool LumivoLangRename(TavexDataStorage* lpTree);
 // The texts the plug-in and the settings library look up besides the codes
 // and choices of the settings trees, in the template's order: the menu
 // rows' texts and help texts, the about box, the messages, the size units,
-// the library's own texts, the progress window. Texts that cannot be keys
-// of a language file (a line break, an "=") are not among them.
+// the library's own texts, the progress window. A line break or a tab in
+// a text stands as "\n" or "\t" in its key (GetLangString looks it up so).
 std::vector<String> LumivoLangTexts();
 
 // Adds to the language file at that path every key a translator fills:

@@ -15,8 +15,6 @@ HINSTANCE LumivoInstance = nullptr;
 
 namespace {
 
-const char kCantSaveSettings[] = "Impossible d'enregistrer les options dans le fichier %s";
-
 CHOICELIST kReplaceModes[] = {
     {REPLACEMODE_KEEPCASE, "Conserver la casse"},
     {REPLACEMODE_IGNORECASE, "Ignorer la casse"},
@@ -51,7 +49,7 @@ TAVEXDIALOGINFOS DialogInfos(HINSTANCE hInstance, DWORD dwFlags) {
 // the values staying in memory.
 void SaveAfterOk(HWND hOwner, TavexDataStorage* lpStorage) {
   if (!StorageSave(lpStorage))
-    ShowErrorFormat(hOwner, kCantSaveSettings, StorageFileName().c_str());
+    ShowErrorFormat(hOwner, kTextCantSaveSettings, StorageFileName().c_str());
 }
 
 bool AddTo(TavexDataStorage* lpStorage, TavexData* lpItem) {

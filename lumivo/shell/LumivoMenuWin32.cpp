@@ -5,6 +5,7 @@
 
 #include "ConsoleTrace.h"
 #include "Infopane.h"
+#include "LumivoLang.h"
 #include "LumivoLib.h"
 #include "LumivoMenu.h"
 #include "LumivoModule.h"
@@ -394,7 +395,7 @@ void CLumivoMenu::OpenCommandPrompt(HWND hOwner) const {
     HINSTANCE hResult = ShellExecuteA(nullptr, "open", sProgram, nullptr, sFolder, SW_SHOW);
     if (reinterpret_cast<INT_PTR>(hResult) > 32) return;
   }
-  ShowError(hOwner, "Impossible de d\xE9marrer le prompt!");
+  ShowError(hOwner, kTextCantStartPrompt);
 }
 
 STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
@@ -449,7 +450,7 @@ STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
       RenameAndReplaceTavex(LumivoInstance, hOwner, m_vPaths);
       break;
     case 17: {
-      const String sText = GetLangString("Extension du menu contextuel de l'explorateur");
+      const String sText = GetLangString(kTextAbout);
       INFOPANEINFO info = {sizeof(INFOPANEINFO), hOwner,    LUMIVO_PRODUCT_TITLE, sText,
                            LumivoInstance,       IDI_LUMIVO};
       infopaneShowInfopane(&info);

@@ -153,7 +153,7 @@ extern "C" int CALLBACK LumivoMakeLangFile(HWND, HINSTANCE, LPSTR, int) {
   const String sFile = RootStorage ? RootStorage->GetString("LanguageFile") : String();
   // Every key of the plug-in and the library, not only the main tree's.
   const bool bWritten = !sFile.empty() && LumivoWriteTemplateLangFile(sFile);
-  const String sText = LangFormat("Fichier de langue g\xE9n\xE9r\xE9:\n%s", sFile.c_str());
+  const String sText = LangFormat(kTextLangFileWritten, sFile.c_str());
   MessageBoxA(nullptr, sText, LUMIVO_PRODUCT_TITLE,
               MB_OK | (bWritten ? MB_ICONINFORMATION : MB_ICONERROR));
   return 0;

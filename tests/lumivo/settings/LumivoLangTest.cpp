@@ -37,6 +37,15 @@ namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> KeyLines;
 
+// How many times the text holds the piece.
+std::size_t Count(const std::string& sText, const char* lpszPiece) {
+  std::size_t nCount = 0;
+  for (std::size_t n = sText.find(lpszPiece); n != std::string::npos;
+       n = sText.find(lpszPiece, n + 1))
+    ++nCount;
+  return nCount;
+}
+
 // The (key, value) lines of the section "LanguageFile", in file order.
 KeyLines SectionLines(const std::string& sBytes) {
   KeyLines lines;
@@ -165,7 +174,11 @@ TEST_F(PluginLanguage, TemplateListsEveryKeyOnceAndKeepsTranslations) {
   const std::unique_ptr<TavexDataStorage> lpReplaceTree = ReplaceTree();
   for (TavexDataStorage* lpTree : Trees(lpReplaceTree.get()))
     lpTree->IterateStructure(TreeKeys, &expected, nullptr);
-  for (const String& sText : LumivoLangTexts()) expected.push_back(sText);
+  // A line break stands written as in a translation.
+  for (String sText : LumivoLangTexts()) {
+    sText.replaceall("\n", "\\n");
+    expected.push_back(sText);
+  }
   std::vector<std::string> unique;
   std::set<std::string> seen;
   for (const std::string& sKey : expected)
@@ -186,7 +199,8 @@ TEST_F(PluginLanguage, TemplateListsEveryKeyOnceAndKeepsTranslations) {
                                      "Etes-vous s\xFBr de vouloir supprimer cet \xE9lement?",
                                      "CantRead%s",
                                      "Impossible d'enregistrer les options dans le fichier %s",
-                                     "Veuillez patienter..."};
+                                     "Veuillez patienter...",
+                                     "Fichier de langue g\xE9n\xE9r\xE9:\\n%s"};
 #ifdef _WIN32
   EXPECT_TRUE(lpReplaceTree);
   looked.push_back("ReplaceSearchString");
@@ -241,8 +255,8 @@ TEST_F(PluginLanguage, EnglishFileTranslatesEveryKeyWithItsConversions) {
     SCOPED_TRACE(line.first);
     EXPECT_NE(line.second, "");
     EXPECT_TRUE(SameConversions(line.first.c_str(), line.second.c_str())) << line.second;
-    // No key holds a line break, so no translation writes one.
-    EXPECT_EQ(line.second.find("\\n"), std::string::npos);
+    // A line break of a message is a line break of its translation.
+    EXPECT_EQ(Count(line.second, "\\n"), Count(line.first, "\\n"));
   }
   // Nothing to add to it.
   EXPECT_TRUE(LumivoWriteTemplateLangFile(sEnglish));
@@ -329,10 +343,15 @@ TEST_F(PluginLanguage, MessagesInEnglish) {
     TavexGet(ProfileStorage, "WorkWithCopySuffix")->FromString("_small");
     ASSERT_TRUE(FillMenuActionInfo(&info));
     EXPECT_EQ(ReduceFile(nullptr, sMissing, &info), 1);
+    // A message of two lines.
+    ShowErrorFormat(nullptr, kTextCantRename, "a.txt", "b.txt");
     texts = boxes.texts();
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"The output file needs at least a prefix or a suffix!",
-                                             "Cannot read " + sMissing}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "The output file needs at least a prefix or a suffix!", "Cannot read " + sMissing,
+                "Cannot rename a.txt to b.txt\nCheck that you may write there and that no "
+                "file of that name exists."}));
 }
 
 #ifdef _WIN32
