@@ -148,7 +148,6 @@ bool LumivoWriteTemplateLangFile(const String& sPath) {
   file.KeepUnnamedSections();
   for (String sKey : LumivoLangTexts()) {
     sKey.replaceall("\n", "\\n");
-    sKey.replaceall("\t", "\\t");
     if (file.GetString(kLanguageSection, sKey.c_str(), "").empty())
       file.SetString(kLanguageSection, sKey.c_str(), "");
   }

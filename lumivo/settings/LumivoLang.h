@@ -47,8 +47,8 @@ bool LumivoLangRename(TavexDataStorage* lpTree);
 // The texts the plug-in and the settings library look up besides the codes
 // and choices of the settings trees, in the template's order: the menu
 // rows' texts and help texts, the about box, the messages, the size units,
-// the library's own texts, the progress window. A line break or a tab in
-// a text stands as "\n" or "\t" in its key (GetLangString looks it up so).
+// the library's own texts, the progress window. A line break in a text
+// stands as "\n" in its key (GetLangString looks it up so).
 std::vector<String> LumivoLangTexts();
 
 // Adds to the language file at that path every key a translator fills:

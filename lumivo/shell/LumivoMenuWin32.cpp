@@ -325,10 +325,11 @@ STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, L
   const int iRow = RowOfOffset(uIdCmd);
   switch (uType & ~static_cast<UINT>(GCS_UNICODE)) {
     case GCS_HELPTEXTA:
-      // Always the program's own text: the status bar is not translated.
+      // Translated as the rows are: the status bar speaks the menu's
+      // language.
       if (iRow < 0 || !LumivoMenuEntries[iRow].szHelp) return E_INVALIDARG;
       if (!lpszName || uMax == 0) return E_INVALIDARG;
-      CopyOut(LumivoMenuEntries[iRow].szHelp, bWide, lpszName, uMax);
+      CopyOut(GetLangString(LumivoMenuEntries[iRow].szHelp).c_str(), bWide, lpszName, uMax);
       return S_OK;
     case GCS_VERBA:
       if (iRow < 0 || !LumivoMenuEntries[iRow].szText) return E_INVALIDARG;

@@ -70,12 +70,11 @@ bool TemplateCallback(TavexData* lpTavexData, void* lpContext, void*) {
   return true;
 }
 
-// The key line of a text: its line breaks and tabs written as in a
-// translation, since a line cannot hold them.
+// The key of a text: its line breaks written as in a translation, since a
+// line cannot hold them (a text without one is its own key).
 String KeyOf(const String& sText) {
   String sKey = sText;
   sKey.replaceall("\n", "\\n");
-  sKey.replaceall("\t", "\\t");
   return sKey;
 }
 

@@ -383,6 +383,15 @@ TEST_F(PluginLanguage, MenuAndThumbnailLineInEnglish) {
                 "Decompress (.bmp)", "Rotate right (clockwise)", "Rotate left (counterclockwise)",
                 "Set as desktop background", "", "Options...", "About...", "Vantoro website"}));
   EXPECT_EQ(std::string(lpMenu->GetInfoText()), "0x0x0 (2.93 KB)");
+  // The status bar's help, ANSI and wide.
+  char szHelp[256] = "";
+  EXPECT_EQ(lpMenu->GetCommandString(3, GCS_HELPTEXTA, nullptr, szHelp, sizeof szHelp), S_OK);
+  EXPECT_STREQ(szHelp, "Copies the path of this file to the clipboard");
+  wchar_t szWide[256] = L"";
+  EXPECT_EQ(
+      lpMenu->GetCommandString(3, GCS_HELPTEXTW, nullptr, reinterpret_cast<LPSTR>(szWide), 256),
+      S_OK);
+  EXPECT_STREQ(szWide, L"Copies the path of this file to the clipboard");
   lpMenu->Release();
   DestroyMenu(hMenu);
 }

@@ -51,7 +51,7 @@ TEST_F(TavexLang, NoFileGivesTheTextItself) {
 TEST_F(TavexLang, Translations) {
   Use("[LanguageFile]\r\nOK=Valider\r\nAnnuler=\r\nAjouter...=Add...\r\n"
       "Deux lignes=first\\nsecond\\tend\r\nQuoted=\"  spaced  \"\r\nJPEGQuality\r\n"
-      "Ligne\\nsuivante\\t%s=Line\\nnext\\t%s\r\n[Other]\r\nFermer=Close\r\n");
+      "Ligne\\nsuivante\t%s=Line\\nnext\\t%s\r\n[Other]\r\nFermer=Close\r\n");
   struct Case {
     const char* text;
     const char* shown;
@@ -66,9 +66,11 @@ TEST_F(TavexLang, Translations) {
       {"Quoted", "  spaced  ", true},
       {"JPEGQuality", "JPEGQuality", false},  // a line without "="
       {"Fermer", "Fermer", false},            // only the LanguageFile section counts
-      // A text with a line break and a tab, found by its written form.
+      // A text with a line break, found by its written form (a tab stands
+      // as it is in a key line).
       {"Ligne\nsuivante\t%s", "Line\nnext\t%s", true},
-      {"Ligne\\nsuivante\\t%s", "Line\nnext\t%s", true},
+      {"Ligne\\nsuivante\t%s", "Line\nnext\t%s", true},
+      {"Ligne\nsuivante\\t%s", "Ligne\nsuivante\\t%s", false},
       {"Absent", "Absent", false},
       {"", "", false},
   };
