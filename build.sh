@@ -13,6 +13,8 @@
 # ./build.sh run -dialog [OPTIONS]  the example with its settings in a
 #                   generated dialog, on $DISPLAY (under Xvfb when there is
 #                   none), and saves a screenshot of it
+# ./build.sh package  installs what is missing, builds, and packs the
+#                   installer build/win/Vantoro-VERSION-setup.exe (NSIS)
 # ./build.sh build  builds the trees only
 # ./build.sh fuzz [SECONDS]  runs each fuzzing harness that long (300 s)
 set -euo pipefail
@@ -190,10 +192,20 @@ cmd_fuzz() {
   [ "$failed" -eq 0 ]
 }
 
+cmd_package() {
+  build_all
+  local version setup
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WIN/CMakeCache.txt")
+  setup=$WIN/Vantoro-$version-setup.exe
+  [ -f "$setup" ] || { echo "no $setup" >&2; exit 1; }
+  echo "installer: $setup ($(stat -c %s "$setup") bytes)"
+}
+
 case "${1:-test}" in
   test) cmd_test ;;
   run) shift; cmd_run "$@" ;;
   build) build_all; build_fuzz; build_tsan ;;
+  package) cmd_package ;;
   fuzz) shift; cmd_fuzz "$@" ;;
-  *) echo "usage: $0 test|run|build|fuzz [SECONDS]" >&2; exit 2 ;;
+  *) echo "usage: $0 test|run|build|package|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

@@ -7,6 +7,7 @@
 
 #include "ConsoleTrace.h"
 #include "CxImage.h"
+#include "LumivoLang.h"
 #include "LumivoTavex.h"
 #include "PathMatch.h"
 #include "PlatformFiles.h"
@@ -44,9 +45,7 @@ bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo) {
   info.iWidth = info.iHeight = 0;
   if (info.bWorkWithCopy && info.sPrefix.empty() && info.sSuffix.empty()) {
     CONSOLETRACE_FAILED("!(sPrefix.length() || sSuffix.length())");
-    ShowError(nullptr,
-              "Il faut au moins un pr\xE9"
-              "fixe ou un suffixe pour le fichier de sortie!");
+    ShowError(nullptr, kTextNeedPrefixOrSuffix);
     return false;
   }
   // Rotations never take the profile's values.
@@ -197,7 +196,7 @@ int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* l
       CXIMAGESOURCEINFO source = {};
       const std::unique_ptr<CxImage> image = LoadSource(sPath, dwFormat, info, source);
       if (!image) {
-        sMessage = LangFormat("CantRead%s", sPath.c_str());
+        sMessage = LangFormat(kTextCantRead, sPath.c_str());
       } else {
         // Overwrite mode: the source steps aside under its backup name (the
         // picture is in memory); it comes back when the new file cannot be
@@ -210,13 +209,13 @@ int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* l
         const String sOutput = OutputPath(parts, info);
         if (!info.bWorkWithCopy && info.bDoBackup && !bMoved) {
           // Without its backup the source would be lost under the new file.
-          sMessage = LangFormat("CantWrite%s", sBackup.c_str());
+          sMessage = LangFormat(kTextCantWrite, sBackup.c_str());
         } else if (TransformAndSave(*image, source, sOutput, dwFormat, info)) {
           iResult = 1;
           if (!info.bWorkWithCopy && !info.bDoBackup) platform::RemoveFile(sBackup.c_str());
         } else {
           if (bMoved) platform::MoveEntry(sBackup.c_str(), sPath.c_str());
-          sMessage = LangFormat("CantWrite%s", sOutput.c_str());
+          sMessage = LangFormat(kTextCantWrite, sOutput.c_str());
         }
       }
     }
@@ -239,7 +238,7 @@ int CollectFolderFiles(LUMIVOWINDOW hOwner, const String& sFolder, std::vector<S
   std::vector<std::string> vNames;
   while (!platform::ListFolder(sFolderText.c_str(), vNames)) {
     const int iAnswer =
-        AskAbortRetryIgnore(hOwner, LangFormat("CantParseFolder%s", (sFolderText + "*").c_str()));
+        AskAbortRetryIgnore(hOwner, LangFormat(kTextCantParseFolder, (sFolderText + "*").c_str()));
     if (iAnswer != LUMIVOANSWER_RETRY) return iAnswer == LUMIVOANSWER_IGNORE ? 1 : 0;
   }
   for (const std::string& sName : vNames) {

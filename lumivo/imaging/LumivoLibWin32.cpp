@@ -7,6 +7,7 @@
 
 #include "ConsoleTrace.h"
 #include "CxImage.h"
+#include "LumivoLang.h"
 #include "LumivoLib.h"
 #include "LumivoModule.h"
 #include "LumivoTavex.h"
@@ -26,10 +27,10 @@ class ProgressWindow {
  public:
   ProgressWindow(HWND hOwner, int iCount) {
     m_lpTree.reset(new (std::nothrow)
-                       TavexDataStorage("Veuillez patienter...", "pause", TAVEXSUBTYPESTORAGE));
+                       TavexDataStorage(kTextProgressTitle, "pause", TAVEXSUBTYPESTORAGE));
     CHECK_RETURN_VOID(m_lpTree);
     TavexDataProgress* lpProgress =
-        new (std::nothrow) TavexDataProgress("Progression", "Progress", 0, 0, iCount);
+        new (std::nothrow) TavexDataProgress(kTextProgressBar, "Progress", 0, 0, iCount);
     CHECK_RETURN_VOID(lpProgress && m_lpTree->Add(lpProgress, 0) == lpProgress);
     m_lpProgress = lpProgress;
     m_infos.hInstance = LumivoInstance;
@@ -259,9 +260,6 @@ bool SetWallpaper(HWND hOwner, const String& sPath) {
       }
     }
   }
-  if (!bResult)
-    ShowError(hOwner,
-              "Impossible de d\xE9"
-              "finir le papier peint du bureau");
+  if (!bResult) ShowError(hOwner, kTextCantSetWallpaper);
   return bResult;
 }

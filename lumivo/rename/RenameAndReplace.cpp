@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConsoleTrace.h"
+#include "LumivoLang.h"
 #include "LumivoLib.h"
 #include "LumivoTavex.h"
 #include "PlatformFiles.h"
@@ -20,20 +21,6 @@ const std::size_t kMaxTextFileSize = std::size_t(1) << 30;
 
 // The attributes SetFileAttributes accepts (the others are the system's).
 const unsigned long kSettableAttributes = 0x3127ul;
-
-const char kCantSave[] =
-    "Impossible d'enregistrer le fichier %s\nV\xE9rifiez les droits d'\xE9"
-    "criture.";
-const char kCantRename[] =
-    "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
-    "criture et qu'aucun fichier du m\xEAme nom n'existe...";
-const char kCantCreateFolder[] =
-    "Impossible de cr\xE9"
-    "er le r\xE9pertoire %s\nV\xE9rifiez les droits d'\xE9"
-    "criture et qu'aucun fichier du m\xEAme nom n'existe...";
-const char kCantCopy[] =
-    "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
-    "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja...";
 
 // Logged when a folder cannot be listed.
 const char kCantList[] = "!(hFindFile != ((HANDLE)(LONG_PTR)-1))";
@@ -268,7 +255,7 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
       case Rewrite::WriteFailed:
         LogWriteFailure();
         CONSOLETRACE_FAILED("WriteStringFile(sFileName, sFileContent)");
-        ShowErrorFormat(nullptr, kCantSave, sFileName.c_str());
+        ShowErrorFormat(nullptr, kTextCantSaveFile, sFileName.c_str());
         return false;
       case Rewrite::InPlaceOnly:
         break;
@@ -279,7 +266,7 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
   CHECK_RETURN(ReplaceInString(sFileContent, sFind, sReplace, eMode), false);
   if (!WriteStringFile(sFileName, sFileContent)) {
     CONSOLETRACE_FAILED("WriteStringFile(sFileName, sFileContent)");
-    ShowErrorFormat(nullptr, kCantSave, sFileName.c_str());
+    ShowErrorFormat(nullptr, kTextCantSaveFile, sFileName.c_str());
     return false;
   }
   return true;
@@ -296,7 +283,7 @@ bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sF
   if (!platform::IsEntryName(sNewFileName) ||
       !platform::MoveEntry(sRootSubSource.c_str(), sTarget.c_str())) {
     CONSOLETRACE_FAILED("MoveFile(sRootSubSource, String(sRoot+sNewFileName))");
-    ShowErrorFormat(nullptr, kCantRename, sRootSubSource.c_str(), sNewFileName.c_str());
+    ShowErrorFormat(nullptr, kTextCantRename, sRootSubSource.c_str(), sNewFileName.c_str());
     return false;
   }
 
@@ -342,7 +329,7 @@ bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRo
                  sRootDest.c_str(), sNewFileName.c_str());
     if (!bValidName || !platform::CreateFolder(sTarget.c_str())) {
       CONSOLETRACE_FAILED("CreateDirectory(String(sRootDest+sNewFileName), NULL)");
-      ShowErrorFormat(nullptr, kCantCreateFolder, sTarget.c_str());
+      ShowErrorFormat(nullptr, kTextCantCreateFolder, sTarget.c_str());
       return false;
     }
     std::vector<std::string> vNames;
@@ -367,7 +354,7 @@ bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRo
                sRootDest.c_str(), sNewFileName.c_str());
   if (!bValidName || !platform::CopyFileNew(sSource.c_str(), sTarget.c_str())) {
     CONSOLETRACE_FAILED("CopyFile(String(sRoot+sSubSource), String(sRootDest+sNewFileName), TRUE)");
-    ShowErrorFormat(nullptr, kCantCopy, sSource.c_str(), sNewFileName.c_str());
+    ShowErrorFormat(nullptr, kTextCantCopy, sSource.c_str(), sNewFileName.c_str());
     return false;
   }
   if (!ReplaceInFile(sTarget, sFind, sReplace, eMode)) {

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "Log.h"
+#include "LumivoLang.h"
 #include "PlatformFiles.h"
+#include "TavexProfile.h"
 
 TavexDataStorage* RootStorage = nullptr;
 TavexDataStorage* ProfileStorage = nullptr;
@@ -65,7 +67,8 @@ bool AddTo(TavexDataStorage* lpStorage, TavexData* lpItem) {
 
 TavexDataList* NewList(TavexDataStorage* lpParent, const char* lpszName, const char* lpszCode,
                        const char* lpszModelName) {
-  TavexDataList* lpList = new (std::nothrow) TavexDataList(lpszName, lpszCode, lpszModelName, 0);
+  // The plug-in's own list: its headings follow a language file.
+  TavexDataList* lpList = new (std::nothrow) LumivoDataList(lpszName, lpszCode, lpszModelName, 0);
   return AddTo(lpParent, lpList) ? lpList : nullptr;
 }
 
@@ -282,6 +285,18 @@ void AddFirstRunTypes() {
   }
 }
 
+// Whether the settings file has a line for TypesList, even one of no
+// rows. A file without it (none yet, or one written by hand or by the
+// installer with a few options only) gets the first run's rows, as any
+// other item missing from the file gets its default.
+bool FileGivesTypes() {
+  TavexDataList* lpList = TypesList();
+  CHECK_RETURN(lpList && lpList->GetParent(), false);
+  TavexProfileFile file;
+  return file.Load(SettingsFileName.c_str()) &&
+         file.HasValue(("@" + lpList->GetParent()->GetPath()).c_str(), lpList->GetCode().c_str());
+}
+
 void FreeTrees() {
   delete ProfileStorage;
   ProfileStorage = nullptr;
@@ -306,7 +321,7 @@ bool StorageInitForModule(const String& sModulePath) {
     return false;
   }
   // Reading resets every item first: a missing file leaves the defaults.
-  const bool bFirstRun = platform::PathIsMissing(SettingsFileName.c_str());
+  const bool bFirstRun = !FileGivesTypes();
   TavexReadINIFile(RootStorage, SettingsFileName.c_str(), 0);
   if (bFirstRun) AddFirstRunTypes();
 
@@ -321,7 +336,11 @@ bool StorageInitForModule(const String& sModulePath) {
   }
   TavexReadINIFile(ProfileStorage, SettingsFileName.c_str(), 0);
 
+  // Shown texts are translated from here on; the items whose codes the
+  // language file names take their names from it, rows included.
   SetUserLanguageFile(RootStorage->GetString("LanguageFile"));
+  LumivoLangRename(RootStorage);
+  LumivoLangRename(ProfileStorage);
   LoadTypeExtensionInfos();
   if (StBool(RootStorage, "ShowConsole")) platform::OpenConsole();
   return true;
@@ -340,12 +359,6 @@ String StorageFileName() { return SettingsFileName; }
 bool StorageSave(TavexDataStorage* lpTavexDataStorage) {
   CHECK_RETURN(StorageIsReady(), false);
   CHECK_RETURN(lpTavexDataStorage == RootStorage || lpTavexDataStorage == ProfileStorage, false);
-  // The first file written holds the main tree as well: a file without it
-  // would give the next start an empty TypesList instead of the first
-  // run's rows.
-  if (lpTavexDataStorage != RootStorage && platform::PathIsMissing(SettingsFileName.c_str()) &&
-      !TavexWriteINIFile(RootStorage, SettingsFileName.c_str(), 0))
-    return false;
   return TavexWriteINIFile(lpTavexDataStorage, SettingsFileName.c_str(), 0);
 }
 

@@ -10,6 +10,7 @@
 // (before StorageInit, after StorageExit, or when StorageInit failed).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "TavexDll.h"
@@ -52,6 +53,10 @@ bool ProfileTavex(HWND hOwner);
 // path in order. Its four values are kept for the life of the process.
 // Always true.
 bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<String>& vPaths);
+
+// The tree of the rename-and-replace dialog, holding the values of its last
+// OK and translated by its codes; null when memory runs out.
+std::unique_ptr<TavexDataStorage> RenameAndReplaceTree();
 #else
 typedef void* LUMIVOWINDOW;
 #endif
@@ -59,8 +64,9 @@ typedef void* LUMIVOWINDOW;
 // Builds both trees with their items and conditions, reads them from the
 // settings file of the module at that path, applies the language file,
 // fills TypeExtensionInfos and opens the console when ShowConsole is on.
-// When there is no settings file yet, the TypesList gets the two rows of a
-// first run (images and texts). True when both trees are built. Trees left
+// When the file gives no TypesList line (there is no file yet, or it holds
+// other options only), the TypesList gets the two rows of a first run
+// (images and texts); a line of no rows keeps it empty. True when both trees are built. Trees left
 // by an earlier call are destroyed first.
 bool StorageInitForModule(const String& sModulePath);
 
@@ -77,9 +83,7 @@ bool StorageIsReady();
 String StorageFileName();
 
 // Writes one of the plug-in's trees (RootStorage or ProfileStorage) to the
-// settings file, leaving the other tree's lines in place; while there is
-// no file yet, the profile tree goes with the main tree (so a first run's
-// TypesList rows are kept). True only when
+// settings file, leaving the other tree's lines in place. True only when
 // the file was written; false for a null or foreign tree, before
 // StorageInit, and when the file cannot be written (read-only, no room,
 // a folder that refuses it).

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "LumivoLang.h"
 #include "LumivoModule.h"
 #include "LumivoResource.h"
 #include "LumivoTavex.h"
@@ -13,8 +14,6 @@
 HINSTANCE LumivoInstance = nullptr;
 
 namespace {
-
-const char kCantSaveSettings[] = "Impossible d'enregistrer les options dans le fichier %s";
 
 CHOICELIST kReplaceModes[] = {
     {REPLACEMODE_KEEPCASE, "Conserver la casse"},
@@ -50,16 +49,16 @@ TAVEXDIALOGINFOS DialogInfos(HINSTANCE hInstance, DWORD dwFlags) {
 // the values staying in memory.
 void SaveAfterOk(HWND hOwner, TavexDataStorage* lpStorage) {
   if (!StorageSave(lpStorage))
-    ShowErrorFormat(hOwner, kCantSaveSettings, StorageFileName().c_str());
+    ShowErrorFormat(hOwner, kTextCantSaveSettings, StorageFileName().c_str());
 }
 
 bool AddTo(TavexDataStorage* lpStorage, TavexData* lpItem) {
   return lpItem && lpStorage->Add(lpItem, 0) == lpItem;
 }
 
-// The tree of the rename-and-replace dialog, with the kept values; null
-// when memory runs out.
-std::unique_ptr<TavexDataStorage> NewReplaceTree() {
+}  // namespace
+
+std::unique_ptr<TavexDataStorage> RenameAndReplaceTree() {
   std::unique_ptr<TavexDataStorage> lpTree(new (std::nothrow) TavexDataStorage(
       "S\xE9lectionnez le mode de remplacement", "ReplaceMode", TAVEXSUBTYPESTORAGE));
   CHECK_RETURN(lpTree, nullptr);
@@ -79,10 +78,10 @@ std::unique_ptr<TavexDataStorage> NewReplaceTree() {
                                                       "er un clone",
                                                       "CopyReplace", ReplaceValues.bCopy ? 1 : 0)),
                nullptr);
+  // Translated as the settings trees are, by the codes.
+  LumivoLangRename(lpTree.get());
   return lpTree;
 }
-
-}  // namespace
 
 bool StorageInit(HINSTANCE hInstance) {
   const String sModulePath = platform::ModuleFileName(hInstance);
@@ -119,7 +118,7 @@ bool ProfileTavex(HWND hOwner) {
 bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<String>& vPaths) {
   TraceLog("RenameAndReplaceTavex");
   TAVEXDIALOGINFOS infos = DialogInfos(hInstance, 0);
-  std::unique_ptr<TavexDataStorage> lpTree = NewReplaceTree();
+  std::unique_ptr<TavexDataStorage> lpTree = RenameAndReplaceTree();
   if (!lpTree || !TavexDialog2(&infos, hOwner, lpTree.get())) return true;
   ReplaceValues.iMode = StInt(lpTree.get(), "ReplaceModeChoice");
   ReplaceValues.sFind = StString(lpTree.get(), "ReplaceSearchString");

@@ -5,6 +5,7 @@
 
 #include "ConsoleTrace.h"
 #include "Infopane.h"
+#include "LumivoLang.h"
 #include "LumivoLib.h"
 #include "LumivoMenu.h"
 #include "LumivoModule.h"
@@ -324,10 +325,11 @@ STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, L
   const int iRow = RowOfOffset(uIdCmd);
   switch (uType & ~static_cast<UINT>(GCS_UNICODE)) {
     case GCS_HELPTEXTA:
-      // Always the program's own text: the status bar is not translated.
+      // Translated as the rows are: the status bar speaks the menu's
+      // language.
       if (iRow < 0 || !LumivoMenuEntries[iRow].szHelp) return E_INVALIDARG;
       if (!lpszName || uMax == 0) return E_INVALIDARG;
-      CopyOut(LumivoMenuEntries[iRow].szHelp, bWide, lpszName, uMax);
+      CopyOut(GetLangString(LumivoMenuEntries[iRow].szHelp).c_str(), bWide, lpszName, uMax);
       return S_OK;
     case GCS_VERBA:
       if (iRow < 0 || !LumivoMenuEntries[iRow].szText) return E_INVALIDARG;
@@ -394,7 +396,7 @@ void CLumivoMenu::OpenCommandPrompt(HWND hOwner) const {
     HINSTANCE hResult = ShellExecuteA(nullptr, "open", sProgram, nullptr, sFolder, SW_SHOW);
     if (reinterpret_cast<INT_PTR>(hResult) > 32) return;
   }
-  ShowError(hOwner, "Impossible de d\xE9marrer le prompt!");
+  ShowError(hOwner, kTextCantStartPrompt);
 }
 
 STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
@@ -449,7 +451,7 @@ STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
       RenameAndReplaceTavex(LumivoInstance, hOwner, m_vPaths);
       break;
     case 17: {
-      const String sText = GetLangString("Extension du menu contextuel de l'explorateur");
+      const String sText = GetLangString(kTextAbout);
       INFOPANEINFO info = {sizeof(INFOPANEINFO), hOwner,    LUMIVO_PRODUCT_TITLE, sText,
                            LumivoInstance,       IDI_LUMIVO};
       infopaneShowInfopane(&info);

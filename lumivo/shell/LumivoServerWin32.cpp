@@ -4,13 +4,13 @@
 #include <new>
 
 #include "ConsoleTrace.h"
+#include "LumivoLang.h"
 #include "LumivoMenu.h"
 #include "LumivoModule.h"
 #include "LumivoResource.h"
 #include "LumivoShell.h"
 #include "LumivoTavex.h"
 #include "Platform.h"
-#include "TavexLang.h"
 
 const CLSID CLSID_LumivoMenu = {
     0x8353d879, 0x8e6d, 0x4ed3, {0xba, 0xc7, 0x9b, 0x01, 0x0b, 0xc3, 0x9d, 0xd7}};
@@ -150,11 +150,10 @@ extern "C" int CALLBACK LumivoSetup(HWND hWnd, HINSTANCE, LPSTR, int) {
 
 extern "C" int CALLBACK LumivoMakeLangFile(HWND, HINSTANCE, LPSTR, int) {
   LumivoModuleStart();
-  String sFile = RootStorage ? RootStorage->GetString("LanguageFile") : String();
-  std::string sBuffer(sFile.c_str(), sFile.size() + 1);
-  const bool bWritten =
-      !sFile.empty() && RootStorage && TavexWriteTemplateLangFile(RootStorage, &sBuffer[0]);
-  const String sText = LangFormat("Fichier de langue g\xE9n\xE9r\xE9:\n%s", sFile.c_str());
+  const String sFile = RootStorage ? RootStorage->GetString("LanguageFile") : String();
+  // Every key of the plug-in and the library, not only the main tree's.
+  const bool bWritten = !sFile.empty() && LumivoWriteTemplateLangFile(sFile);
+  const String sText = LangFormat(kTextLangFileWritten, sFile.c_str());
   MessageBoxA(nullptr, sText, LUMIVO_PRODUCT_TITLE,
               MB_OK | (bWritten ? MB_ICONINFORMATION : MB_ICONERROR));
   return 0;

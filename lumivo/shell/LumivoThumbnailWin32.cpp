@@ -1,6 +1,7 @@
 // The thumbnail item at the head of the sub-menu for one image: measured
 // and drawn by the object when menus are owner-drawn, with a framed
 // picture above a line giving its size, depth and file size.
+#include "LumivoLang.h"
 #include "LumivoMenu.h"
 #include "LumivoShell.h"
 #include "LumivoTavex.h"
@@ -18,14 +19,13 @@ int Sunken() {
 }  // namespace
 
 String CLumivoMenu::GetInfoText() const {
-  static const char* const aUnits[] = {"Ko", "Mo", "Go", "To"};
   double v = static_cast<double>(m_nFileSize);
-  const char* lpszUnit = "Octets";
+  const char* lpszUnit = kTextSizeUnits[0];
   bool bScaled = false;
-  for (const char* lpszNext : aUnits) {
+  for (int iUnit = 1; iUnit < 5; ++iUnit) {
     if (v > 2048.0) {
       v /= 1024.0;
-      lpszUnit = lpszNext;
+      lpszUnit = kTextSizeUnits[iUnit];
       bScaled = true;
     }
   }

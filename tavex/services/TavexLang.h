@@ -11,7 +11,9 @@
 TAVEX_API void SetUserLanguageFile(const String& sPath);
 
 // The translation of a text, with backslash-n and backslash-t turned into a
-// line break and a tab; the text itself when there is none.
+// line break and a tab; the text itself when there is none. A key line
+// cannot hold a line break: a text holding one is looked up with them
+// written as backslash-n, as in translations.
 TAVEX_API String GetLangString(const String& sText);
 
 // True when the language file has a line for the key, even an empty one.

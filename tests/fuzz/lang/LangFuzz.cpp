@@ -70,9 +70,18 @@ std::string Value(const TavexProfileFile& file, const std::string& sSection,
   return std::string(file.GetString(sSection.c_str(), sKey.c_str(), ""));
 }
 
+// The key line a text is looked up by: a line break, which no line holds,
+// written as in a translation.
+std::string KeyLine(const std::string& sText) {
+  std::string sLine;
+  for (char c : sText) sLine += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return sLine;
+}
+
 void CheckLookups(const TavexProfileFile& file, const std::vector<std::string>& vKeys) {
   for (const std::string& sKey : vKeys) {
-    std::string sValue = Value(file, kSection, sKey).substr(0, 1023);
+    const std::string sLine = KeyLine(sKey);
+    std::string sValue = Value(file, kSection, sLine).substr(0, 1023);
     String sExpected = sValue.empty() ? String(sKey) : String(sValue);
     if (!sValue.empty()) {
       sExpected.replaceall("\\n", "\n");
@@ -81,7 +90,7 @@ void CheckLookups(const TavexProfileFile& file, const std::vector<std::string>& 
     const String sTranslated = GetLangString(sKey);
     FUZZ_CHECK(sTranslated == sExpected, "%s translates as %s, not %s", Show(sKey).c_str(),
                Show(sTranslated).c_str(), Show(sExpected).c_str());
-    const bool bExists = file.HasValue(kSection, sKey.c_str()) && sValue != kNoTranslation;
+    const bool bExists = file.HasValue(kSection, sLine.c_str()) && sValue != kNoTranslation;
     FUZZ_CHECK(ExistLangString(sKey) == bExists, "%s exists: %d", Show(sKey).c_str(), !bExists);
   }
 }
@@ -103,6 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* lpData, std::size_t nS
 
   SetUserLanguageFile(sPath);
   CheckLookups(before, vKeys);
+  // A text with line breaks is found by its key written with "\n".
+  std::vector<std::string> vBroken;
+  for (std::string sKey : vKeys) {
+    for (std::size_t n = sKey.find("\\n"); n != std::string::npos; n = sKey.find("\\n", n + 1))
+      sKey.replace(n, 2, "\n");
+    vBroken.push_back(sKey);
+  }
+  CheckLookups(before, vBroken);
   CheckLookups(before, vTemplateKeys);
   TavexLangCheckLang(root.get());
   TavexLangSetLang(root.get());

@@ -63,9 +63,9 @@ std::vector<std::string> Columns(TavexDataList* lpList) {
 }
 
 TEST_F(PluginSettings, TreesHoldEveryItemInOrderWithItsDefault) {
-  // A file without rows: adding a row takes the name of a list's model
-  // (the rows have none).
-  ASSERT_TRUE(InitWith(""));
+  // A file whose lists have no rows: adding a row takes the name of a
+  // list's model (the rows have none).
+  ASSERT_TRUE(InitWith(TypesFile({})));
   ASSERT_TRUE(StorageIsReady());
   const std::string sLog = Module().substr(0, Module().size() - 4) + ".log";
   const std::vector<std::string> root = {
@@ -213,7 +213,9 @@ TEST_F(PluginSettings, FirstFileWrittenForTheProfileKeepsTheFirstRunTypes) {
   EXPECT_TRUE(m_console.failures().empty());
 }
 
-TEST_F(PluginSettings, FirstRunHasImageAndTextTypesAnExistingFileKeepsItsOwn) {
+// The first run's rows are the list's default: a file keeps the rows it
+// gives, none included.
+TEST_F(PluginSettings, FirstRunTypesUnlessTheFileGivesTheList) {
   struct Case {
     const char* lpszName;
     bool bFile;
@@ -222,9 +224,10 @@ TEST_F(PluginSettings, FirstRunHasImageAndTextTypesAnExistingFileKeepsItsOwn) {
   };
   const Case cases[] = {
       {"no file", false, "", kFirstRunTypes},
-      {"empty file", true, "", {}},
+      {"empty file", true, "", kFirstRunTypes},
       {"empty list", true, TypesFile({}), {}},
-      {"other sections only", true, "[@Root]\r\nImageInMenu=0\r\n", {}},
+      {"other options only", true, "[@Root]\r\nLanguageFile=C:\\english.lng\r\n", kFirstRunTypes},
+      {"an empty TypesList line", true, "[@Root.Types]\r\nTypesList=\r\n", {}},
       {"one row", true, TypesFile({{"*.nef", "5"}}), {{"*.nef", 5}}},
   };
   for (const Case& c : cases) {
@@ -276,10 +279,10 @@ TEST_F(PluginSettings, DamagedOrStrangeSettingsFilesLeaveDefaults) {
     int iQuality, iTypes, iWorkWithCopy;
   };
   const Case cases[] = {
-      {"garbage", garbage, 60, 0, 1},
+      {"garbage", garbage, 60, 2, 1},
       {"sections without their rows", sections, 85, 2, 0},
       {"list too long", "[@Root.Types]\r\nTypesList=100001 0 1 0\r\n", 60, 0, 1},
-      {"values that do not parse", "[@Root]\r\nJPEGQuality=beaucoup\r\nSunken=-\r\n", 60, 0, 1},
+      {"values that do not parse", "[@Root]\r\nJPEGQuality=beaucoup\r\nSunken=-\r\n", 60, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lpszName);

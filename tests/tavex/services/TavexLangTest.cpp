@@ -51,19 +51,28 @@ TEST_F(TavexLang, NoFileGivesTheTextItself) {
 TEST_F(TavexLang, Translations) {
   Use("[LanguageFile]\r\nOK=Valider\r\nAnnuler=\r\nAjouter...=Add...\r\n"
       "Deux lignes=first\\nsecond\\tend\r\nQuoted=\"  spaced  \"\r\nJPEGQuality\r\n"
-      "[Other]\r\nFermer=Close\r\n");
+      "Ligne\\nsuivante\t%s=Line\\nnext\\t%s\r\n[Other]\r\nFermer=Close\r\n");
   struct Case {
     const char* text;
     const char* shown;
     bool exists;
   };
   const Case cases[] = {
-      {"OK", "Valider", true},        {"ok", "Valider", true},  // keys ignore letter case
+      {"OK", "Valider", true},
+      {"ok", "Valider", true},       // keys ignore letter case
       {"Annuler", "Annuler", true},  // an empty translation keeps the text
-      {"Ajouter...", "Add...", true}, {"Deux lignes", "first\nsecond\tend", true},
-      {"Quoted", "  spaced  ", true}, {"JPEGQuality", "JPEGQuality", false},  // a line without "="
-      {"Fermer", "Fermer", false},  // only the LanguageFile section counts
-      {"Absent", "Absent", false},    {"", "", false},
+      {"Ajouter...", "Add...", true},
+      {"Deux lignes", "first\nsecond\tend", true},
+      {"Quoted", "  spaced  ", true},
+      {"JPEGQuality", "JPEGQuality", false},  // a line without "="
+      {"Fermer", "Fermer", false},            // only the LanguageFile section counts
+      // A text with a line break, found by its written form (a tab stands
+      // as it is in a key line).
+      {"Ligne\nsuivante\t%s", "Line\nnext\t%s", true},
+      {"Ligne\\nsuivante\t%s", "Line\nnext\t%s", true},
+      {"Ligne\nsuivante\\t%s", "Ligne\nsuivante\\t%s", false},
+      {"Absent", "Absent", false},
+      {"", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,61 @@
+// The plug-in's shown texts in another language: its settings items renamed
+// from the language file by their codes, and the template a translator
+// fills, which lists every key the plug-in and the settings library look
+// up.
+#pragma once
+
+#include <vector>
+
+#include "TavexDll.h"
+
+// The plug-in's messages and other shown texts, in French: each is looked
+// up in the language file where it is shown, and listed in the template.
+extern const char kTextCantStartPrompt[];     // the command prompt
+extern const char kTextNeedPrefixOrSuffix[];  // a copy with no new name
+extern const char kTextCantRead[];            // a picture, then its path
+extern const char kTextCantWrite[];           // an output, then its path
+extern const char kTextCantParseFolder[];     // a folder, then its pattern
+extern const char kTextCantSetWallpaper[];
+extern const char kTextCantSaveSettings[];  // the settings file's path
+extern const char kTextCantSaveFile[];      // a rewritten text's path
+extern const char kTextCantRename[];        // the old and the new path
+extern const char kTextCantCreateFolder[];  // the folder's path
+extern const char kTextCantCopy[];          // the source and the copy's path
+extern const char kTextLangFileWritten[];   // the template's path
+extern const char kTextAbout[];             // the about box's line
+extern const char kTextProgressTitle[];     // the progress window's title
+extern const char kTextProgressBar[];       // its bar's label
+// The units of a file size: bytes, then each a 1024 times larger.
+extern const char* const kTextSizeUnits[5];
+
+// A list of the plug-in whose column headings can be made again from the
+// names of its model's items, once these have been renamed.
+class LumivoDataList : public TavexDataList {
+ public:
+  using TavexDataList::TavexDataList;
+  // The headings again, one per visible item of the model, in its order.
+  void PrepareColumnsAgain();
+};
+
+// Renames every item of the tree whose code is a key of the language file
+// to the translation of that code: storages, items, list models and the
+// rows of the lists; the headings of the plug-in's lists follow. Items
+// whose codes are not keys keep their names; without a language file
+// nothing changes. False for a null tree or one holding a null item.
+bool LumivoLangRename(TavexDataStorage* lpTree);
+
+// The texts the plug-in and the settings library look up besides the codes
+// and choices of the settings trees, in the template's order: the menu
+// rows' texts and help texts, the about box, the messages, the size units,
+// the library's own texts, the progress window. A line break in a text
+// stands as "\n" in its key (GetLangString looks it up so).
+std::vector<String> LumivoLangTexts();
+
+// Adds to the language file at that path every key a translator fills:
+// the template of each settings tree (RootStorage, ProfileStorage and, on
+// Windows, the rename-and-replace dialog's tree: the library's texts, the
+// codes, the choices), then LumivoLangTexts. A key is added only when the
+// file gives it no translation; translations and the rest of the file are
+// kept. False without trees, for an empty path, or when the file cannot be
+// written.
+bool LumivoWriteTemplateLangFile(const String& sPath);
