@@ -31,6 +31,21 @@ BOOL CALLBACK CollectWindow(HWND hWnd, LPARAM lParam) {
 
 }  // namespace
 
+std::pair<int, int> LoadedIconSize(HMODULE hModule, int iId, int iSize) {
+  HICON hIcon =
+      static_cast<HICON>(LoadImageA(hModule, MAKEINTRESOURCEA(iId), IMAGE_ICON, iSize, iSize, 0));
+  if (!hIcon) return {0, 0};
+  ICONINFO info = {};
+  BITMAP bitmap = {};
+  if (GetIconInfo(hIcon, &info)) {
+    GetObjectA(info.hbmColor, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
+  DestroyIcon(hIcon);
+  return {bitmap.bmWidth, bitmap.bmHeight};
+}
+
 std::string Text(HWND hWnd) {
   if (!hWnd) return std::string();
   const int length = GetWindowTextLengthA(hWnd);

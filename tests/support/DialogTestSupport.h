@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TavexDialog.h"
@@ -23,6 +24,10 @@ namespace dialogtest {
 std::string Text(HWND hWnd);
 // The class name of a window.
 std::string ClassName(HWND hWnd);
+
+// The width and height of the colour bitmap of an icon resource of a
+// module loaded at a size ({0, 0} when it cannot be loaded).
+std::pair<int, int> LoadedIconSize(HMODULE hModule, int iId, int iSize);
 
 // The visible top-level windows of a thread, in z order; with a class
 // name, only those of that class; with a title, only those whose title

@@ -417,21 +417,8 @@ TEST_F(PluginDialogs, LumivoDllHoldsTheDialogIcon) {
   HMODULE hModule = LoadLibraryExA("Lumivo.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(hModule, nullptr) << GetLastError();
   EXPECT_NE(FindResourceA(hModule, MAKEINTRESOURCEA(208), MAKEINTRESOURCEA(14)), nullptr);
-  for (int iSize : {16, 32}) {
-    SCOPED_TRACE(iSize);
-    HICON hIcon =
-        static_cast<HICON>(LoadImageA(hModule, MAKEINTRESOURCEA(208), IMAGE_ICON, iSize, iSize, 0));
-    ASSERT_NE(hIcon, nullptr);
-    ICONINFO info = {};
-    ASSERT_TRUE(GetIconInfo(hIcon, &info));
-    BITMAP bitmap = {};
-    GetObjectA(info.hbmColor, sizeof bitmap, &bitmap);
-    EXPECT_EQ(bitmap.bmWidth, iSize);
-    EXPECT_EQ(bitmap.bmHeight, iSize);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    DestroyIcon(hIcon);
-  }
+  for (int iSize : {16, 32})
+    EXPECT_EQ(dialogtest::LoadedIconSize(hModule, 208, iSize), std::make_pair(iSize, iSize));
   HICON hClassIcon = nullptr;
   {
     Watchdog watchdog;

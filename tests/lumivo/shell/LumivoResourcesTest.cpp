@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogTestSupport.h"
 #include "LumivoResource.h"
 #include "LumivoShell.h"
 
@@ -106,21 +107,9 @@ TEST_F(LumivoResources, IconGroupsHoldBothSizes) {
   for (const Case& c : aCases) {
     EXPECT_EQ(c.iId, c.iExpected);
     EXPECT_NE(FindResourceA(m_hModule, MAKEINTRESOURCEA(c.iId), MAKEINTRESOURCEA(14)), nullptr);
-    for (int iSize : {16, 32}) {
-      SCOPED_TRACE(testing::Message() << c.iId << " " << iSize);
-      HICON hIcon = static_cast<HICON>(
-          LoadImageA(m_hModule, MAKEINTRESOURCEA(c.iId), IMAGE_ICON, iSize, iSize, 0));
-      ASSERT_NE(hIcon, nullptr);
-      ICONINFO info = {};
-      ASSERT_TRUE(GetIconInfo(hIcon, &info));
-      BITMAP bitmap = {};
-      GetObjectA(info.hbmColor, sizeof bitmap, &bitmap);
-      EXPECT_EQ(bitmap.bmWidth, iSize);
-      EXPECT_EQ(bitmap.bmHeight, iSize);
-      DeleteObject(info.hbmColor);
-      DeleteObject(info.hbmMask);
-      DestroyIcon(hIcon);
-    }
+    for (int iSize : {16, 32})
+      EXPECT_EQ(dialogtest::LoadedIconSize(m_hModule, c.iId, iSize), std::make_pair(iSize, iSize))
+          << c.iId;
   }
 }
 
