@@ -82,6 +82,8 @@ LangString RegisterFailed ${LANG_FRENCH} "Le menu contextuel n'a pas pu être en
 LangString RegisterFailed ${LANG_ENGLISH} "The context menu could not be registered (regsvr32 answered $0). Vantoro is not installed."
 LangString FileBusy ${LANG_FRENCH} "$0 est utilisé par un programme (l'explorateur ?). Fermez ses fenêtres puis réessayez."
 LangString FileBusy ${LANG_ENGLISH} "$0 is in use by a program (the file manager?). Close its windows, then try again."
+LangString StillInUse ${LANG_FRENCH} "Vantoro est retiré du menu, mais un programme (l'explorateur ?) utilise encore ses modules : ils restent dans $INSTDIR. Fermez ses fenêtres puis relancez la désinstallation."
+LangString StillInUse ${LANG_ENGLISH} "Vantoro is removed from the menu, but a program (the file manager?) still uses its modules: they stay in $INSTDIR. Close its windows, then run the uninstaller again."
 LangString AskPurge ${LANG_FRENCH} "Supprimer aussi vos réglages (${SETTINGS}) et le fichier de log ?"
 LangString AskPurge ${LANG_ENGLISH} "Also remove your settings (${SETTINGS}) and the log file?"
 
@@ -231,7 +233,6 @@ Section "Uninstall"
   ReadINIStr $R2 "$INSTDIR\${SETTINGS}" "@Root.Advanced" "OptionLogFileName"
 
   ExecWait '"$SYSDIR\regsvr32.exe" /s /u /n /i:user "$INSTDIR\Lumivo.dll"'
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 
   Delete "$INSTDIR\Lumivo.dll"
   Delete "$INSTDIR\Lumivo.dll.old"
@@ -243,7 +244,18 @@ Section "Uninstall"
   Delete "$INSTDIR\lang\*.lng"
   RMDir "$INSTDIR\lang"
   RMDir /r "$INSTDIR\sdk"
-  Delete "$INSTDIR\uninstall.exe"
+  ; Modules a program still holds cannot be deleted: the uninstaller and
+  ; its entry stay, to be run again once that program is closed.
+  ${If} ${FileExists} "$INSTDIR\Lumivo.dll"
+  ${OrIf} ${FileExists} "$INSTDIR\Lumivo.dll.old"
+  ${OrIf} ${FileExists} "$INSTDIR\TavexDll.dll"
+  ${OrIf} ${FileExists} "$INSTDIR\TavexDll.dll.old"
+    MessageBox MB_ICONEXCLAMATION "$(StillInUse)" /SD IDOK
+    SetErrorLevel 2
+  ${Else}
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    Delete "$INSTDIR\uninstall.exe"
+  ${EndIf}
 
   ${If} $Purge == 1
     Delete "$INSTDIR\${SETTINGS}"
