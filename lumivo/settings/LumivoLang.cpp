@@ -146,8 +146,8 @@ bool LumivoWriteTemplateLangFile(const String& sPath) {
   // As the library's writer: lines under a "[]" header stay out of the
   // section before it.
   file.KeepUnnamedSections();
-  for (String sKey : LumivoLangTexts()) {
-    sKey.replaceall("\n", "\\n");
+  for (const String& sText : LumivoLangTexts()) {
+    const String sKey = GetLangKey(sText);
     if (file.GetString(kLanguageSection, sKey.c_str(), "").empty())
       file.SetString(kLanguageSection, sKey.c_str(), "");
   }

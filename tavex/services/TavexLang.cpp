@@ -70,24 +70,24 @@ bool TemplateCallback(TavexData* lpTavexData, void* lpContext, void*) {
   return true;
 }
 
-// The key of a text: its line breaks written as in a translation, since a
-// line cannot hold them (a text without one is its own key).
-String KeyOf(const String& sText) {
+}  // namespace
+
+void SetUserLanguageFile(const String& sPath) { g_sLanguageFile = sPath; }
+
+// A key line cannot hold a line break: it stands written as in a
+// translation.
+String GetLangKey(const String& sText) {
   String sKey = sText;
   sKey.replaceall("\n", "\\n");
   return sKey;
 }
 
-}  // namespace
-
-void SetUserLanguageFile(const String& sPath) { g_sLanguageFile = sPath; }
-
 String GetLangString(const String& sText) {
   if (g_sLanguageFile.empty()) return sText;
   char szValue[kValueBufferSize];
   DWORD dwLength =
-      TavexProfileFile::ReadString(g_sLanguageFile.c_str(), kLanguageSection, KeyOf(sText).c_str(),
-                                   "", szValue, kValueBufferSize);
+      TavexProfileFile::ReadString(g_sLanguageFile.c_str(), kLanguageSection,
+                                   GetLangKey(sText).c_str(), "", szValue, kValueBufferSize);
   if (dwLength == 0) return sText;
   String sTranslation(szValue, dwLength);
   sTranslation.replaceall("\\n", "\n");
@@ -98,7 +98,7 @@ String GetLangString(const String& sText) {
 bool ExistLangString(const String& sKey) {
   if (g_sLanguageFile.empty()) return false;
   char szValue[kValueBufferSize];
-  TavexProfileFile::ReadString(g_sLanguageFile.c_str(), kLanguageSection, KeyOf(sKey).c_str(),
+  TavexProfileFile::ReadString(g_sLanguageFile.c_str(), kLanguageSection, GetLangKey(sKey).c_str(),
                                kNoTranslation, szValue, kValueBufferSize);
   return std::strcmp(szValue, kNoTranslation) != 0;
 }

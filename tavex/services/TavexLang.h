@@ -19,6 +19,10 @@ TAVEX_API String GetLangString(const String& sText);
 // True when the language file has a line for the key, even an empty one.
 TAVEX_API bool ExistLangString(const String& sKey);
 
+// The key a text is looked up under: the text with its line breaks written
+// as backslash-n (the text itself when it holds none).
+TAVEX_API String GetLangKey(const String& sText);
+
 class TavexDataStorage;
 
 // Whether every item of the tree (lists through their models) has its code
