@@ -676,8 +676,11 @@ LRESULT CALLBACK TavexDialogWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
       return 0;
     case WM_DESTROY:
       // Destroyed by someone else (its owner went): the dialog is
-      // cancelled, so that no loop waits for it any more.
+      // cancelled, so that no loop waits for it any more. The loop sees it
+      // at its next message, and messages posted to the window go with
+      // it: the thread gets one of its own.
       if (lpState->m_iEndCode == -1) lpState->m_iEndCode = 2;
+      PostThreadMessageA(GetWindowThreadProcessId(hWnd, nullptr), WM_NULL, 0, 0);
       return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     case 0x0019:  // WM_CTLCOLOR
     case WM_CTLCOLORSTATIC:

@@ -203,6 +203,8 @@ void Watchdog::Run() {
         else if (ClassName(hWnd).compare(0, 5, "Tavex") == 0)
           PostMessageA(hWnd, kEndDialogMessage, 2, 0);
       }
+      // A loop whose window is gone waits for any message at all.
+      PostThreadMessageA(m_dwThreadId, WM_NULL, 0, 0);
       Sleep(200);
       continue;
     }

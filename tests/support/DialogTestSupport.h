@@ -60,7 +60,8 @@ void Click(HWND hButton);
 // answers given with OnWindow when a matching window of the watched thread
 // shows (each answer once, in the order given), and when the time is out
 // before it is destroyed, it fails the test and ends the modal waits it
-// sees: message boxes get IDCANCEL, generated dialogs the end request 2.
+// sees: message boxes get IDCANCEL, generated dialogs the end request 2,
+// and the thread a message, for a loop that has no window left.
 class Watchdog {
  public:
   explicit Watchdog(DWORD dwTimeoutMs = 15000);

@@ -783,6 +783,44 @@ TEST(TavexDialog, ADialogWhoseOwnerGoesIsCancelled) {
   EXPECT_EQ(tree.lpFirst->ToString(), "Ada");
 }
 
+// Destroyed while the modal loop waits, by its owner going or by someone
+// else, with nothing else coming to the thread: the loop returns at once
+// and the dialog is cancelled.
+void CALLBACK DestroyOnTimer(HWND hWnd, UINT, UINT_PTR, DWORD) { DestroyWindow(hWnd); }
+
+TEST(TavexDialog, ModalLoopReturnsWhenTheDialogIsDestroyedUnderIt) {
+  struct DestroyCase {
+    const char* lpszWho;
+    bool bOwner;  // the owner goes, or the dialog window itself
+  };
+  for (const DestroyCase& c : {DestroyCase{"owner", true}, DestroyCase{"dialog", false}}) {
+    SCOPED_TRACE(c.lpszWho);
+    HWND hOwner = CreateWindowExA(0, "STATIC", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                                  200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(hOwner, nullptr);
+    SmallTree tree;
+    TAVEXDIALOGINFOS infos = Infos();
+    S_TAVEXDIALOG* lp = TavexStartDialog(&infos, hOwner, &tree.root);
+    ASSERT_NE(lp, nullptr);
+    Type(TavexGetHandle(lp), 0, "gone");
+    dialogtest::Pump();
+    // A window's timer goes with its window: after it nothing wakes the
+    // thread.
+    SetTimer(c.bOwner ? hOwner : TavexGetHandle(lp), 1, 50, DestroyOnTimer);
+    {
+      Watchdog watchdog(5000);
+      EXPECT_TRUE(TavexDoModal(lp));
+      EXPECT_FALSE(watchdog.TimedOut()) << "the modal loop waited for another message";
+    }
+    EXPECT_FALSE(IsWindow(TavexGetHandle(lp)));
+    EXPECT_FALSE(TavexIsRunning(lp));
+    EXPECT_FALSE(TavexStopDialog(lp));
+    EXPECT_EQ(tree.lpFirst->ToString(), "Ada");
+    if (IsWindow(hOwner)) DestroyWindow(hOwner);
+    dialogtest::Pump();
+  }
+}
+
 TEST_F(TavexDialogOnSmallTree, AQuitRequestEndsTheModalLoopAndStaysForTheOuterOne) {
   PostQuitMessage(5);
   EXPECT_TRUE(TavexDoModal(dialog.get()));
