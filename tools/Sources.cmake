@@ -22,6 +22,8 @@ endfunction()
 set(VANTORO_PRIVATE_HEADERS StandIns.h PlatformFiles.h PlatformFlush.h
     # the dialogs' control kinds and resource numbers, used inside the library only
     TavexDialogKinds.h TavexDialogList.h TavexDllResource.h
+    # the conditions a copy of a tree makes for itself
+    CConditionCopies.h
     # the plug-in's menu helpers: built into the plug-in, not the library
     MenuHelpers.h)
 function(vantoro_public_headers out)

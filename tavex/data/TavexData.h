@@ -5,8 +5,8 @@
 #pragma once
 
 #include "CCondition.h"
-#include "UtilkitString.h"
 #include "TavexExport.h"
+#include "UtilkitString.h"
 
 // How an item's value is held.
 enum TavexTypeId : int {
@@ -71,6 +71,9 @@ class TAVEX_API CConditionable {
   void SetCondition(CCondition* lpCondition, bool bInvert = false);
   // True without a condition; otherwise its answer, negated when inverted.
   bool Validate();
+  // The condition (null for none) and whether its answer is inverted.
+  CCondition* GetCondition() const { return m_lpCondition; }
+  bool IsConditionInverted() const { return m_bInvert; }
 
  protected:
   CCondition* m_lpCondition;
@@ -111,6 +114,8 @@ class TAVEX_API TavexData : public CNotifier, public CConditionable, public CCom
   // A new detached item of the same class, owned by the caller: same name
   // and code, the current value as value and default, the construction
   // parameters carried over; no parent, condition or callback, flags 0.
+  // Within the copy of a storage, each item is governed as its source item
+  // is (TavexDataStorage::Clone).
   virtual TavexData* Clone();
 
   TavexTypeId GetType() const { return m_eType; }

@@ -245,6 +245,7 @@ void TavexDataList::Reset() {
 }
 
 TavexData* TavexDataList::Clone() {
+  const CloneDepth depth;
   TavexDataList* lpTavexDataList =
       new (std::nothrow) TavexDataList(m_sName.c_str(), m_sCode.c_str(), "", m_fFlags);
   if (lpTavexDataList) {
@@ -277,6 +278,10 @@ TavexData* TavexDataList::Clone() {
   CHECK_RETURN(lpTavexDataList, nullptr);
   TavexReset(lpTavexDataList->m_lpModel);
   lpTavexDataList->PrepareColumns();
+  if (depth.IsOutermost() && !lpTavexDataList->TieConditions(this)) {
+    delete lpTavexDataList;
+    return nullptr;
+  }
   return lpTavexDataList;
 }
 

@@ -79,8 +79,9 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   String GetItem(int iRow, const String& sCode);
   String GetUserItem(int iRow, int iCol);
 
-  // Appends a copy of the model as a new row with the next row identifier;
-  // false only when memory runs out.
+  // Appends a copy of the model as a new row with the next row identifier,
+  // its items governed by their own row's values as the model's are by
+  // the model's; false only when memory runs out.
   bool AddModel();
   // Deletes the row and numbers the rows after it again; the other rows keep
   // their identifiers. False (logged) for a bad index.
@@ -117,8 +118,10 @@ class TAVEX_API TavexDataList : public TavexDataStorage {
   // Deletes every row; columns, model, identifier and sort settings stay.
   void Reset() override;
   // A copy with the same rows (identifiers kept), model, counter, sort
-  // settings and flags, its columns built again from the copied model.
-  // Null (logged) when memory runs out.
+  // settings and flags, its columns built again from the copied model; its
+  // model and rows governed as the source's, by conditions tied to their
+  // own items (TavexDataStorage::Clone). Null (logged) when memory runs
+  // out.
   TavexData* Clone() override;
 
   // Iterate: the list, then each row (renumbered, walked with its own

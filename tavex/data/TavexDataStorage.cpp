@@ -1,17 +1,25 @@
 #include "TavexDataStorage.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
+#include <utility>
 
+#include "CConditionCopies.h"
 #include "ConsoleTrace.h"
 #include "Tavex.h"
+#include "TavexDataList.h"
 #include "TavexDataNumeric.h"
 
 TavexDataStorage::TavexDataStorage(const char* lpszName, const char* lpszCode,
                                    TavexSubTypeId eSubType)
-    : TavexData(lpszName, lpszCode, TAVEXTYPESTORAGE, eSubType), m_uRowId(0xFFFFFFFFu) {}
+    : TavexData(lpszName, lpszCode, TAVEXTYPESTORAGE, eSubType),
+      m_uRowId(0xFFFFFFFFu),
+      m_lpConditionCopies(nullptr) {}
 
 TavexDataStorage::~TavexDataStorage() {
   for (STORAGEITEM& item : m_vItems) delete item.lpTavexData;
+  delete m_lpConditionCopies;
 }
 
 String TavexDataStorage::ToString() {
@@ -28,6 +36,7 @@ bool TavexDataStorage::FromString(const String& sText) {
 }
 
 TavexData* TavexDataStorage::Clone() {
+  const CloneDepth depth;
   TavexDataStorage* lpClone =
       new (std::nothrow) TavexDataStorage(m_sName.c_str(), m_sCode.c_str(), m_eSubType);
   if (!lpClone) return nullptr;
@@ -41,7 +50,89 @@ TavexData* TavexDataStorage::Clone() {
     }
     lpClone->Add(lpChild, item.fFlags);
   }
+  if (depth.IsOutermost() && !lpClone->TieConditions(this)) {
+    delete lpClone;
+    return nullptr;
+  }
   return lpClone;
+}
+
+namespace {
+
+thread_local int t_iCloneDepth = 0;
+
+// The items governed in the source tree, and what their conditions watch.
+struct TIECONTEXT {
+  CConditionCopies* lpCopies;
+  bool bGoverned;
+  std::vector<std::pair<TavexData*, TavexData*>> vGoverned;  // source, copy
+};
+
+void NoteCondition(TavexData* lpSource, TavexData*, void* lpContext) {
+  TIECONTEXT* lpTie = static_cast<TIECONTEXT*>(lpContext);
+  if (!lpSource->GetCondition()) return;
+  lpTie->bGoverned = true;
+  lpTie->lpCopies->NoteWatched(lpSource->GetCondition());
+}
+
+void NoteCopy(TavexData* lpSource, TavexData* lpCopy, void* lpContext) {
+  TIECONTEXT* lpTie = static_cast<TIECONTEXT*>(lpContext);
+  if (lpTie->lpCopies->IsWatched(lpSource)) lpTie->lpCopies->MapItem(lpSource, lpCopy);
+  if (lpSource->GetCondition()) lpTie->vGoverned.emplace_back(lpSource, lpCopy);
+}
+
+}  // namespace
+
+TavexDataStorage::CloneDepth::CloneDepth() : m_bOutermost(t_iCloneDepth++ == 0) {}
+
+TavexDataStorage::CloneDepth::~CloneDepth() { --t_iCloneDepth; }
+
+bool TavexDataStorage::TieConditions(TavexDataStorage* lpSource) {
+  std::unique_ptr<CConditionCopies> lpCopies(new (std::nothrow) CConditionCopies);
+  if (!lpCopies) return false;
+  TIECONTEXT tie{lpCopies.get(), false, {}};
+  // Most trees (and most rows) have no condition: one walk says so.
+  WalkCopies(lpSource, lpSource, NoteCondition, &tie);
+  if (!tie.bGoverned) return true;
+  WalkCopies(lpSource, this, NoteCopy, &tie);
+  for (const std::pair<TavexData*, TavexData*>& governed : tie.vGoverned) {
+    // A class of the creator's may have given its copy a condition itself.
+    if (governed.second->GetCondition()) continue;
+    governed.second->SetCondition(lpCopies->Tie(governed.first->GetCondition()),
+                                  governed.first->IsConditionInverted());
+  }
+  if (lpCopies->HasFailed()) return false;
+  if (!lpCopies->IsEmpty()) {
+    delete m_lpConditionCopies;
+    m_lpConditionCopies = lpCopies.release();
+  }
+  return true;
+}
+
+void TavexDataStorage::WalkCopies(TavexData* lpSource, TavexData* lpCopy,
+                                  void (*fnVisit)(TavexData*, TavexData*, void*), void* lpContext) {
+  fnVisit(lpSource, lpCopy, lpContext);
+  if (lpSource->GetType() != TAVEXTYPESTORAGE || lpCopy->GetType() != TAVEXTYPESTORAGE ||
+      lpSource->GetSubType() != lpCopy->GetSubType())
+    return;
+  if (lpSource->GetSubType() == TAVEXSUBTYPELIST) {
+    TavexDataList* lpSourceList = dynamic_cast<TavexDataList*>(lpSource);
+    TavexDataList* lpCopyList = dynamic_cast<TavexDataList*>(lpCopy);
+    if (!lpSourceList || !lpCopyList) return;
+    WalkCopies(lpSourceList->GetModel(), lpCopyList->GetModel(), fnVisit, lpContext);
+    const int iRows = std::min(lpSourceList->GetNbItems(), lpCopyList->GetNbItems());
+    for (int iRow = 0; iRow < iRows; ++iRow)
+      WalkCopies(lpSourceList->GetStorage(iRow), lpCopyList->GetStorage(iRow), fnVisit, lpContext);
+    return;
+  }
+  TavexDataStorage* lpSourceStorage = dynamic_cast<TavexDataStorage*>(lpSource);
+  TavexDataStorage* lpCopyStorage = dynamic_cast<TavexDataStorage*>(lpCopy);
+  if (!lpSourceStorage || !lpCopyStorage) return;
+  const std::size_t nItems =
+      std::min(lpSourceStorage->m_vItems.size(), lpCopyStorage->m_vItems.size());
+  for (std::size_t i = 0; i < nItems; ++i)
+    WalkCopies(lpSourceStorage->m_vItems[i].lpTavexData, lpCopyStorage->m_vItems[i].lpTavexData,
+               fnVisit, lpContext);
 }
 
 TavexData* TavexDataStorage::Add(TavexData* lpTavexData, unsigned long fFlags) {

@@ -15,6 +15,8 @@ struct STORAGEITEM {
   unsigned int fFlags;     // the entry flags given to Add, carried into copies
 };
 
+class CConditionCopies;
+
 class TAVEX_API TavexDataStorage : public TavexData {
  public:
   // Called for each item of a walk with the two context pointers, which the
@@ -42,8 +44,12 @@ class TAVEX_API TavexDataStorage : public TavexData {
   // there is none); always true.
   bool FromString(const String& sText) override;
   // A deep copy: same name, code, sub type and row identifier, every child
-  // cloned by its own class's rule and added with its entry flags. Null
-  // when memory runs out (nothing half-built is returned).
+  // cloned by its own class's rule and added with its entry flags. Every
+  // item of the copy (this storage's copy included) is governed as its
+  // source item is: a condition watching items of this storage watches
+  // their copies in the copy and belongs to the copy; any other condition
+  // is the same one. Null when memory runs out (nothing half-built is
+  // returned).
   TavexData* Clone() override;
 
   // Makes this storage the item's parent, appends it with the entry flags
@@ -79,8 +85,34 @@ class TAVEX_API TavexDataStorage : public TavexData {
   bool WalkChildren(fnTavexDataAction fnAction, void* lpContext1, void* lpContext2,
                     bool bStructure);
 
+  // The copies of containers in progress on this thread: only the
+  // outermost ties conditions, over the whole copied tree, so that a
+  // condition between items of two sub-storages is tied too.
+  class CloneDepth {
+   public:
+    CloneDepth();
+    ~CloneDepth();
+    CloneDepth(const CloneDepth&) = delete;
+    CloneDepth& operator=(const CloneDepth&) = delete;
+    bool IsOutermost() const { return m_bOutermost; }
+
+   private:
+    bool m_bOutermost;
+  };
+  // Gives every item of this copy of lpSource the condition of its source
+  // item, tied to this copy (see Clone). False when memory ran out.
+  bool TieConditions(TavexDataStorage* lpSource);
+
   std::vector<STORAGEITEM> m_vItems;
   unsigned int m_uRowId;  // all bits set for a new storage
+
+ private:
+  // Calls fnVisit for an item and its copy, then for each of their items
+  // below (a list's model and rows), as far as the two trees agree.
+  static void WalkCopies(TavexData* lpSource, TavexData* lpCopy,
+                         void (*fnVisit)(TavexData*, TavexData*, void*), void* lpContext);
+
+  CConditionCopies* m_lpConditionCopies;  // owned: the conditions made for this copy, or null
 
   friend class TavexDataList;  // numbers its rows and its model
 };

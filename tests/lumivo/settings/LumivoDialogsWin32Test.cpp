@@ -202,6 +202,47 @@ TEST_F(PluginDialogs, TypesRowAddedInOptionsClassifiesAtOnce) {
       << SettingsBytes();
 }
 
+// The name of an existing profile cleared in the row's own dialog (the
+// list editor's Modify): the row's other fields are disabled at once.
+TEST_F(PluginDialogs, ClearingAProfilesNameDisablesItsOtherFields) {
+  // The row's dialog: ProfileName, ProfileQuality, ProfileResize,
+  // ProfileWidth, ProfileHeight; the row has a name and no resizing.
+  std::string sBefore, sAfter;
+  auto enabled = [](HWND hRow) {
+    std::string sFlags;
+    for (int i = 0; i < 5; ++i) sFlags += IsWindowEnabled(Control(hRow, i)) ? '1' : '0';
+    return sFlags;
+  };
+  {
+    Watchdog watchdog;
+    watchdog.OnWindow(nullptr, kOptionsTitle, [](HWND hDialog) {
+      HWND hTree = GetDlgItem(hDialog, TAVEXID_TREE);
+      TreeView_SelectItem(hTree, FindNode(hTree, TreeView_GetRoot(hTree), "Profils..."));
+      // The list is the page's first child: its first line selected, then
+      // its tool 1 modifies the row in a dialog of its own.
+      LVITEMA line = {};
+      line.stateMask = LVIS_SELECTED;
+      line.state = LVIS_SELECTED;
+      SendMessageA(Control(hDialog, 0), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&line));
+      dialogtest::Click(GetDlgItem(hDialog, TAVEXID_TOOL + 1000));
+      BecomesEnabled(hDialog, false);
+    });
+    watchdog.OnWindow(nullptr, nullptr, [&](HWND hRow) {
+      sBefore = enabled(hRow);
+      Type(hRow, 0, "");
+      BecomesEnabled(Control(hRow, 1), false);
+      sAfter = enabled(hRow);
+      PostCancel(hRow);
+    });
+    watchdog.OnWindow(nullptr, kOptionsTitle, PostCancel);
+    EXPECT_TRUE(StorageConfigure(nullptr));
+    EXPECT_EQ(watchdog.Pending(), 0u);
+  }
+  EXPECT_EQ(sBefore, "11100");
+  EXPECT_EQ(sAfter, "10000");
+  EXPECT_EQ(lumivotest::List("ProfilesList")->GetItem(0, "ProfileName"), "Web");
+}
+
 // The chooser shows unless PressShiftForProfile is on and Shift is up; a
 // shown chooser ended by OK writes the profile tree, cancelled it stops
 // the conversion.

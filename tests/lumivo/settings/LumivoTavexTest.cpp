@@ -435,6 +435,40 @@ TEST_F(PluginSettings, ConditionsFollowTheValuesTheyWatch) {
   EXPECT_TRUE(m_console.failures().empty());
 }
 
+// The rows of the profiles follow their own items as the model does: the
+// rows of the settings file and a row added later.
+TEST_F(PluginSettings, ProfileRowsFollowTheirOwnName) {
+  ASSERT_TRUE(InitWith(
+      "[@Root.Profiles]\r\nProfilesList=2 2 1 0\r\n[@Root.Profiles.ProfilesList]\r\n0=0\r\n1=1\r\n"
+      "[@Root.Profiles.ProfilesList.0]\r\nProfileName=Web\r\nProfileResize=1\r\n"
+      "[@Root.Profiles.ProfilesList.1]\r\nProfileName=Mail\r\nProfileResize=1\r\n"));
+  TavexDataList* lpProfiles = List("ProfilesList");
+  ASSERT_NE(lpProfiles, nullptr);
+  ASSERT_TRUE(lpProfiles->AddModel());
+  ASSERT_EQ(lpProfiles->GetNbItems(), 3);
+  TavexGet(lpProfiles->GetStorage(2), "ProfileName")->FromString("Photo");
+  TavexGet(lpProfiles->GetStorage(2), "ProfileResize")->FromString("1");
+  // Which of ProfileName, ProfileQuality, ProfileResize, ProfileWidth and
+  // ProfileHeight of a row are enabled.
+  auto enabled = [&](int iRow) {
+    std::string sFlags;
+    for (const char* lpszCode :
+         {"ProfileName", "ProfileQuality", "ProfileResize", "ProfileWidth", "ProfileHeight"})
+      sFlags += TavexGet(lpProfiles->GetStorage(iRow), lpszCode)->Validate() ? '1' : '0';
+    return sFlags;
+  };
+  for (int iRow = 0; iRow < 3; ++iRow) {
+    SCOPED_TRACE(iRow);
+    EXPECT_EQ(enabled(iRow), "11111");
+    TavexGet(lpProfiles->GetStorage(iRow), "ProfileName")->FromString("");
+    EXPECT_EQ(enabled(iRow), "10000");
+    TavexGet(lpProfiles->GetStorage(iRow), "ProfileName")->FromString("Web");
+    TavexGet(lpProfiles->GetStorage(iRow), "ProfileResize")->FromString("0");
+    EXPECT_EQ(enabled(iRow), "11100");
+  }
+  EXPECT_TRUE(m_console.failures().empty());
+}
+
 // The suffix default holds until the user's own value is saved, even an
 // empty one.
 TEST_F(PluginSettings, SavedEmptySuffixStaysEmpty) {
