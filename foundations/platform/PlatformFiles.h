@@ -145,6 +145,22 @@ const unsigned long kFileAttributeDirectory = 0x10ul;
 const unsigned long kFileAttributeNormal = 0x80ul;
 unsigned long FileAttributes(const char* lpszPath);
 
+// What tells one version of a file from another without reading it: its
+// size and the time it was last written (in the system's units). Two
+// reads of an unchanged file give equal stamps; a path with no file (or a
+// folder) gives the stamp of nothing.
+struct FileStamp {
+  bool bFile = false;  // a file is there
+  unsigned long long nSize = 0;
+  unsigned long long nWriteTime = 0;
+  bool operator==(const FileStamp& other) const {
+    return bFile == other.bFile && nSize == other.nSize && nWriteTime == other.nWriteTime;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+// One call to the system (GetFileAttributesExA, stat).
+FileStamp StampOfFile(const char* lpszPath);
+
 // True when nothing exists at the path: the system says the file, or a
 // folder on its way, is missing. False when something is there, and when
 // the system cannot tell (no right to look, for instance).

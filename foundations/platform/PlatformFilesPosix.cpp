@@ -330,6 +330,17 @@ unsigned long FileAttributes(const char* lpszPath) {
   return bReadOnly ? kFileAttributeReadOnly : kFileAttributeNormal;
 }
 
+FileStamp StampOfFile(const char* lpszPath) {
+  FileStamp stamp;
+  struct stat st;
+  if (!lpszPath || ::stat(lpszPath, &st) != 0 || S_ISDIR(st.st_mode)) return stamp;
+  stamp.bFile = true;
+  stamp.nSize = static_cast<unsigned long long>(st.st_size);
+  stamp.nWriteTime = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                     static_cast<unsigned long long>(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
 bool PathIsMissing(const char* lpszPath) {
   if (FileAttributes(lpszPath) != kInvalidFileAttributes) return false;
   return errno == ENOENT || errno == ENOTDIR;

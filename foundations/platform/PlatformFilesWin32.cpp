@@ -386,6 +386,19 @@ unsigned long FileAttributes(const char* lpszPath) {
   return GetFileAttributesA(lpszPath);
 }
 
+FileStamp StampOfFile(const char* lpszPath) {
+  FileStamp stamp;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!lpszPath || !GetFileAttributesExA(lpszPath, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return stamp;
+  stamp.bFile = true;
+  stamp.nSize = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  stamp.nWriteTime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                     data.ftLastWriteTime.dwLowDateTime;
+  return stamp;
+}
+
 bool PathIsMissing(const char* lpszPath) {
   if (FileAttributes(lpszPath) != kInvalidFileAttributes) return false;
   const DWORD dwError = GetLastError();

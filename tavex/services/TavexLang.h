@@ -6,8 +6,15 @@
 #include "TavexExport.h"
 #include "UtilkitString.h"
 
+// The largest language file read, in bytes: a translation of every text
+// of a program is a few kilobytes, and a larger file is refused (logged),
+// translating nothing.
+enum { TAVEXLANG_MAXFILESIZE = 4 * 1024 * 1024 };
+
 // Sets the language file for the whole process; an empty path switches
-// translation off.
+// translation off. The file is read at the first lookup after this, then
+// again only when its size or date changes; several threads may translate
+// and set it at once.
 TAVEX_API void SetUserLanguageFile(const String& sPath);
 
 // The translation of a text, with backslash-n and backslash-t turned into a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -89,6 +90,91 @@ TEST_F(TavexLang, EditsShowAtTheNextLookup) {
   SetUserLanguageFile("");
   EXPECT_EQ(Lang("OK"), "OK");
   EXPECT_FALSE(ExistLangString("OK"));
+}
+
+// A file is read once; it is read again when its size or its date
+// changes (looked at a few times a second at most), when it is set again,
+// and when a template is written.
+TEST_F(TavexLang, TheFileIsReadAgainOnlyWhenItChanges) {
+  namespace fs = std::filesystem;
+  // Dates set to whole seconds, which every system keeps exactly.
+  const fs::file_time_type date = fs::last_write_time(m_dir.path()) - std::chrono::hours(1);
+  const fs::file_time_type dated = std::chrono::time_point_cast<std::chrono::seconds>(date);
+  Use("[LanguageFile]\r\nOK=Valider\r\n");
+  fs::last_write_time(m_path, dated);
+  SetUserLanguageFile(m_path);
+  EXPECT_EQ(Lang("OK"), "Valider");
+  // The same size and date: the table read stays.
+  ASSERT_TRUE(WriteBytes(m_path, "[LanguageFile]\r\nOK=Accepte\r\n"));
+  fs::last_write_time(m_path, dated);
+  // Whether the lookup comes to give that text within the tries (20 ms
+  // apart).
+  auto answers = [](const char* lpszWanted, int iTries = 150) {
+    for (int i = 0; i < iTries; ++i) {
+      if (Lang("OK") == lpszWanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  EXPECT_FALSE(answers("Accepte", 50));
+  EXPECT_EQ(Lang("OK"), "Valider");
+  // Another date, another size: read again.
+  fs::last_write_time(m_path, dated + std::chrono::seconds(1));
+  EXPECT_TRUE(answers("Accepte"));
+  ASSERT_TRUE(WriteBytes(m_path, "[LanguageFile]\r\nOK=Confirmer\r\n"));
+  fs::last_write_time(m_path, dated + std::chrono::seconds(1));
+  EXPECT_TRUE(answers("Confirmer"));
+  // Set again: read at once.
+  ASSERT_TRUE(WriteBytes(m_path, "[LanguageFile]\r\nOK=Valider\r\n"));
+  fs::last_write_time(m_path, dated + std::chrono::seconds(1));
+  SetUserLanguageFile(m_path);
+  EXPECT_EQ(Lang("OK"), "Valider");
+  // A template written over it: its new keys exist at once.
+  EXPECT_FALSE(ExistLangString("Aucun"));
+  TavexDataStorage root("Racine", "Root");
+  std::string sPath = m_path;
+  ASSERT_TRUE(TavexWriteTemplateLangFile(&root, &sPath[0]));
+  fs::last_write_time(m_path, dated + std::chrono::seconds(1));
+  EXPECT_TRUE(ExistLangString("Aucun"));
+  // Gone: no translation; back: translated.
+  ASSERT_TRUE(fs::remove(m_path));
+  EXPECT_TRUE(answers("OK"));
+  ASSERT_TRUE(WriteBytes(m_path, "[LanguageFile]\r\nOK=Valider\r\n"));
+  EXPECT_TRUE(answers("Valider"));
+}
+
+// A language file is a few kilobytes: a larger one than
+// TAVEXLANG_MAXFILESIZE is refused with one line, and the texts stay as
+// they are, as without a file.
+TEST_F(TavexLang, AFileAboveTheLimitIsRefused) {
+  const std::string sHead = "[LanguageFile]\r\nOK=Valider\r\n";
+  auto sized = [&](std::size_t nSize) {
+    std::string bytes = sHead;
+    while (bytes.size() < nSize) bytes += "; " + std::string(70, 'x') + "\r\n";
+    bytes.resize(nSize - 2);
+    return bytes + "\r\n";
+  };
+  struct Case {
+    std::size_t nSize;
+    bool bRead;
+  };
+  for (const Case& c : {Case{TAVEXLANG_MAXFILESIZE, true}, Case{TAVEXLANG_MAXFILESIZE + 1, false},
+                        Case{54u << 20, false}, Case{sHead.size(), true}}) {
+    SCOPED_TRACE(c.nSize);
+    ConsoleCapture console;
+    Use(sized(c.nSize));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Lang("OK"), c.bRead ? "Valider" : "OK");
+      EXPECT_EQ(ExistLangString("OK"), c.bRead);
+    }
+    const std::vector<std::string> failures = console.failures();
+    if (c.bRead) {
+      EXPECT_TRUE(failures.empty());
+    } else {
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_EQ(failures[0], "TavexLang : !(stamp.nSize <= TAVEXLANG_MAXFILESIZE)");
+    }
+  }
 }
 
 TEST_F(TavexLang, LongTranslationIsCutAt1023) {
