@@ -240,6 +240,31 @@ TEST_F(CloneEntryTest, ACopyOnAFullDiskLeavesNothing) {
                                 "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja..."}));
 }
 
+#ifdef _WIN32
+// A folder too deep for a temporary name beside the copy (the system's
+// take 14 characters) still takes a copy whose own path fits.
+TEST_F(CloneEntryTest, AFolderTooDeepForATemporaryNameStillTakesACopy) {
+  Make({{"a.jpg", "bytes"}});
+  // 247 characters: the most a folder may have, and one more than a
+  // temporary name wants.
+  const std::size_t nDeep = MAX_PATH - 13;
+  std::string sDeep = m_dir.path();
+  while (sDeep.size() < nDeep) {
+    const std::size_t nLeft = nDeep - sDeep.size();
+    sDeep += "\\" + std::string(nLeft > 42 ? 40 : nLeft - 1, 'd');
+    ASSERT_TRUE(platform::CreateFolder(sDeep.c_str())) << sDeep;
+  }
+  ASSERT_EQ(sDeep.size(), nDeep);
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_TRUE(CloneEntry(Root(), "a.jpg", sDeep + "\\", "a", "b", REPLACEMODE_EXACTCASE));
+  EXPECT_EQ(testsupport::FileBytes(sDeep + "\\b.jpg"), "bytes");
+  std::vector<std::string> vNames;
+  ASSERT_TRUE(platform::ListFolder(sDeep.c_str(), vNames));
+  EXPECT_EQ(vNames, (std::vector<std::string>{"b.jpg"}));
+  EXPECT_TRUE(boxes.texts().empty());
+}
+#endif
+
 TEST_F(CloneEntryTest, CopiesTheTreeBesideWithNamesAndTextsReplaced) {
   Make(kPhotos);
   lumivotest::ErrorBoxes boxes;
