@@ -180,7 +180,8 @@ TEST_F(ReplaceInFileTest, AnUnreadableFileIsShownAndLeftAlone) {
 }
 
 // The whole text is held in memory only where it must be rewritten where
-// it stands (its folder takes no new file): there a text above 1 GiB is
+// it stands (held by a program that does not share its deletion, Windows;
+// its folder takes no new file, elsewhere): there a text above 1 GiB is
 // refused with the box, unchanged. Piece by piece any size is read.
 TEST_F(ReplaceInFileTest, OnlyATextRewrittenWhereItStandsHasASizeLimit) {
   const std::uintmax_t nHuge = (std::uintmax_t(1) << 30) + 1;
@@ -192,11 +193,19 @@ TEST_F(ReplaceInFileTest, OnlyATextRewrittenWhereItStandsHasASizeLimit) {
   lumivotest::ErrorBoxes boxes;
   EXPECT_TRUE(ReplaceInFile(file, "Other", "Image", REPLACEMODE_EXACTCASE));
   EXPECT_TRUE(boxes.texts().empty());
+#ifdef _WIN32
+  HANDLE hHeld = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_EXACTCASE));
+  CloseHandle(hHeld);
+#else
   {
     testsupport::FolderRefusingNewFiles locked(m_dir.path());
     if (!locked.active()) GTEST_SKIP() << "no folder can refuse new files here";
     EXPECT_FALSE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_EXACTCASE));
   }
+#endif
   EXPECT_EQ(std::filesystem::file_size(file), nHuge);
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Impossible de lire le fichier " + file +
                                                      "\nV\xE9rifiez les droits de lecture."}));
