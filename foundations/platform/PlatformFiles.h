@@ -186,8 +186,19 @@ bool MoveEntry(const char* lpszFrom, const char* lpszTo);
 
 // Copies a file to a path where nothing is yet (false when something is),
 // with the source's attributes, as CopyFileA with its fail-if-exists flag.
-// A copy that fails half-way leaves nothing at the target.
+// The copy is made under a temporary name beside the target and takes the
+// target's name only when it is complete: a copy that fails half-way (a
+// full disk) leaves nothing, neither at the target nor beside it.
 bool CopyFileNew(const char* lpszFrom, const char* lpszTo);
+
+// Whether the entry at the path is a symbolic link or a junction: a name
+// that stands for another file or folder, maybe outside the folder it is
+// in, maybe one of that folder's parents. A walk through a tree neither
+// enters it nor rewrites what it points to. On Windows a reparse point,
+// except the kinds that keep the entry's own data elsewhere (a cloud
+// placeholder, a deduplicated file); on POSIX a symbolic link, dangling
+// or not. False when nothing is there.
+bool IsLinkOrJunction(const char* lpszPath);
 
 // Deletes a file (never a folder), as DeleteFileA. False, with the system
 // error code set, when nothing was deleted.

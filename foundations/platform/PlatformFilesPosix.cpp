@@ -98,6 +98,27 @@ void DiscardTemporary(const std::string& sTemp) {
   errno = iError;
 }
 
+// Makes a new file under a short name of its own in the folder of sPath
+// (whose own name may be as long as a name can be): its descriptor, with
+// sTemp set, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& sPath, mode_t mode, std::string& sTemp) {
+  static std::atomic<unsigned> s_nCounter{0};
+  const std::string sFolder = sPath.substr(0, sPath.find_last_of('/') + 1);
+  for (int iAttempt = 0; iAttempt < 100; ++iAttempt) {
+    char szName[64];
+    std::snprintf(szName, sizeof szName, ".tvx%ld-%u.tmp", static_cast<long>(::getpid()),
+                  s_nCounter++);
+    const std::string sCandidate = sFolder + szName;
+    const int fd = ::open(sCandidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      sTemp = sCandidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 FileReadStatus FileReader::Open(const char* lpszPath) {
@@ -216,26 +237,13 @@ bool FileReplacement::Begin(const char* lpszPath) {
   }
   const mode_t mode = m_bExists ? (st.st_mode & 07777) : 0666;
 
-  static std::atomic<unsigned> s_nCounter{0};
   m_sPath = lpszPath;
-  // A short name of its own beside the file, as the file's own name may be
-  // as long as a name can be.
-  const std::string sFolder = m_sPath.substr(0, m_sPath.find_last_of('/') + 1);
-  for (int iAttempt = 0; iAttempt < 100 && m_fd < 0; ++iAttempt) {
-    char szName[64];
-    std::snprintf(szName, sizeof szName, ".tvx%ld-%u.tmp", static_cast<long>(::getpid()),
-                  s_nCounter++);
-    const std::string sTemp = sFolder + szName;
-    m_fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (m_fd >= 0) {
-      m_sTemp = sTemp;
-    } else if (errno != EEXIST) {
-      // A folder that lets us change the file but not add one.
-      m_bInPlace = m_bExists && (errno == EACCES || errno == EPERM || errno == EROFS);
-      return false;
-    }
+  m_fd = CreateTemporaryBeside(m_sPath, mode, m_sTemp);
+  if (m_fd < 0) {
+    // A folder that lets us change the file but not add one.
+    m_bInPlace = m_bExists && (errno == EACCES || errno == EPERM || errno == EROFS);
+    return false;
   }
-  if (m_fd < 0) return false;
   // The new file takes the old one's permission bits exactly (not masked).
   if (m_bExists) (void)::fchmod(m_fd, mode);
   return true;
@@ -422,7 +430,15 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
   }
-  FileDescriptor target(::open(lpszTo, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+  // Refused before anything is copied; the move below refuses too, should
+  // the target come meanwhile.
+  struct stat stTarget;
+  if (::lstat(lpszTo, &stTarget) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  std::string sTemp;
+  FileDescriptor target(CreateTemporaryBeside(lpszTo, st.st_mode & 0777, sTemp));
   if (!target.IsValid()) return false;
   char buffer[1 << 16];
   for (;;) {
@@ -431,15 +447,20 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
     if (nRead == 0) break;
     if (nRead < 0 || !WriteAll(target.Get(), buffer, static_cast<std::size_t>(nRead))) {
       target.Close();
-      DiscardTemporary(lpszTo);
+      DiscardTemporary(sTemp);
       return false;
     }
   }
-  if (!target.Close()) {
-    DiscardTemporary(lpszTo);
+  if (!target.Close() || !MoveEntry(sTemp.c_str(), lpszTo)) {
+    DiscardTemporary(sTemp);
     return false;
   }
   return true;
+}
+
+bool IsLinkOrJunction(const char* lpszPath) {
+  struct stat st;
+  return lpszPath && ::lstat(lpszPath, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool RemoveFile(const char* lpszPath) {

@@ -485,7 +485,44 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
     return false;
   }
   if (!WithinPathLimit(lpszTo)) return false;
-  return CopyFileA(lpszFrom, lpszTo, TRUE) != FALSE;
+  // Refused before anything is copied; the move below refuses too, should
+  // the target come meanwhile.
+  if (GetFileAttributesA(lpszTo) != INVALID_FILE_ATTRIBUTES) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+  }
+  const std::string sFolder = FolderOf(FullPathOf(lpszTo));
+  char szTemp[MAX_PATH];
+  if (sFolder.size() > MAX_PATH - 14) {
+    // No temporary name fits beside the target: copied in place, and what
+    // a failed copy left there removed (the target was not there before).
+    if (CopyFileA(lpszFrom, lpszTo, TRUE)) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS) DiscardTemporary(lpszTo);
+    return false;
+  }
+  if (!GetTempFileNameA(sFolder.c_str(), "tvx", 0, szTemp)) return false;
+  // The system's copy, so that attributes and times come along as they do
+  // with CopyFileA; MoveFileA never replaces an entry.
+  if (CopyFileA(lpszFrom, szTemp, FALSE) && MoveFileA(szTemp, lpszTo)) return true;
+  DiscardTemporary(szTemp);
+  return false;
+}
+
+bool IsLinkOrJunction(const char* lpszPath) {
+  if (!lpszPath) return false;
+  const DWORD dwAttributes = GetFileAttributesA(lpszPath);
+  if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  // The kind of reparse point. A link or a junction is a name surrogate;
+  // the system's kinds that are not keep the entry's own data (cloud
+  // placeholders, deduplicated files) and are walked like any other. A
+  // kind that cannot be read (Wine gives none) counts as a link.
+  WIN32_FIND_DATAA data;
+  HANDLE hFind = FindFirstFileA(lpszPath, &data);
+  if (hFind == INVALID_HANDLE_VALUE) return true;
+  FindClose(hFind);
+  const DWORD dwTag = data.dwReserved0;
+  return !IsReparseTagMicrosoft(dwTag) || IsReparseTagNameSurrogate(dwTag);
 }
 
 bool RemoveFile(const char* lpszPath) {

@@ -243,6 +243,11 @@ int CollectFolderFiles(LUMIVOWINDOW hOwner, const String& sFolder, std::vector<S
   }
   for (const std::string& sName : vNames) {
     String sEntry = sFolderText + sName;
+    // What a link points to may be outside the selection, or hold the link.
+    if (platform::IsLinkOrJunction(sEntry.c_str())) {
+      ConsoleTrace("LIEN [%s] non suivi&", sEntry.c_str());
+      continue;
+    }
     const unsigned long ulAttributes = platform::FileAttributes(sEntry.c_str());
     if (ulAttributes != platform::kInvalidFileAttributes &&
         (ulAttributes & platform::kFileAttributeDirectory)) {

@@ -69,7 +69,8 @@ int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* l
 
 // Appends every file below the folder to vFiles, depth first in listing
 // order, each folder's whole listing read before anything below it is
-// looked at. A folder that cannot be listed asks Abort, Retry or Ignore
+// looked at. Symbolic links and junctions are left out, with a trace line:
+// neither entered nor offered. A folder that cannot be listed asks Abort, Retry or Ignore
 // (Ignore leaves it out). 1 when the walk went through, 0 on Abort.
 int CollectFolderFiles(LUMIVOWINDOW hOwner, const String& sFolder, std::vector<String>& vFiles);
 

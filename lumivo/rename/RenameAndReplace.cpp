@@ -14,9 +14,10 @@
 
 namespace {
 
-// Text files above this size are refused: nothing kept in a text file is
-// that large, and one rewritten where it stands is held whole in memory,
-// twice while a growing replacement is made.
+// Text files above this size are refused where they must be held whole
+// (read whole, or rewritten where they stand): nothing kept in a text file
+// is that large, and such a text is held twice while a growing replacement
+// is made. Piece by piece, any size is replaced.
 const std::size_t kMaxTextFileSize = std::size_t(1) << 30;
 
 // The attributes SetFileAttributes accepts (the others are the system's).
@@ -68,23 +69,27 @@ bool IsFolder(const String& sPath) {
          (dwAttributes & platform::kFileAttributeDirectory);
 }
 
+// Whether the search text can be found at all in that mode.
+bool MayMatch(const String& sFind, int eMode) {
+  return !sFind.empty() && (eMode == REPLACEMODE_KEEPCASE || eMode == REPLACEMODE_IGNORECASE ||
+                            eMode == REPLACEMODE_EXACTCASE);
+}
+
+// ReplaceInString, giving the number of replacements (-1 when memory
+// cannot hold the result).
+long long ReplaceCounted(String& sText, const String& sFind, const String& sReplace, int eMode) {
+  if (!MayMatch(sFind, eMode) || sText.empty()) return 0;
+  if (eMode == REPLACEMODE_IGNORECASE) return sText.ireplaceall(sFind, sReplace);
+  if (eMode == REPLACEMODE_EXACTCASE) return sText.replaceall(sFind, sReplace);
+  KeepCaseFinder finder(sFind, sReplace);
+  ConsoleWrite("Remplacement en conservant la casse\r\n#");
+  return utilkit::ReplaceMatches(sText, sFind.size(), sReplace.size(), finder);
+}
+
 }  // namespace
 
 bool ReplaceInString(String& sText, const String& sFind, const String& sReplace, int eMode) {
-  if (sFind.empty() || sText.empty()) return true;
-  switch (eMode) {
-    case REPLACEMODE_IGNORECASE:
-      return sText.ireplaceall(sFind, sReplace) >= 0;
-    case REPLACEMODE_EXACTCASE:
-      return sText.replaceall(sFind, sReplace) >= 0;
-    case REPLACEMODE_KEEPCASE:
-      break;
-    default:
-      return true;
-  }
-  KeepCaseFinder finder(sFind, sReplace);
-  ConsoleWrite("Remplacement en conservant la casse\r\n#");
-  return utilkit::ReplaceMatches(sText, sFind.size(), sReplace.size(), finder) >= 0;
+  return ReplaceCounted(sText, sFind, sReplace, eMode) >= 0;
 }
 
 namespace {
@@ -147,59 +152,120 @@ class WritableWhileRewritten {
   bool m_bDone = false;
 };
 
-// Finds nothing: the text is copied as it is.
-struct NoFinder {
-  std::size_t Next(const char*, std::size_t, std::size_t, const char*&) {
-    return utilkit::kNoMatch;
+// A finder that notes whether it found anything.
+template <typename Finder>
+struct NotingFinder {
+  Finder& finder;
+  bool& bFound;
+  std::size_t Next(const char* data, std::size_t size, std::size_t from, const char*& with) {
+    const std::size_t at = finder.Next(data, size, from, with);
+    if (at != utilkit::kNoMatch) bFound = true;
+    return at;
   }
 };
 
 // Pieces of a text file and of its rewrite.
 const std::size_t kPieceSize = std::size_t(1) << 20;
 
+// The replacement of the mode (one that may match) over the reader's text,
+// written piece by piece: ReplaceStreamed's result. bFound is set as soon
+// as the first occurrence is met.
+template <typename Writer>
+long long ReplaceInPieces(platform::FileReader& reader, const String& sFind, const String& sReplace,
+                          int eMode, Writer write, bool& bFound) {
+  auto read = [&reader](char* lpBuffer, std::size_t capacity) {
+    return reader.Read(lpBuffer, capacity);
+  };
+  if (eMode == REPLACEMODE_KEEPCASE) {
+    KeepCaseFinder finder(sFind, sReplace);
+    NotingFinder<KeepCaseFinder> noting{finder, bFound};
+    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
+  }
+  utilkit::PlainFinder finder(sFind, sReplace, eMode == REPLACEMODE_IGNORECASE);
+  NotingFinder<utilkit::PlainFinder> noting{finder, bFound};
+  return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
+}
+
+// Logs a failed streamed read; false when the result is none.
+bool StreamedReadFailed(long long nResult) {
+  if (nResult == utilkit::kReadFailed) {
+    // The file was open: whatever the system says, the transfer failed.
+    CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
+    return true;
+  }
+  if (nResult == utilkit::kNoMemory) {
+    CONSOLETRACE_FAILED("!(lpByte)");
+    return true;
+  }
+  return false;
+}
+
+enum class Occurrence { None, Some, Unreadable };
+
+// Whether the search text occurs in the file, read piece by piece up to
+// its first occurrence (a little further): a file without it is never
+// opened for writing.
+Occurrence FindOccurrence(const String& sFileName, const String& sFind, const String& sReplace,
+                          int eMode) {
+  platform::FileReader reader;
+  const platform::FileReadStatus status = reader.Open(sFileName.c_str());
+  if (status != platform::FileReadStatus::Ok) {
+    LogReadFailure(status);
+    return Occurrence::Unreadable;
+  }
+  if (eMode == REPLACEMODE_KEEPCASE && reader.Size() > 0)
+    ConsoleWrite("Remplacement en conservant la casse\r\n#");
+  bool bFound = false;
+  // Nothing is kept; the first write after an occurrence ends the search.
+  auto write = [&bFound](const char*, std::size_t) { return !bFound; };
+  const long long nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, write, bFound);
+  if (bFound) return Occurrence::Some;
+  return StreamedReadFailed(nResult) ? Occurrence::Unreadable : Occurrence::None;
+}
+
 enum class Rewrite { Done, ReadFailed, WriteFailed, InPlaceOnly };
 
 // The text file rewritten piece by piece into a new file that then takes
 // its place.
-Rewrite RewritePiecewise(const String& sFileName, platform::FileReader& reader, const String& sFind,
-                         const String& sReplace, int eMode) {
+Rewrite RewritePiecewise(const String& sFileName, const String& sFind, const String& sReplace,
+                         int eMode) {
+  WritableWhileRewritten writable(sFileName.c_str());
   platform::FileReplacement replacement;
   if (!replacement.Begin(sFileName.c_str()))
     return replacement.MayRewriteInPlace() ? Rewrite::InPlaceOnly : Rewrite::WriteFailed;
-  auto read = [&reader](char* lpBuffer, std::size_t capacity) {
-    return reader.Read(lpBuffer, capacity);
-  };
+  platform::FileReader reader;
+  const platform::FileReadStatus status = reader.Open(sFileName.c_str());
+  if (status != platform::FileReadStatus::Ok) {
+    LogReadFailure(status);
+    return Rewrite::ReadFailed;
+  }
   auto write = [&replacement](const char* lpData, std::size_t size) {
     return replacement.Write(lpData, size);
   };
-  long long nResult = 0;
-  const bool bSearch = !sFind.empty() && reader.Size() > 0;
-  if (bSearch && eMode == REPLACEMODE_KEEPCASE) {
-    KeepCaseFinder finder(sFind, sReplace);
-    ConsoleWrite("Remplacement en conservant la casse\r\n#");
-    nResult =
-        utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), finder, read, write, kPieceSize);
-  } else if (bSearch && (eMode == REPLACEMODE_IGNORECASE || eMode == REPLACEMODE_EXACTCASE)) {
-    utilkit::PlainFinder finder(sFind, sReplace, eMode == REPLACEMODE_IGNORECASE);
-    nResult =
-        utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), finder, read, write, kPieceSize);
-  } else {
-    NoFinder finder;
-    nResult = utilkit::ReplaceStreamed(0, 0, finder, read, write, kPieceSize);
-  }
-  if (nResult == utilkit::kReadFailed) {
-    // The file was open: whatever the system says, the transfer failed.
-    CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
-    return Rewrite::ReadFailed;
-  }
-  if (nResult == utilkit::kNoMemory) {
-    CONSOLETRACE_FAILED("!(lpByte)");
-    return Rewrite::ReadFailed;
-  }
+  bool bFound = false;
+  const long long nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, write, bFound);
+  if (StreamedReadFailed(nResult)) return Rewrite::ReadFailed;
   if (nResult == utilkit::kWriteFailed) return Rewrite::WriteFailed;
   reader.Close();
-  if (replacement.Commit()) return Rewrite::Done;
+  if (replacement.Commit()) {
+    writable.Done();
+    return Rewrite::Done;
+  }
   return replacement.MayRewriteInPlace() ? Rewrite::InPlaceOnly : Rewrite::WriteFailed;
+}
+
+// A text that could not be read: logged and shown, as a failed write is.
+bool ReadFailed(const String& sFileName) {
+  CONSOLETRACE_FAILED("!(ReadStringFile(sFileName, sFileContent))");
+  ShowErrorFormat(nullptr, kTextCantReadFile, sFileName.c_str());
+  return false;
+}
+
+// A text that could not be written: logged and shown.
+bool WriteFailed(const String& sFileName) {
+  CONSOLETRACE_FAILED("WriteStringFile(sFileName, sFileContent)");
+  ShowErrorFormat(nullptr, kTextCantSaveFile, sFileName.c_str());
+  return false;
 }
 
 }  // namespace
@@ -230,45 +296,36 @@ bool WriteStringFile(const String& sFileName, const String& sFileContent) {
 bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace,
                    int eMode) {
   if (GetFileType(sFileName.c_str()) != LUMIVOTYPE_TEXT) return true;
+  // A file in which the text does not occur is left as it is: its bytes,
+  // its date, what links to it.
+  if (!MayMatch(sFind, eMode)) return true;
+  switch (FindOccurrence(sFileName, sFind, sReplace, eMode)) {
+    case Occurrence::None:
+      return true;
+    case Occurrence::Unreadable:
+      return ReadFailed(sFileName);
+    case Occurrence::Some:
+      break;
+  }
   // Piece by piece, so that a text of any size takes little memory; a
-  // file that can only be rewritten where it stands is read whole first.
-  {
-    platform::FileReader reader;
-    platform::FileReadStatus status = reader.Open(sFileName.c_str());
-    if (status == platform::FileReadStatus::Ok && reader.Size() > kMaxTextFileSize) {
-      platform::SetLastError(platform::kErrorFileTooLarge);
-      status = platform::FileReadStatus::Unreadable;
-    }
-    if (status != platform::FileReadStatus::Ok) {
-      LogReadFailure(status);
-      CONSOLETRACE_FAILED("!(ReadStringFile(sFileName, sFileContent))");
-      return false;
-    }
-    WritableWhileRewritten writable(sFileName.c_str());
-    switch (RewritePiecewise(sFileName, reader, sFind, sReplace, eMode)) {
-      case Rewrite::Done:
-        writable.Done();
-        return true;
-      case Rewrite::ReadFailed:
-        CONSOLETRACE_FAILED("!(ReadStringFile(sFileName, sFileContent))");
-        return false;
-      case Rewrite::WriteFailed:
-        LogWriteFailure();
-        CONSOLETRACE_FAILED("WriteStringFile(sFileName, sFileContent)");
-        ShowErrorFormat(nullptr, kTextCantSaveFile, sFileName.c_str());
-        return false;
-      case Rewrite::InPlaceOnly:
-        break;
-    }
+  // file that can only be rewritten where it stands is read whole.
+  switch (RewritePiecewise(sFileName, sFind, sReplace, eMode)) {
+    case Rewrite::Done:
+      return true;
+    case Rewrite::ReadFailed:
+      return ReadFailed(sFileName);
+    case Rewrite::WriteFailed:
+      LogWriteFailure();
+      return WriteFailed(sFileName);
+    case Rewrite::InPlaceOnly:
+      break;
   }
   String sFileContent;
-  CHECK_RETURN(ReadStringFile(sFileName, sFileContent), false);
-  CHECK_RETURN(ReplaceInString(sFileContent, sFind, sReplace, eMode), false);
-  if (!WriteStringFile(sFileName, sFileContent)) {
-    CONSOLETRACE_FAILED("WriteStringFile(sFileName, sFileContent)");
-    ShowErrorFormat(nullptr, kTextCantSaveFile, sFileName.c_str());
-    return false;
-  }
+  if (!ReadStringFile(sFileName, sFileContent)) return ReadFailed(sFileName);
+  const long long nReplaced = ReplaceCounted(sFileContent, sFind, sReplace, eMode);
+  CHECK_RETURN(nReplaced >= 0, false);
+  if (nReplaced == 0) return true;
+  if (!WriteStringFile(sFileName, sFileContent)) return WriteFailed(sFileName);
   return true;
 }
 
@@ -279,12 +336,22 @@ bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sF
   ConsoleTrace("renommage de [%s] en [%s]", sSubSource.c_str(), sNewFileName.c_str());
   const String sRootSubSource = sRoot + sSubSource;
   const String sTarget = sRoot + sNewFileName;
+  // Asked before the rename: where the system's move of a link acts on
+  // what it points to (Wine), the new name holds that entry afterwards.
+  const bool bLink = platform::IsLinkOrJunction(sRootSubSource.c_str());
   // A name that would be a path (a separator, "..") is no new name.
   if (!platform::IsEntryName(sNewFileName) ||
       !platform::MoveEntry(sRootSubSource.c_str(), sTarget.c_str())) {
     CONSOLETRACE_FAILED("MoveFile(sRootSubSource, String(sRoot+sNewFileName))");
     ShowErrorFormat(nullptr, kTextCantRename, sRootSubSource.c_str(), sNewFileName.c_str());
     return false;
+  }
+
+  if (bLink) {
+    // Only the link's own name changes: what it points to may be outside
+    // the selection, or hold the link itself.
+    ConsoleTrace("LIEN [%s]+[%s] non suivi&", sRoot.c_str(), sNewFileName.c_str());
+    return true;
   }
 
   if (IsFolder(sTarget)) {
@@ -323,6 +390,13 @@ bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRo
   const String sSource = sRoot + sSubSource;
   const String sTarget = sRootDest + sNewFileName;
   const bool bValidName = platform::IsEntryName(sNewFileName);
+
+  if (platform::IsLinkOrJunction(sSource.c_str())) {
+    // Neither copied nor followed: what it points to may be outside the
+    // selection, or hold the link itself.
+    ConsoleTrace("LIEN src:'%s' '%s' non suivi, pas de copie&", sRoot.c_str(), sSubSource.c_str());
+    return true;
+  }
 
   if (IsFolder(sSource)) {
     ConsoleTrace("DOSSIER src:'%s' '%s' dst:'%s' '%s'&", sRoot.c_str(), sSubSource.c_str(),

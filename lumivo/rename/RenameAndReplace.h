@@ -36,24 +36,30 @@ bool ReadStringFile(const String& sFileName, String& sFileContent);
 bool WriteStringFile(const String& sFileName, const String& sFileContent);
 
 // Replaces the text inside a file of the text type (GetFileType); a file of
-// any other type is not opened and counts as done. A text file is written
-// back even without a replacement. False when it could not be read or
-// written; a failed write is also shown in the error box.
+// any other type is not opened and counts as done. A text file in which
+// the search text does not occur is read only, never opened for writing:
+// its bytes, date and links stay. Read and written piece by piece, a text
+// of any size is replaced (only one that must be rewritten where it
+// stands is held whole, up to 1 GiB). False when it could not be read or
+// written, shown in the error box.
 bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace, int eMode);
 
 // Renames the entry sRoot + sSubSource with the search text replaced in its
 // name, then replaces the text in the contents of a file, or in the names
 // and contents of everything below a folder (the folder's whole listing is
-// read before any of its entries is renamed). False at the first failure,
-// shown in the error box; what was done before it stays done.
+// read before any of its entries is renamed). A symbolic link or junction
+// (platform::IsLinkOrJunction) only has its own name replaced: it is never
+// entered, and what it points to is never rewritten. False at the first
+// failure, shown in the error box; what was done before it stays done.
 bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sFind,
                  const String& sReplace, int eMode);
 
 // Copies the entry sRoot + sSubSource into the folder sRootDest under its
 // name with the search text replaced, every name below it replaced in the
 // copy, and the text replaced in the copies of text files. The source is
-// only read. Never writes over an existing entry. False at the first
-// failure, as RenameEntry.
+// only read. Never writes over an existing entry. A symbolic link or
+// junction is neither followed nor copied (a trace line says so): the copy
+// has no entry for it. False at the first failure, as RenameEntry.
 bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRootDest,
                 const String& sFind, const String& sReplace, int eMode);
 

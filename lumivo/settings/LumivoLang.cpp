@@ -25,6 +25,8 @@ const char kTextCantSaveSettings[] = "Impossible d'enregistrer les options dans 
 const char kTextCantSaveFile[] =
     "Impossible d'enregistrer le fichier %s\nV\xE9rifiez les droits d'\xE9"
     "criture.";
+const char kTextCantReadFile[] =
+    "Impossible de lire le fichier %s\nV\xE9rifiez les droits de lecture.";
 const char kTextCantRename[] =
     "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
     "criture et qu'aucun fichier du m\xEAme nom n'existe...";
@@ -58,6 +60,7 @@ const char* const kShownTexts[] = {
     kTextCantSetWallpaper,
     kTextCantSaveSettings,
     kTextCantSaveFile,
+    kTextCantReadFile,
     kTextCantRename,
     kTextCantCreateFolder,
     kTextCantCopy,

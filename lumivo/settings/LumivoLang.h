@@ -18,6 +18,7 @@ extern const char kTextCantParseFolder[];     // a folder, then its pattern
 extern const char kTextCantSetWallpaper[];
 extern const char kTextCantSaveSettings[];  // the settings file's path
 extern const char kTextCantSaveFile[];      // a rewritten text's path
+extern const char kTextCantReadFile[];      // a text's path, read to be rewritten
 extern const char kTextCantRename[];        // the old and the new path
 extern const char kTextCantCreateFolder[];  // the folder's path
 extern const char kTextCantCopy[];          // the source and the copy's path

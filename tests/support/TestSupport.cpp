@@ -3,11 +3,13 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -53,12 +55,14 @@ std::string UnixPathOf(const std::string& path) {
   return result;
 }
 
-// Runs chattr with the flag on the folder. Wine gives a Unix program no
-// process to wait for: the caller watches for the result.
-void Chattr(const std::string& flag, const std::string& folder) {
-  const std::string unixPath = UnixPathOf(folder);
-  if (unixPath.empty()) return;
-  std::string command = "/usr/bin/chattr " + flag + " \"" + unixPath + "\"";
+// Starts a Unix program (its path and its arguments, Unix paths among
+// them). Wine gives a Unix program no process to wait for: the caller
+// watches for the result.
+void RunUnix(const std::vector<std::string>& args) {
+  // The program's path as it is (Wine finds no quoted Unix path), the
+  // arguments quoted.
+  std::string command = args.empty() ? std::string() : args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) command += " \"" + args[i] + "\"";
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
@@ -69,20 +73,41 @@ void Chattr(const std::string& flag, const std::string& folder) {
   CloseHandle(pi.hProcess);
 }
 #else
-void Chattr(const std::string& flag, const std::string& folder) {
+std::string UnixPathOf(const std::string& path) { return path; }
+
+void RunUnix(const std::vector<std::string>& args) {
   pid_t pid = fork();
   if (pid < 0) return;
   if (pid == 0) {
-    // Quiet: a file system without the flag is not an error of the test.
+    // Quiet: a file system without the feature is not an error of the test.
     FILE* quiet = std::freopen("/dev/null", "w", stderr);
     (void)quiet;
-    execl("/usr/bin/chattr", "chattr", flag.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
 }
 #endif
+
+// Runs chattr with the flag on the folder.
+void Chattr(const std::string& flag, const std::string& folder) {
+  const std::string unixPath = UnixPathOf(folder);
+  if (!unixPath.empty()) RunUnix({"/usr/bin/chattr", flag, unixPath});
+}
+
+// Whether the condition comes true within five seconds.
+template <typename Condition>
+bool Becomes(Condition condition) {
+  for (int i = 0; i < 100; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 // Whether a new file can be made in the folder (it is removed again).
 bool TakesNewFiles(const std::string& folder) {
@@ -131,6 +156,81 @@ FolderRefusingNewFiles::~FolderRefusingNewFiles() {
 #ifndef _WIN32
   else if (m_active)
     chmod(m_folder.c_str(), 0755);
+#endif
+}
+
+SymbolicLink::SymbolicLink(const std::string& target, const std::string& link) : m_link(link) {
+#ifdef _WIN32
+  // Wine's CreateSymbolicLink succeeds and makes nothing: Unix's ln does.
+  std::string unixTarget = target;
+  const bool bAbsolute =
+      !target.empty() && (target[0] == '\\' || (target.size() > 1 && target[1] == ':'));
+  if (bAbsolute)
+    unixTarget = UnixPathOf(target);
+  else
+    std::replace(unixTarget.begin(), unixTarget.end(), '\\', '/');
+  const std::string unixLink = UnixPathOf(link);
+  if (unixTarget.empty() || unixLink.empty()) return;
+  RunUnix({"/bin/ln", "-s", unixTarget, unixLink});
+  m_made = Becomes([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+#else
+  m_made = symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
+
+SymbolicLink::~SymbolicLink() {
+  if (!m_made) return;
+#ifdef _WIN32
+  // Wine's delete of a link acts on what it points to: Unix's rm does not.
+  const std::string unixLink = UnixPathOf(m_link);
+  RunUnix({"/bin/rm", "-f", unixLink});
+  Becomes([&] { return GetFileAttributesA(m_link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+#else
+  unlink(m_link.c_str());
+#endif
+}
+
+namespace {
+
+// The size of the file system that holds the folder; 0 when unknown.
+unsigned long long FileSystemSize(const std::string& folder) {
+#ifdef _WIN32
+  // The folder's own (std::filesystem asks its drive's root).
+  ULARGE_INTEGER available, total, free;
+  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, &total, &free)) return 0;
+  return total.QuadPart;
+#else
+  std::error_code ec;
+  const fs::space_info space = fs::space(folder, ec);
+  return ec ? 0 : space.capacity;
+#endif
+}
+
+}  // namespace
+
+SmallDisk::SmallDisk(const std::string& folder, unsigned long long bytes) : m_folder(folder) {
+  const std::string unixFolder = UnixPathOf(folder);
+  if (unixFolder.empty()) return;
+  const std::string options = "size=" + std::to_string(bytes);
+#ifdef _WIN32
+  RunUnix({"/bin/mount", "-t", "tmpfs", "-o", options, "tmpfs", unixFolder});
+  m_active = Becomes([&] { return FileSystemSize(folder) == bytes; });
+  // Seen late or not at all, it may still come: never left mounted.
+  if (!m_active) RunUnix({"/bin/umount", "-l", unixFolder});
+#else
+  m_active = mount("tmpfs", unixFolder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+#endif
+}
+
+SmallDisk::~SmallDisk() {
+  if (!m_active) return;
+  const unsigned long long bytes = FileSystemSize(m_folder);
+#ifdef _WIN32
+  RunUnix({"/bin/umount", "-l", UnixPathOf(m_folder)});
+  Becomes([&] { return FileSystemSize(m_folder) != bytes; });
+#else
+  (void)bytes;
+  umount2(m_folder.c_str(), MNT_DETACH);
 #endif
 }
 

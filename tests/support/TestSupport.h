@@ -36,6 +36,44 @@ class FolderRefusingNewFiles {
   bool m_immutable = false;
 };
 
+// A symbolic link at `link` to `target` (system paths; a relative target
+// is taken from the link's folder) while the object lives. From Wine the Unix programs ln and rm
+// make and remove it: Wine's CreateSymbolicLink succeeds and makes
+// nothing, and its delete of a link acts on what it points to. made() is
+// false when no link could be made (from Wine, also one whose target is
+// missing, which Wine does not show).
+class SymbolicLink {
+ public:
+  SymbolicLink(const std::string& target, const std::string& link);
+  ~SymbolicLink();
+  SymbolicLink(const SymbolicLink&) = delete;
+  SymbolicLink& operator=(const SymbolicLink&) = delete;
+  bool made() const { return m_made; }
+  // The link has been given this path (it is removed there).
+  void MovedTo(const std::string& link) { m_link = link; }
+
+ private:
+  std::string m_link;
+  bool m_made = false;
+};
+
+// A folder (empty, existing) that is a file system of its own, `bytes`
+// large, while the object lives: a tmpfs mounted on it, so that writes
+// into it meet a full disk. Natively as root; from Wine through the Unix
+// program mount. active() is false where none can be mounted.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, unsigned long long bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool active() const { return m_active; }
+
+ private:
+  std::string m_folder;
+  bool m_active = false;
+};
+
 // Records every text the log printer writes while it lives (this module's
 // printer: the settings library's, which the test programs link).
 class ConsoleCapture {

@@ -10,6 +10,12 @@
 #include "RenameAndReplace.h"
 #include "RenameTestSupport.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using renametest::RenameTest;
@@ -175,7 +181,89 @@ TEST_F(RenameEntryTest, AMissingEntryFailsWithTheBox) {
                                                      "gone.txt en gone.txt" + kCantRename}));
 }
 
+// A text larger than one held whole may be (1 GiB and a byte, sparse) is
+// read piece by piece like any other: the walk goes on past it. A text
+// that cannot be read stops the walk with the box that names it.
+TEST_F(RenameEntryTest, AWalkGoesPastAHugeTextAndStopsAtAnUnreadableOneWithTheBox) {
+  const std::uintmax_t nHuge = (std::uintmax_t(1) << 30) + 1;
+  Make({{"Dir/", ""}, {"Dir/huge.txt", ""}, {"Dir/photo.txt", "photo"}, {"Held/", ""}});
+  std::filesystem::resize_file(PathOf("Dir/huge.txt"), nHuge);
+  {
+    lumivotest::ErrorBoxes boxes;
+    EXPECT_TRUE(RenameEntry(Root(), "Dir", "photo", "image", REPLACEMODE_EXACTCASE));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(boxes.console().failures().empty());
+  }
+  EXPECT_EQ(testsupport::FileBytes(PathOf("Dir/image.txt")), "image");
+  EXPECT_EQ(std::filesystem::file_size(PathOf("Dir/huge.txt")), nHuge);
+
+  // Held by another program that lets others rename it but not read it
+  // (Windows), a pipe (elsewhere).
+  const std::string held = PathOf("Held/held.txt");
+#ifdef _WIN32
+  ASSERT_TRUE(testsupport::WriteBytes(held, "photo"));
+  HANDLE hHeld = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+#else
+  ASSERT_EQ(mkfifo(held.c_str(), 0666), 0);
+#endif
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_FALSE(RenameEntry(Root(), "Held", "photo", "image", REPLACEMODE_EXACTCASE));
+#ifdef _WIN32
+  CloseHandle(hHeld);
+  EXPECT_EQ(testsupport::FileBytes(held), "photo");
+#endif
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Impossible de lire le fichier " + held +
+                                                     "\nV\xE9rifiez les droits de lecture."}));
+}
+
 typedef RenameTest CloneEntryTest;
+
+// A copy that meets a full disk leaves nothing, neither part of the file
+// under its name nor a temporary file beside it; one that fits is made.
+TEST_F(CloneEntryTest, ACopyOnAFullDiskLeavesNothing) {
+  const std::string small(1000, 's'), large(1310720, 'l');
+  Make({{"Photos/", ""}, {"Photos/small.jpg", small}, {"Photos/large.jpg", large}, {"Disk/", ""}});
+  testsupport::SmallDisk disk(PathOf("Disk"), 1 << 20);
+  if (!disk.active()) GTEST_SKIP() << "no small file system can be mounted here";
+  const String sSource = PathOf("Photos") + platform::kPathSeparator;
+  const String sDisk = PathOf("Disk") + platform::kPathSeparator;
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_TRUE(CloneEntry(sSource, "small.jpg", sDisk, "small", "petit", REPLACEMODE_EXACTCASE));
+  EXPECT_FALSE(CloneEntry(sSource, "large.jpg", sDisk, "large", "grand", REPLACEMODE_EXACTCASE));
+  EXPECT_EQ(Read("Disk"), (Tree{{"Disk/petit.jpg", small}}));
+  EXPECT_EQ(
+      boxes.texts(),
+      (std::vector<std::string>{"Impossible de renommer le fichier " + sSource +
+                                "large.jpg en grand.jpg\nV\xE9rifiez les droits d'\xE9"
+                                "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja..."}));
+}
+
+#ifdef _WIN32
+// A folder too deep for a temporary name beside the copy (the system's
+// take 14 characters) still takes a copy whose own path fits.
+TEST_F(CloneEntryTest, AFolderTooDeepForATemporaryNameStillTakesACopy) {
+  Make({{"a.jpg", "bytes"}});
+  // 247 characters: the most a folder may have, and one more than a
+  // temporary name wants.
+  const std::size_t nDeep = MAX_PATH - 13;
+  std::string sDeep = m_dir.path();
+  while (sDeep.size() < nDeep) {
+    const std::size_t nLeft = nDeep - sDeep.size();
+    sDeep += "\\" + std::string(nLeft > 42 ? 40 : nLeft - 1, 'd');
+    ASSERT_TRUE(platform::CreateFolder(sDeep.c_str())) << sDeep;
+  }
+  ASSERT_EQ(sDeep.size(), nDeep);
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_TRUE(CloneEntry(Root(), "a.jpg", sDeep + "\\", "a", "b", REPLACEMODE_EXACTCASE));
+  EXPECT_EQ(testsupport::FileBytes(sDeep + "\\b.jpg"), "bytes");
+  std::vector<std::string> vNames;
+  ASSERT_TRUE(platform::ListFolder(sDeep.c_str(), vNames));
+  EXPECT_EQ(vNames, (std::vector<std::string>{"b.jpg"}));
+  EXPECT_TRUE(boxes.texts().empty());
+}
+#endif
 
 TEST_F(CloneEntryTest, CopiesTheTreeBesideWithNamesAndTextsReplaced) {
   Make(kPhotos);

@@ -45,17 +45,25 @@ class RenameTest : public ::testing::Test {
         ASSERT_TRUE(testsupport::WriteBytes(PathOf(entry.first), entry.second)) << entry.first;
     }
   }
-  // Everything below the temporary folder, or below one of its folders.
+  // Everything below the temporary folder, or below one of its folders. A
+  // link (platform::IsLinkOrJunction) is its path with a final "@", not
+  // followed.
   Tree Read(const std::string& under = "") const {
     Tree tree;
     const std::filesystem::path base(m_dir.path());
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(
-             under.empty() ? base : base / std::filesystem::path(under))) {
-      std::string relative = std::filesystem::relative(entry.path(), base).generic_string();
-      if (entry.is_directory())
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             under.empty() ? base : base / std::filesystem::path(under));
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      // Lexically: a link is not resolved.
+      std::string relative = it->path().lexically_relative(base).generic_string();
+      if (platform::IsLinkOrJunction(it->path().string().c_str())) {
+        tree[relative + "@"] = "";
+        it.disable_recursion_pending();
+      } else if (it->is_directory()) {
         tree[relative + "/"] = "";
-      else
-        tree[relative] = testsupport::FileBytes(entry.path().string());
+      } else {
+        tree[relative] = testsupport::FileBytes(it->path().string());
+      }
     }
     return tree;
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "RenameAndReplace.h"
@@ -97,14 +98,46 @@ TEST_F(ReplaceInFileTest, AFileThatCannotBeReplacedButWrittenIsRewrittenInPlace)
   EXPECT_EQ(Read(), (renametest::Tree{{"shared.txt", "Image image IMAGE"}}));
 }
 
-TEST_F(ReplaceInFileTest, RewritesATextFileWithoutHitAndIgnoresAMissingImage) {
-  const std::string file = PathOf("plain.txt");
-  ASSERT_TRUE(testsupport::WriteBytes(file, "nothing here"));
-  const auto old = std::filesystem::last_write_time(file) - std::chrono::hours(24);
-  std::filesystem::last_write_time(file, old);
-  EXPECT_TRUE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_EXACTCASE));
-  EXPECT_EQ(testsupport::FileBytes(file), "nothing here");
-  EXPECT_GT(std::filesystem::last_write_time(file), old);
+// A text in which the search text does not occur is not opened for
+// writing: its bytes, its date, its read-only attribute and its second
+// name (a hard link) stay, and nothing is left beside it.
+TEST_F(ReplaceInFileTest, ATextFileWithoutHitIsLeftUntouched) {
+  struct Case {
+    const char* name;
+    std::string find;
+    int eMode;
+    bool bReadOnly;
+  } const cases[] = {
+      {"keep.txt", "Photo", REPLACEMODE_KEEPCASE, false},
+      {"ignore.txt", "Photo", REPLACEMODE_IGNORECASE, false},
+      {"exact.txt", "photo", REPLACEMODE_EXACTCASE, true},  // "Photo" is not "photo"
+      {"empty-search.txt", "", REPLACEMODE_KEEPCASE, false},
+      {"no-mode.txt", "Photo", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = PathOf(c.name), second = PathOf(std::string("second-") + c.name);
+    ASSERT_TRUE(
+        testsupport::WriteBytes(file, c.eMode == REPLACEMODE_EXACTCASE ? "Photo" : "Image"));
+    std::filesystem::create_hard_link(file, second);
+    const auto old = std::filesystem::last_write_time(file) - std::chrono::hours(24);
+    std::filesystem::last_write_time(file, old);
+    if (c.bReadOnly) testsupport::MakeReadOnly(file);
+    lumivotest::ErrorBoxes boxes;
+    EXPECT_TRUE(ReplaceInFile(file, c.find, "Image", c.eMode));
+    EXPECT_EQ(std::filesystem::last_write_time(file), old);
+    EXPECT_EQ(static_cast<bool>(platform::FileAttributes(file.c_str()) &
+                                platform::kFileAttributeReadOnly),
+              c.bReadOnly);
+    EXPECT_TRUE(boxes.texts().empty());
+    // Still one file under two names: a byte added through one shows
+    // through the other.
+    if (c.bReadOnly) platform::ChangeFileAttributes(file.c_str(), platform::kFileAttributeNormal);
+    { std::ofstream(second, std::ios::binary | std::ios::app) << "!"; }
+    EXPECT_EQ(testsupport::FileBytes(file), testsupport::FileBytes(second));
+    EXPECT_EQ(testsupport::FileBytes(file).back(), '!');
+  }
+  EXPECT_EQ(Read().size(), 2 * (sizeof cases / sizeof cases[0]));
   // An image is never opened, so not even its absence matters.
   EXPECT_TRUE(ReplaceInFile(PathOf("gone.jpg"), "Photo", "Image", REPLACEMODE_EXACTCASE));
 }
@@ -119,7 +152,7 @@ TEST_F(ReplaceInFileTest, AReadOnlyFileIsReplacedAndLeftWritable) {
   EXPECT_FALSE(platform::FileAttributes(file.c_str()) & platform::kFileAttributeReadOnly);
 }
 
-TEST_F(ReplaceInFileTest, UnreadableFilesAreLoggedAndLeftAlone) {
+TEST_F(ReplaceInFileTest, AnUnreadableFileIsShownAndLeftAlone) {
   lumivotest::ErrorBoxes boxes;
   // A text that cannot be opened: held by another program without sharing
   // (Windows), a pipe (elsewhere).
@@ -136,25 +169,50 @@ TEST_F(ReplaceInFileTest, UnreadableFilesAreLoggedAndLeftAlone) {
       boxes.console().failures(),
       (std::vector<std::string>{"RenameAndReplace : !(hFile!=0)",
                                 "RenameAndReplace : !(ReadStringFile(sFileName, sFileContent))"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Impossible de lire le fichier " + held +
+                                                     "\nV\xE9rifiez les droits de lecture."}));
 #ifdef _WIN32
   CloseHandle(hHeld);
   EXPECT_EQ(testsupport::FileBytes(held), "a");
 #endif
   // Missing: nothing to replace.
   EXPECT_TRUE(ReplaceInFile(PathOf("missing.txt"), "a", "b", REPLACEMODE_EXACTCASE));
+}
 
-  // Too large to be held in memory: refused before anything is read.
-  const std::string huge = PathOf("huge.txt");
-  ASSERT_TRUE(testsupport::WriteBytes(huge, ""));
-  std::filesystem::resize_file(huge, (std::uintmax_t(2) << 30) + 5);
-  boxes.console().clear();
-  EXPECT_FALSE(ReplaceInFile(huge, "a", "b", REPLACEMODE_EXACTCASE));
+// The whole text is held in memory only where it must be rewritten where
+// it stands (held by a program that does not share its deletion, Windows;
+// its folder takes no new file, elsewhere): there a text above 1 GiB is
+// refused with the box, unchanged. Piece by piece any size is read.
+TEST_F(ReplaceInFileTest, OnlyATextRewrittenWhereItStandsHasASizeLimit) {
+  const std::uintmax_t nHuge = (std::uintmax_t(1) << 30) + 1;
+  const std::string file = PathOf("huge.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, ""));
+  std::filesystem::resize_file(file, nHuge - 5);
+  { std::ofstream(file, std::ios::binary | std::ios::app) << "Photo"; }
+  ASSERT_EQ(std::filesystem::file_size(file), nHuge);
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_TRUE(ReplaceInFile(file, "Other", "Image", REPLACEMODE_EXACTCASE));
+  EXPECT_TRUE(boxes.texts().empty());
+#ifdef _WIN32
+  HANDLE hHeld = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_EXACTCASE));
+  CloseHandle(hHeld);
+#else
+  {
+    testsupport::FolderRefusingNewFiles locked(m_dir.path());
+    if (!locked.active()) GTEST_SKIP() << "no folder can refuse new files here";
+    EXPECT_FALSE(ReplaceInFile(file, "Photo", "Image", REPLACEMODE_EXACTCASE));
+  }
+#endif
+  EXPECT_EQ(std::filesystem::file_size(file), nHuge);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Impossible de lire le fichier " + file +
+                                                     "\nV\xE9rifiez les droits de lecture."}));
   EXPECT_EQ(
       boxes.console().failures(),
       (std::vector<std::string>{"RenameAndReplace : !(lpByte)",
                                 "RenameAndReplace : !(ReadStringFile(sFileName, sFileContent))"}));
-  EXPECT_EQ(std::filesystem::file_size(huge), (std::uintmax_t(2) << 30) + 5);
-  EXPECT_TRUE(boxes.texts().empty());
 }
 
 // A file that may be read but not replaced: held open by another program
