@@ -150,7 +150,7 @@ extern "C" int CALLBACK LumivoSetup(HWND hWnd, HINSTANCE, LPSTR, int) {
 
 extern "C" int CALLBACK LumivoMakeLangFile(HWND, HINSTANCE, LPSTR, int) {
   LumivoModuleStart();
-  const String sFile = RootStorage ? RootStorage->GetString("LanguageFile") : String();
+  const String sFile = LanguageFileName();
   // Every key of the plug-in and the library, not only the main tree's.
   const bool bWritten = !sFile.empty() && LumivoWriteTemplateLangFile(sFile);
   const String sText = LangFormat(kTextLangFileWritten, sFile.c_str());

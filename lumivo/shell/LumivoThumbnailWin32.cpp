@@ -12,7 +12,7 @@ namespace {
 
 // The frame's thickness, read again at each use.
 int Sunken() {
-  const int iSunken = StInt(RootStorage, "Sunken");
+  const int iSunken = ReadMenuOptions().iSunken;
   return iSunken < 0 ? 0 : iSunken > 64 ? 64 : iSunken;
 }
 
