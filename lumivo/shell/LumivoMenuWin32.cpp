@@ -251,7 +251,9 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
     return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
   HMENU hSubMenu = CreateSubMenu(LumivoInstance, nullptr, &LumivoTitleItem, 1, uIdCmdFirst);
   if (!hSubMenu) return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
-  if (LumivoMenuUserData) LumivoMenuUserData->dwCommandBase = uIdCmdFirst;
+  // Kept by the object, not in the module's data: the menus of other
+  // windows show at the same time with ids of their own.
+  m_uFirstId = uIdCmdFirst;
   m_uTopItemId = uIdCmdFirst + 2;
 
   BOOL bInserted = FALSE;
