@@ -3,14 +3,16 @@
 // class object of the context-menu handler (its first use, where it
 // starts), then unloads it.
 //
-//   lumivo_load DLL REPORT
+//   lumivo_load DLL REPORT [exit]
 //
 // REPORT receives the path TavexDll.dll was loaded from and, on a second
 // line, "console" or "no console": whether the process had a console while
 // the DLL was started (the printer's output handle). Exit code 0 when
 // the DLL loaded and unloaded and the C runtime's heap is sound after, 1
 // when it did not load (REPORT then holds "error N"), 2 for bad arguments,
-// 3 for a damaged heap or a settings library on another heap.
+// 3 for a damaged heap or a settings library on another heap. With "exit"
+// the DLL is not unloaded: the process ends with it loaded (exit code 0
+// once it is started), as a file manager that is closed does.
 #include <malloc.h>
 #include <windows.h>
 
@@ -32,7 +34,7 @@ void Report(const char* lpszFile, const char* lpszText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && !(argc == 4 && lstrcmpA(argv[3], "exit") == 0)) return 2;
   HMODULE hModule = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!hModule) {
     char szError[32];
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
   char szReport[MAX_PATH + 16];
   std::snprintf(szReport, sizeof szReport, "%s\n%s", szTavex, bConsole ? "console" : "no console");
   Report(argv[2], szReport);
+  if (argc == 4) return 0;
   typedef std::intptr_t(__cdecl * HeapHandleFn)();
   HeapHandleFn fnHeap = hTavex ? reinterpret_cast<HeapHandleFn>(reinterpret_cast<void*>(
                                      GetProcAddress(hTavex, "TavexHeapHandle")))

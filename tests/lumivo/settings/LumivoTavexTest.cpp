@@ -460,8 +460,7 @@ TEST_F(PluginSettings, LanguageFileOfTheSettingsTranslates) {
 // manager does (its own folder, System32).
 class WorkingFolder {
  public:
-  explicit WorkingFolder(const std::string& sFolder)
-      : m_previous(std::filesystem::current_path()) {
+  explicit WorkingFolder(const std::string& sFolder) : m_previous(std::filesystem::current_path()) {
     std::filesystem::current_path(sFolder);
   }
   ~WorkingFolder() { std::filesystem::current_path(m_previous); }
@@ -480,9 +479,9 @@ TEST_F(PluginSettings, RelativeFileNamesAreTakenFromTheModuleFolder) {
   WorkingFolder working(elsewhere.path());
   ASSERT_TRUE(WriteBytes(m_dir.file("english.ini"), "[LanguageFile]\r\nTexte=Text\r\n"));
   ASSERT_TRUE(WriteBytes(elsewhere.file("english.ini"), "[LanguageFile]\r\nTexte=Wrong\r\n"));
-  ASSERT_TRUE(InitWith(
-      "[@Root]\r\nLanguageFile=english.ini\r\n"
-      "[@Root.Advanced]\r\nOptionLog=1\r\nOptionLogFileName=trace.log\r\n"));
+  ASSERT_TRUE(
+      InitWith("[@Root]\r\nLanguageFile=english.ini\r\n"
+               "[@Root.Advanced]\r\nOptionLog=1\r\nOptionLogFileName=trace.log\r\n"));
   TraceLog("Rien");
   EXPECT_TRUE(FileExists(m_dir.file("trace.log")));
   EXPECT_FALSE(FileExists(elsewhere.file("trace.log")));
