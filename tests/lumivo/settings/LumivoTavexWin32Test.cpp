@@ -104,6 +104,21 @@ TEST(LumivoDll, EndsOnlyWhenUnloadedNotWhenTheProcessEnds) {
   }
 }
 
+// The console the plug-in opens for its trace (ShowConsole) takes Ctrl+C
+// and Ctrl+Break for itself: the host process lives on; its window has no
+// close command (where the system menu of the window can be had).
+TEST(LumivoDll, ItsConsoleLeavesTheHostAliveOnCtrlC) {
+  TempDir folder;
+  ASSERT_TRUE(CopyInto("Lumivo.dll", folder));
+  ASSERT_TRUE(CopyInto("TavexDll.dll", folder));
+  ASSERT_TRUE(WriteBytes(folder.file("Lumivo.INI"), "[@Root.Advanced]\r\nShowConsole=1\r\n"));
+  const std::string sReport = folder.file("report.txt");
+  EXPECT_EQ(RunLoader(folder.file("Lumivo.dll"), sReport, "ctrl"), 0);
+  const std::string report = FileBytes(sReport);
+  EXPECT_NE(report.find("\nconsole\nalive\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("\nclose"), std::string::npos) << report;
+}
+
 // Without its settings library beside it, the DLL does not load: the one
 // found is the one beside it.
 TEST(LumivoDll, DoesNotLoadWithoutTheSettingsLibrary) {
