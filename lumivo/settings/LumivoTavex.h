@@ -170,18 +170,22 @@ String LanguageFileName();
 // with ".INI" in place of its extension); see StorageInitForModule.
 bool StorageInit(HINSTANCE hInstance);
 
-// The options dialog on RootStorage: a navigation tree over its pages and a
-// sizing frame. OK writes RootStorage to the settings file and rebuilds
-// TypeExtensionInfos; Cancel leaves the trees as they were and writes
-// nothing. A settings file that refuses the write is told in the error box,
-// the values staying in memory. Without trees nothing shows. Always true.
+// The options dialog on RootStorage (edited on a StorageCopy): a navigation
+// tree over its pages and a sizing frame. OK puts the values into
+// RootStorage, rebuilds TypeExtensionInfos and writes the settings file
+// (StorageApply); Cancel leaves the trees as they were and writes nothing.
+// A settings file that refuses the write is told in the error box, the
+// values staying in memory. One at a time in the process: while one shows,
+// a call from any thread brings it to the front and returns. Without trees
+// nothing shows. Always true.
 bool StorageConfigure(HWND hOwner);
 
-// The profile chooser on ProfileStorage, shown before a conversion unless
-// PressShiftForProfile is on and the Shift key is up. OK writes
-// ProfileStorage to the settings file (a refused write as for the options).
-// False when the user cancelled it, it could not be shown, or there are no
-// trees; true otherwise, also when it was not shown.
+// The profile chooser on ProfileStorage (edited on a StorageCopy), shown
+// before a conversion unless PressShiftForProfile is on and the Shift key
+// is up. OK puts its values into ProfileStorage and writes the settings
+// file (a refused write as for the options). False when the user cancelled
+// it, it could not be shown, or there are no trees; true otherwise, also
+// when it was not shown.
 bool ProfileTavex(HWND hOwner);
 
 // The rename-and-replace dialog, then the rename engine on every selected
