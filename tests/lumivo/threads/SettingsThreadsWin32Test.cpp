@@ -21,16 +21,11 @@
 #include "LumivoErrorBoxes.h"
 #include "LumivoLib.h"
 #include "LumivoMenu.h"
-#include "LumivoSettingsFixture.h"
-#include "LumivoTavex.h"
+#include "SettingsThreads.h"
 #include "ShellHostCore.h"
 #include "TavexDialog.h"
-#include "TestSupport.h"
 
 using dialogtest::Watchdog;
-using lumivotest::PluginSettings;
-using lumivotest::TypesFile;
-using testsupport::WriteBytes;
 
 namespace {
 
@@ -55,21 +50,8 @@ int SubMenuItems(const std::string& sPath) {
   return iItems;
 }
 
-class WindowThreads : public PluginSettings {
- protected:
-  void SetUp() override {
-    m_sPicture = m_dir.file("photo.jpg");
-    m_sNotes = m_dir.file("notes.txt");
-    ASSERT_TRUE(WriteBytes(m_sPicture, "x"));
-    ASSERT_TRUE(WriteBytes(m_sNotes, "x"));
-    ASSERT_TRUE(InitWith(TypesFile({{"*.jpg", "5"}, {"*.txt", "2"}}) +
-                         "[@Root.Advanced]\r\nOptionLog=1\r\nOptionLogFileName=" +
-                         m_dir.file("trace.log") + "\r\n"));
-  }
-
-  std::string m_sPicture;
-  std::string m_sNotes;
-};
+// A right-click in other windows while one of them shows a dialog.
+class WindowThreads : public lumivotest::SettingsThreads {};
 
 // Four windows right-click again and again while a fifth opens the options,
 // types a thumbnail width and presses OK, eight times: every menu has the
@@ -183,10 +165,8 @@ TEST_F(WindowThreads, NoSettingsLockWhileAnErrorBoxWaits) {
   bool bAppliedWhileShown = false;
   {
     lumivotest::ErrorBoxes boxes([&](const std::string&) {
-      other = std::thread([&iApplied] {
-        StorageCopy copy;
-        iApplied = copy.Root() && StorageApply(copy, copy.Root()) ? 1 : 2;
-      });
+      other =
+          std::thread([&iApplied] { iApplied = ApplyOptions(lumivotest::kTypesB, 300) ? 1 : 2; });
       for (int i = 0; i < 500 && iApplied == 0; ++i) Sleep(10);
       bAppliedWhileShown = iApplied == 1;
       return IDOK;
