@@ -456,6 +456,33 @@ TEST_F(PluginSettings, LanguageFileOfTheSettingsTranslates) {
   EXPECT_EQ(GetLangString("Texte"), "Texte");
 }
 
+// OK of a dialog on a copy whose values were not changed changes nothing:
+// the trees and the file stay as they were, the rows keep their
+// identifiers and the lists their next one.
+TEST_F(PluginSettings, UnchangedCopyAppliedChangesNothing) {
+  ASSERT_TRUE(InitWith(TypesFile({{"*.jpg", "5"}, {"*.txt", "2"}, {"*.png", "5"}})));
+  TavexDataList* lpProfiles = List("ProfilesList");
+  ASSERT_TRUE(lpProfiles->AddModel() && lpProfiles->AddModel() && lpProfiles->DeleteItem(0));
+  TavexGet(lpProfiles->GetStorage(0), "ProfileName")->FromString("Web");
+  ASSERT_TRUE(StorageSave(RootStorage));
+  ASSERT_TRUE(StorageSave(ProfileStorage));
+  const std::string saved = FileBytes(Settings());
+  const std::vector<std::string> root = TreeLines(RootStorage);
+  const std::vector<std::string> profile = TreeLines(ProfileStorage);
+  for (int i = 0; i < 2; ++i) {
+    StorageCopy copy;
+    ASSERT_NE(copy.Root(), nullptr);
+    EXPECT_EQ(TreeLines(copy.Root()), root);
+    EXPECT_EQ(TreeLines(copy.Profile()), profile);
+    EXPECT_TRUE(StorageApply(copy, i ? copy.Profile() : copy.Root()));
+  }
+  EXPECT_EQ(TreeLines(RootStorage), root);
+  EXPECT_EQ(TreeLines(ProfileStorage), profile);
+  EXPECT_EQ(FileBytes(Settings()), saved);
+  EXPECT_EQ(lpProfiles->GetItemUid(0), 1u);
+  EXPECT_TRUE(m_console.failures().empty());
+}
+
 // The process works in another folder while the object lives, as the file
 // manager does (its own folder, System32).
 class WorkingFolder {
