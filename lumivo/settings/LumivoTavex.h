@@ -227,15 +227,15 @@ String StorageFileName();
 // refuses it).
 bool StorageSave(TavexDataStorage* lpTavexDataStorage);
 
-// Empties TypeExtensionInfos, then appends one row per TypesList row: its
-// ExtensionName text and its ExtensionType text as a number (0 when it is
-// not one). Without a tree the table stays empty.
+// Puts in place of TypeExtensionInfos a new table of one row per TypesList
+// row: its ExtensionName text and its ExtensionType text as a number (0
+// when it is not one). Without a tree the new table is empty.
 void LoadTypeExtensionInfos();
 
 // The translation of the text in a message box titled "Vantoro" with the
-// error icon and an OK button (on POSIX, a red console line). On a thread
-// that holds the trees (SettingsReadLock), the box shows once they are
-// let go.
+// error icon and an OK button (on POSIX, a red console line). On Windows,
+// on a thread that holds the trees (SettingsReadLock), the box shows once
+// they are let go.
 void ShowError(LUMIVOWINDOW hOwner, const String& sText);
 
 // Keeps the error box for the thread's outermost settings lock to show
