@@ -56,7 +56,7 @@ build_all() {
 # The tests of threads, natively with ThreadSanitizer.
 build_tsan() {
   configure "$TSAN" -DVANTORO_TSAN=ON
-  cmake --build "$TSAN" -j "$JOBS" --target test_tavex_threads
+  cmake --build "$TSAN" -j "$JOBS" --target test_tavex_threads test_lumivo_threads
 }
 
 run_ctest() {

@@ -108,8 +108,13 @@ int KeyName(unsigned int virtualKey, char* buffer, int size);
 // Gives the process a console: on Windows a console of its own
 // (AllocConsole) with the C library's standard output and error reopened
 // on it; elsewhere the terminal the process already has. True when the
-// process has a console afterwards.
+// process has a console afterwards. A console opened here never ends the
+// process: Ctrl+C, Ctrl+Break and its closing are answered by a handler of
+// ours, and its window loses the close command of its system menu.
 bool OpenConsole();
+// Frees the console OpenConsole opened, its handler removed first (a
+// console the process had already is left alone); nothing elsewhere.
+void CloseConsole();
 
 #ifdef _WIN32
 // The full path of a loaded module (null: the program itself), however

@@ -70,6 +70,9 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
 // The terminal on standard error is the console, as ConsoleWrite has it.
 bool OpenConsole() { return isatty(STDERR_FILENO) != 0; }
 
+// The terminal is the process's own.
+void CloseConsole() {}
+
 void AdjustWindowRect(RECT& rect, DWORD style, bool bMenu, int dpi) {
   standins::AdjustWindowRect(rect, style, bMenu, dpi);
 }

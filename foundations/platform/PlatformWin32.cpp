@@ -51,15 +51,45 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   return GetKeyNameTextA(static_cast<LONG>(scan << 16), buffer, size);
 }
 
+namespace {
+
+// Whether OpenConsole gave the process the console it has.
+bool g_bOwnConsole = false;
+
+// Ctrl+C and Ctrl+Break in a console end every process attached to it by
+// default: the host of a console opened for a trace lives on. A close
+// cannot be refused (the process ends once this returns), so the console
+// window has no close command either.
+BOOL WINAPI KeepProcessAlive(DWORD dwEvent) {
+  return dwEvent == CTRL_C_EVENT || dwEvent == CTRL_BREAK_EVENT || dwEvent == CTRL_CLOSE_EVENT;
+}
+
+}  // namespace
+
 bool OpenConsole() {
   // Fails when the process has a console already, which is then kept.
   if (AllocConsole()) {
     (void)std::freopen("CONOUT$", "a", stderr);
     (void)std::freopen("CONOUT$", "a", stdout);
+    SetConsoleCtrlHandler(KeepProcessAlive, TRUE);
+    // The window may be another process's (the console host's), whose menu
+    // cannot always be had: the events are answered all the same.
+    HWND hConsole = GetConsoleWindow();
+    HMENU hMenu = hConsole ? GetSystemMenu(hConsole, FALSE) : nullptr;
+    if (hMenu) DeleteMenu(hMenu, SC_CLOSE, MF_BYCOMMAND);
+    g_bOwnConsole = true;
   }
   // Where the printer writes (ConsoleWrite).
   DWORD dwMode = 0;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &dwMode) != FALSE;
+}
+
+void CloseConsole() {
+  if (!g_bOwnConsole) return;
+  // The handler goes first: it must not outlive the module that holds it.
+  SetConsoleCtrlHandler(KeepProcessAlive, FALSE);
+  FreeConsole();
+  g_bOwnConsole = false;
 }
 
 std::string ModuleFileName(HMODULE hModule) {

@@ -12,24 +12,33 @@
 #include "PathMatch.h"
 #include "PlatformFiles.h"
 
-int GetFileType(const char* lpszPath) {
+namespace {
+
+// The type of the path by one table, whatever replaces it meanwhile.
+int FileTypeBy(const TypeExtensionTable::Rows& rows, const char* lpszPath) {
   if (!lpszPath) return LUMIVOTYPE_NONE;
   const unsigned long ulAttributes = platform::FileAttributes(lpszPath);
   // The failure value has every flag set, the folder flag included: it is
   // no folder.
   if (ulAttributes == platform::kInvalidFileAttributes) return LUMIVOTYPE_NONE;
   if (ulAttributes & platform::kFileAttributeDirectory) return LUMIVOTYPE_FOLDER;
-  for (const TYPEEXTENSIONINFO& info : TypeExtensionInfos)
+  for (const TYPEEXTENSIONINFO& info : rows)
     if (PathMatchesSpec(lpszPath, info.sExtension.c_str())) return info.iType;
   return LUMIVOTYPE_NONE;
 }
 
+}  // namespace
+
+int GetFileType(const char* lpszPath) { return FileTypeBy(*TypeExtensionInfos.Get(), lpszPath); }
+
 int GetSelectionType(const std::vector<String>& vPaths) {
   if (vPaths.empty()) return LUMIVOTYPE_NONE;
-  const int iFirst = GetFileType(vPaths.front().c_str());
+  // One table for the whole selection.
+  const std::shared_ptr<const TypeExtensionTable::Rows> lpRows = TypeExtensionInfos.Get();
+  const int iFirst = FileTypeBy(*lpRows, vPaths.front().c_str());
   if (iFirst == LUMIVOTYPE_NONE) return LUMIVOTYPE_NONE;
   for (std::size_t i = 1; i < vPaths.size(); ++i)
-    if (GetFileType(vPaths[i].c_str()) != iFirst) return LUMIVOTYPE_NONE;
+    if (FileTypeBy(*lpRows, vPaths[i].c_str()) != iFirst) return LUMIVOTYPE_NONE;
   return iFirst;
 }
 

@@ -207,7 +207,14 @@ int RunMenuAction(HWND hOwner, const std::vector<String>& vPaths,
   TraceLog("RunMenuAction");
   CHECK_RETURN(lpMenuActionInfo && StorageIsReady(), 0);
   if (!ProfileTavex(hOwner)) return 0;
-  if (!FillMenuActionInfo(lpMenuActionInfo)) return 0;
+  bool bFilled = false;
+  {
+    // The request is read from the trees in one look, while no OK changes
+    // them; its error box waits for the lock to go.
+    SettingsReadLock lock;
+    bFilled = FillMenuActionInfo(lpMenuActionInfo);
+  }
+  if (!bFilled) return 0;
   // Memory running out (a huge tree) must not end the host process: the
   // workers already started are joined on the way out.
   try {

@@ -136,8 +136,12 @@ bool LumivoWriteTemplateLangFile(const String& sPath) {
   CHECK_RETURN(!sPath.empty(), false);
   // The library's writer takes a writable path.
   std::string sFile(sPath.c_str(), sPath.size() + 1);
-  bool bWritten = TavexWriteTemplateLangFile(RootStorage, &sFile[0]) &&
-                  TavexWriteTemplateLangFile(ProfileStorage, &sFile[0]);
+  bool bWritten = false;
+  {
+    SettingsReadLock lock;
+    bWritten = StorageIsReady() && TavexWriteTemplateLangFile(RootStorage, &sFile[0]) &&
+               TavexWriteTemplateLangFile(ProfileStorage, &sFile[0]);
+  }
 #ifdef _WIN32
   const std::unique_ptr<TavexDataStorage> lpReplaceTree = RenameAndReplaceTree();
   bWritten =

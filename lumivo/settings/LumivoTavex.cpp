@@ -4,7 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <utility>
 
 #include "Log.h"
@@ -14,7 +16,18 @@
 
 TavexDataStorage* RootStorage = nullptr;
 TavexDataStorage* ProfileStorage = nullptr;
-std::vector<TYPEEXTENSIONINFO> TypeExtensionInfos;
+TypeExtensionTable TypeExtensionInfos;
+
+// The conditions govern items of the trees without being owned by them:
+// they live as long as their trees (the live ones from StorageInit to
+// StorageExit, a copy's with the copy), each deleted through its own class.
+struct LUMIVOCONDITIONS {
+  std::unique_ptr<CStringLengthCondition> lpNameGiven;
+  std::unique_ptr<CNonNullCondition> lpResizeWanted;
+  std::unique_ptr<CAndCondition> lpNameAndResize;
+  std::unique_ptr<CNonNullCondition> lpThumbnailWanted;
+  std::unique_ptr<CIntValueCondition> lpCopyWanted;
+};
 
 namespace {
 
@@ -33,19 +46,25 @@ const DEFAULTTYPE kFirstRunTypes[] = {
     {"*.txt;*.ini;*.csv;*.log;*.xml;*.htm;*.html;*.md;*.json;*.c;*.cpp;*.h", "2"},
 };
 
-// The conditions govern items of the trees without being owned by them:
-// they live from StorageInit to StorageExit, each deleted through its own
-// class.
-struct CONDITIONS {
-  std::unique_ptr<CStringLengthCondition> lpNameGiven;
-  std::unique_ptr<CNonNullCondition> lpResizeWanted;
-  std::unique_ptr<CAndCondition> lpNameAndResize;
-  std::unique_ptr<CNonNullCondition> lpThumbnailWanted;
-  std::unique_ptr<CIntValueCondition> lpCopyWanted;
-};
-CONDITIONS Conditions;
+LUMIVOCONDITIONS Conditions;
 
+// Set with the trees, under the write lock.
 String SettingsFileName;
+String ModulePath;
+
+// The trees' lock, the settings file's writes one at a time, and what
+// this thread holds: how many locks (only the outermost one locks), whether
+// it writes, and where its error boxes wait meanwhile.
+std::shared_mutex SettingsMutex;
+std::mutex SaveMutex;
+thread_local int tl_iSettingsHolds = 0;
+thread_local bool tl_bSettingsWriting = false;
+thread_local DeferredErrors* tl_lpDeferredErrors = nullptr;
+
+void ShowDeferred(DeferredErrors& vDeferred) {
+  for (const auto& error : vDeferred) ShowError(error.first, error.second);
+  vDeferred.clear();
+}
 
 // The path without its extension (the dot of the last name only), then the
 // new one.
@@ -188,27 +207,27 @@ bool Govern(Condition* lpCondition, TavexDataStorage* lpTree,
 // The conditions of RootStorage: name given, resize wanted, name and
 // resize, thumbnail wanted. The columns' items are those of the lists'
 // row models, which every row copies.
-bool AttachRootConditions(TavexDataStorage* lpRoot) {
+bool AttachRootConditions(TavexDataStorage* lpRoot, LUMIVOCONDITIONS& conditions) {
   TavexData* lpName = TavexGetStructure(lpRoot, "ProfileName");
   TavexData* lpResize = TavexGetStructure(lpRoot, "ProfileResize");
   TavexData* lpImageInMenu = TavexGet(lpRoot, "ImageInMenu");
   CHECK_RETURN(lpName && lpResize && lpImageInMenu, false);
-  Conditions.lpNameGiven.reset(new (std::nothrow)
+  conditions.lpNameGiven.reset(new (std::nothrow)
                                    CStringLengthCondition(static_cast<TavexDataString*>(lpName)));
-  CHECK_RETURN(Govern(Conditions.lpNameGiven.get(), lpRoot,
+  CHECK_RETURN(Govern(conditions.lpNameGiven.get(), lpRoot,
                       {{"ProfileResize", false}, {"ProfileQuality", false}}),
                false);
-  Conditions.lpResizeWanted.reset(new (std::nothrow)
+  conditions.lpResizeWanted.reset(new (std::nothrow)
                                       CNonNullCondition(static_cast<TavexDataBool*>(lpResize)));
-  CHECK_RETURN(Conditions.lpResizeWanted, false);
-  Conditions.lpNameAndResize.reset(new (std::nothrow) CAndCondition(
-      Conditions.lpNameGiven.get(), Conditions.lpResizeWanted.get()));
-  CHECK_RETURN(Govern(Conditions.lpNameAndResize.get(), lpRoot,
+  CHECK_RETURN(conditions.lpResizeWanted, false);
+  conditions.lpNameAndResize.reset(new (std::nothrow) CAndCondition(
+      conditions.lpNameGiven.get(), conditions.lpResizeWanted.get()));
+  CHECK_RETURN(Govern(conditions.lpNameAndResize.get(), lpRoot,
                       {{"ProfileWidth", false}, {"ProfileHeight", false}}),
                false);
-  Conditions.lpThumbnailWanted.reset(
+  conditions.lpThumbnailWanted.reset(
       new (std::nothrow) CNonNullCondition(static_cast<TavexDataBool*>(lpImageInMenu)));
-  CHECK_RETURN(Govern(Conditions.lpThumbnailWanted.get(), lpRoot,
+  CHECK_RETURN(Govern(conditions.lpThumbnailWanted.get(), lpRoot,
                       {{"MaxThumbWidth", false}, {"MaxThumbHeight", false}, {"Sunken", false}}),
                false);
   return true;
@@ -227,7 +246,8 @@ class ProfileReferenceInList : public TavexDataReferenceInList {
   }
 };
 
-bool BuildProfile(TavexDataStorage* lpProfile, TavexDataStorage* lpRoot) {
+bool BuildProfile(TavexDataStorage* lpProfile, TavexDataStorage* lpRoot,
+                  LUMIVOCONDITIONS& conditions) {
   TavexData* lpProfiles = TavexGet(lpRoot, "ProfilesList");
   CHECK_RETURN(lpProfiles && lpProfiles->GetSubType() == TAVEXSUBTYPELIST, false);
   CHECK_RETURN(AddTo(lpProfile, new (std::nothrow) ProfileReferenceInList(
@@ -253,9 +273,9 @@ bool BuildProfile(TavexDataStorage* lpProfile, TavexDataStorage* lpRoot) {
                false);
   // A boolean is an integer item; the condition reads it through its own
   // class.
-  Conditions.lpCopyWanted.reset(new (std::nothrow) CIntValueCondition(
+  conditions.lpCopyWanted.reset(new (std::nothrow) CIntValueCondition(
       reinterpret_cast<TavexDataInt*>(lpWorkWithCopy), 0, true));
-  CHECK_RETURN(Govern(Conditions.lpCopyWanted.get(), lpProfile,
+  CHECK_RETURN(Govern(conditions.lpCopyWanted.get(), lpProfile,
                       {{"WorkWithCopyPrefix", false},
                        {"WorkWithCopySuffix", false},
                        {"WorkWithCopyDoBackup", true}}),
@@ -302,8 +322,133 @@ void FreeTrees() {
   ProfileStorage = nullptr;
   delete RootStorage;
   RootStorage = nullptr;
-  Conditions = CONDITIONS();
+  Conditions = LUMIVOCONDITIONS();
   TypeExtensionInfos.clear();
+}
+
+// A new root tree with its items and conditions, every value its default;
+// null when memory runs out.
+TavexDataStorage* NewRoot(const String& sModulePath, LUMIVOCONDITIONS& conditions) {
+  std::unique_ptr<TavexDataStorage> lpRoot(
+      new (std::nothrow) TavexDataStorage("Vantoro", "Root", TAVEXSUBTYPESTORAGE));
+  if (!lpRoot) return nullptr;
+  // Only memory can run out here; no half-built tree is left.
+  if (!BuildRoot(lpRoot.get(), sModulePath) || !AttachRootConditions(lpRoot.get(), conditions))
+    return nullptr;
+  return lpRoot.release();
+}
+
+// A new profile tree whose reference names the root's profiles; null
+// when memory runs out.
+TavexDataStorage* NewProfile(TavexDataStorage* lpRoot, LUMIVOCONDITIONS& conditions) {
+  std::unique_ptr<TavexDataStorage> lpProfile(
+      new (std::nothrow) TavexDataStorage("Options", "Profile", TAVEXSUBTYPESTORAGE));
+  if (!lpProfile) return nullptr;
+  // A tree without all its items is no tree.
+  if (!BuildProfile(lpProfile.get(), lpRoot, conditions)) return nullptr;
+  return lpProfile.release();
+}
+
+// Both trees built and read from the settings file of the module (under
+// the write lock); false when one could not be built.
+bool BuildLiveTrees(const String& sModulePath) {
+  FreeTrees();
+  SettingsFileName = WithExtension(sModulePath, ".INI");
+  ModulePath = sModulePath;
+  RootStorage = NewRoot(sModulePath, Conditions);
+  // The conditions made before memory ran out go with the items.
+  if (!RootStorage) Conditions = LUMIVOCONDITIONS();
+  CHECK_RETURN(RootStorage, false);
+  // Reading resets every item first: a missing file leaves the defaults.
+  const bool bFirstRun = !FileGivesTypes();
+  TavexReadINIFile(RootStorage, SettingsFileName.c_str(), 0);
+  if (bFirstRun) AddFirstRunTypes();
+
+  // From here on the root tree stays built whatever happens; without the
+  // profile tree StorageIsReady stays false.
+  ProfileStorage = NewProfile(RootStorage, Conditions);
+  CHECK_RETURN(ProfileStorage, false);
+  TavexReadINIFile(ProfileStorage, SettingsFileName.c_str(), 0);
+
+  // Shown texts are translated from here on; the items whose codes the
+  // language file names take their names from it, rows included.
+  SetUserLanguageFile(LanguageFileName());
+  LumivoLangRename(RootStorage);
+  LumivoLangRename(ProfileStorage);
+  return true;
+}
+
+struct BackupDeleter {
+  void operator()(BACKUPDATA* lpBackupData) const { TavexFreeBackupData(lpBackupData); }
+};
+typedef std::unique_ptr<BACKUPDATA, BackupDeleter> BackupPtr;
+
+// A detached copy of the tree's values; null (logged) when memory runs out.
+BackupPtr BackupOf(TavexDataStorage* lpTree) {
+  BackupPtr lpBackup(TavexAllocBackupData());
+  CHECK_RETURN(lpBackup && TavexBackup(lpTree, lpBackup.get()), nullptr);
+  return lpBackup;
+}
+
+// A list whose rows the restore brought to their count takes back the
+// copy's next row identifier too: the rows it added counted on from it.
+bool TakeNextRowId(TavexData* lpItem, void* lpBackupData, void*) {
+  if (lpItem->GetSubType() != TAVEXSUBTYPELIST) return true;
+  TavexData* lpTwin =
+      TavexGetPath(static_cast<BACKUPDATA*>(lpBackupData)->lpClone, lpItem->GetPath());
+  if (lpTwin && lpTwin->GetSubType() == TAVEXSUBTYPELIST)
+    static_cast<TavexDataList*>(lpItem)->SetNextRowId(
+        static_cast<TavexDataList*>(lpTwin)->GetNextRowId());
+  return true;
+}
+
+// The tree takes every value of the copy (a root tree's copy, made by
+// BackupOf of a tree of the same shape).
+bool RestoreFrom(TavexDataStorage* lpTree, BACKUPDATA* lpBackupData) {
+  CHECK_RETURN(TavexRestore(lpTree, lpBackupData), false);
+  return lpTree->Iterate(TakeNextRowId, lpBackupData, nullptr);
+}
+
+// Writes the live root or profile tree to the settings file.
+bool SaveTree(bool bRoot) {
+  SettingsReadLock lock;
+  CHECK_RETURN(StorageIsReady(), false);
+  std::lock_guard<std::mutex> save(SaveMutex);
+  return TavexWriteINIFile(bRoot ? RootStorage : ProfileStorage, SettingsFileName.c_str(), 0);
+}
+
+#ifdef _WIN32
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+#else
+bool IsSeparator(char c) { return c == '/'; }
+#endif
+
+// The name taken from the folder of the file at sBase (itself absolute).
+String FromFolderOf(const String& sBase, const String& sName) {
+#ifdef _WIN32
+  // A name with its own drive (C:\Logs\x.log, or C:x.log from that
+  // drive's folder) and network or device names (\\server\x.log) stand
+  // as they are.
+  if (sName.size() >= 2 && sName[1] == ':') return sName;
+  if (sName.size() >= 2 && IsSeparator(sName[0]) && IsSeparator(sName[1])) return sName;
+  if (IsSeparator(sName[0])) {
+    // From the root of the base's drive or network share.
+    String::size_type nRoot = 0;
+    if (sBase.size() >= 2 && sBase[1] == ':') {
+      nRoot = 2;
+    } else if (sBase.size() >= 2 && IsSeparator(sBase[0]) && IsSeparator(sBase[1])) {
+      int iSeparators = 0;
+      for (nRoot = 2; nRoot < sBase.size(); ++nRoot)
+        if (IsSeparator(sBase[nRoot]) && ++iSeparators == 2) break;
+    }
+    return String(sBase.substr(0, nRoot)) + sName;
+  }
+#else
+  if (IsSeparator(sName[0])) return sName;
+#endif
+  String::size_type nFolder = sBase.size();
+  while (nFolder > 0 && !IsSeparator(sBase[nFolder - 1])) --nFolder;
+  return String(sBase.substr(0, nFolder)) + sName;
 }
 
 }  // namespace
@@ -311,74 +456,216 @@ void FreeTrees() {
 bool StorageInitForModule(const String& sModulePath) {
   // Traced on entry: a second start writes it to the log of the first.
   TraceLog("StorageInit");
-  FreeTrees();
-  SettingsFileName = WithExtension(sModulePath, ".INI");
-  RootStorage = new (std::nothrow) TavexDataStorage("Vantoro", "Root", TAVEXSUBTYPESTORAGE);
-  CHECK_RETURN(RootStorage, false);
-  if (!BuildRoot(RootStorage, sModulePath) || !AttachRootConditions(RootStorage)) {
-    // Only memory can run out here; no half-built tree is left.
-    FreeTrees();
-    return false;
+  bool bConsole = false;
+  {
+    SettingsWriteLock lock;
+    if (!BuildLiveTrees(sModulePath)) return false;
+    bConsole = StBool(RootStorage, "ShowConsole");
   }
-  // Reading resets every item first: a missing file leaves the defaults.
-  const bool bFirstRun = !FileGivesTypes();
-  TavexReadINIFile(RootStorage, SettingsFileName.c_str(), 0);
-  if (bFirstRun) AddFirstRunTypes();
-
-  // From here on the root tree stays built whatever happens.
-  ProfileStorage = new (std::nothrow) TavexDataStorage("Options", "Profile", TAVEXSUBTYPESTORAGE);
-  CHECK_RETURN(ProfileStorage, false);
-  if (!BuildProfile(ProfileStorage, RootStorage)) {
-    // A tree without all its items is no tree: StorageIsReady stays false.
-    delete ProfileStorage;
-    ProfileStorage = nullptr;
-    return false;
-  }
-  TavexReadINIFile(ProfileStorage, SettingsFileName.c_str(), 0);
-
-  // Shown texts are translated from here on; the items whose codes the
-  // language file names take their names from it, rows included.
-  SetUserLanguageFile(RootStorage->GetString("LanguageFile"));
-  LumivoLangRename(RootStorage);
-  LumivoLangRename(ProfileStorage);
   LoadTypeExtensionInfos();
-  if (StBool(RootStorage, "ShowConsole")) platform::OpenConsole();
+  if (bConsole) platform::OpenConsole();
   return true;
 }
 
 void StorageExit() {
   TraceLog("StorageExit");
-  FreeTrees();
+  {
+    SettingsWriteLock lock;
+    FreeTrees();
+  }
   ConsoleTrace("StorageExit()!");
 }
 
-bool StorageIsReady() { return RootStorage && ProfileStorage; }
+bool StorageIsReady() {
+  SettingsReadLock lock;
+  return RootStorage && ProfileStorage;
+}
 
-String StorageFileName() { return SettingsFileName; }
+String StorageFileName() {
+  SettingsReadLock lock;
+  return SettingsFileName;
+}
 
 bool StorageSave(TavexDataStorage* lpTavexDataStorage) {
+  SettingsReadLock lock;
   CHECK_RETURN(StorageIsReady(), false);
   CHECK_RETURN(lpTavexDataStorage == RootStorage || lpTavexDataStorage == ProfileStorage, false);
-  return TavexWriteINIFile(lpTavexDataStorage, SettingsFileName.c_str(), 0);
+  return SaveTree(lpTavexDataStorage == RootStorage);
 }
 
 void LoadTypeExtensionInfos() {
   TraceLog("LoadTypeExtensionInfos");
-  TypeExtensionInfos.clear();
+  TypeExtensionTable::Rows rows;
+  // Put in place before the tree can change again: the table always
+  // follows the latest TypesList.
+  SettingsReadLock lock;
   TavexDataList* lpList = TypesList();
-  if (!lpList) return;
-  const int iRows = lpList->GetNbItems();
-  TypeExtensionInfos.reserve(static_cast<std::size_t>(iRows));
-  for (int iRow = 0; iRow < iRows; ++iRow)
-    TypeExtensionInfos.push_back({lpList->GetItem(iRow, 0), lpList->GetItem(iRow, 1).toi()});
+  if (lpList) {
+    const int iRows = lpList->GetNbItems();
+    rows.reserve(static_cast<std::size_t>(iRows));
+    for (int iRow = 0; iRow < iRows; ++iRow)
+      rows.push_back({lpList->GetItem(iRow, 0), lpList->GetItem(iRow, 1).toi()});
+  }
+  TypeExtensionInfos = std::move(rows);
 }
 
 void TraceLog(const char* lpszText) {
-  if (!RootStorage || !lpszText) return;
-  if (!StBool(RootStorage, "OptionLog")) return;
-  const String sFile = StString(RootStorage, "OptionLogFileName");
+  if (!lpszText) return;
+  String sFile;
+  {
+    SettingsReadLock lock;
+    if (!RootStorage || !StBool(RootStorage, "OptionLog")) return;
+    sFile = SettingsFilePath(StString(RootStorage, "OptionLogFileName"));
+  }
   if (sFile.empty()) return;
   Log(sFile.c_str(), true, "%s", lpszText);
+}
+
+String SettingsFilePath(const String& sName) {
+  if (sName.empty()) return sName;
+  const String sSettings = StorageFileName();
+  return sSettings.empty() ? sName : FromFolderOf(sSettings, sName);
+}
+
+String LanguageFileName() {
+  SettingsReadLock lock;
+  return RootStorage ? SettingsFilePath(RootStorage->GetString("LanguageFile")) : String();
+}
+
+MENUOPTIONS ReadMenuOptions() {
+  MENUOPTIONS options = {false, 0, 0, 0};
+  SettingsReadLock lock;
+  if (!RootStorage) return options;
+  options.bImageInMenu = StBool(RootStorage, "ImageInMenu");
+  options.iMaxThumbWidth = StInt(RootStorage, "MaxThumbWidth");
+  options.iMaxThumbHeight = StInt(RootStorage, "MaxThumbHeight");
+  options.iSunken = StInt(RootStorage, "Sunken");
+  return options;
+}
+
+// --- Shared use -------------------------------------------------------------
+
+TypeExtensionTable::TypeExtensionTable() : m_lpRows(std::make_shared<const Rows>()) {}
+
+TypeExtensionTable::TypeExtensionTable(const TypeExtensionTable& other) : m_lpRows(other.Get()) {}
+
+TypeExtensionTable& TypeExtensionTable::operator=(const TypeExtensionTable& other) {
+  std::shared_ptr<const Rows> lpRows = other.Get();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_lpRows = std::move(lpRows);
+  return *this;
+}
+
+TypeExtensionTable& TypeExtensionTable::operator=(Rows rows) {
+  std::shared_ptr<const Rows> lpRows = std::make_shared<const Rows>(std::move(rows));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_lpRows = std::move(lpRows);
+  return *this;
+}
+
+std::shared_ptr<const TypeExtensionTable::Rows> TypeExtensionTable::Get() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_lpRows;
+}
+
+void TypeExtensionTable::clear() { *this = Rows(); }
+
+void TypeExtensionTable::push_back(const TYPEEXTENSIONINFO& info) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<Rows> lpRows = std::make_shared<Rows>(*m_lpRows);
+  lpRows->push_back(info);
+  m_lpRows = std::move(lpRows);
+}
+
+SettingsReadLock::SettingsReadLock() : m_bOutermost(tl_iSettingsHolds == 0) {
+  if (m_bOutermost) {
+    SettingsMutex.lock_shared();
+    tl_lpDeferredErrors = &m_vDeferred;
+  }
+  ++tl_iSettingsHolds;
+}
+
+SettingsReadLock::~SettingsReadLock() {
+  --tl_iSettingsHolds;
+  if (!m_bOutermost) return;
+  tl_lpDeferredErrors = nullptr;
+  SettingsMutex.unlock_shared();
+  ShowDeferred(m_vDeferred);
+}
+
+SettingsWriteLock::SettingsWriteLock() : m_bOutermost(tl_iSettingsHolds == 0) {
+  if (m_bOutermost) {
+    SettingsMutex.lock();
+    tl_bSettingsWriting = true;
+    tl_lpDeferredErrors = &m_vDeferred;
+  } else if (!tl_bSettingsWriting) {
+    // Waiting for the readers would wait for this thread itself.
+    CONSOLETRACE_FAILED("!(the write lock outside the read lock)");
+  }
+  ++tl_iSettingsHolds;
+}
+
+SettingsWriteLock::~SettingsWriteLock() {
+  --tl_iSettingsHolds;
+  if (!m_bOutermost) return;
+  tl_lpDeferredErrors = nullptr;
+  tl_bSettingsWriting = false;
+  SettingsMutex.unlock();
+  ShowDeferred(m_vDeferred);
+}
+
+bool DeferErrorWhileSettingsHeld(LUMIVOWINDOW hOwner, const String& sText) {
+  if (!tl_lpDeferredErrors) return false;
+  tl_lpDeferredErrors->emplace_back(hOwner, sText);
+  return true;
+}
+
+StorageCopy::StorageCopy() {
+  BackupPtr lpRootValues, lpProfileValues;
+  String sModulePath;
+  {
+    SettingsReadLock lock;
+    if (!StorageIsReady()) return;
+    lpRootValues = BackupOf(RootStorage);
+    lpProfileValues = BackupOf(ProfileStorage);
+    sModulePath = ModulePath;
+  }
+  CHECK_RETURN_VOID(lpRootValues && lpProfileValues);
+  m_lpConditions.reset(new (std::nothrow) LUMIVOCONDITIONS());
+  CHECK_RETURN_VOID(m_lpConditions);
+  std::unique_ptr<TavexDataStorage> lpRoot(NewRoot(sModulePath, *m_lpConditions));
+  if (!lpRoot) return;
+  std::unique_ptr<TavexDataStorage> lpProfile(NewProfile(lpRoot.get(), *m_lpConditions));
+  if (!lpProfile || !RestoreFrom(lpRoot.get(), lpRootValues.get()) ||
+      !RestoreFrom(lpProfile.get(), lpProfileValues.get()))
+    return;
+  // Named as the live trees are.
+  LumivoLangRename(lpRoot.get());
+  LumivoLangRename(lpProfile.get());
+  m_lpRoot = lpRoot.release();
+  m_lpProfile = lpProfile.release();
+}
+
+StorageCopy::~StorageCopy() {
+  // The profile tree refers to the root's profiles; the conditions go last.
+  delete m_lpProfile;
+  delete m_lpRoot;
+}
+
+bool StorageApply(const StorageCopy& copy, TavexDataStorage* lpEdited) {
+  const bool bRoot = lpEdited && lpEdited == copy.Root();
+  CHECK_RETURN(bRoot || (lpEdited && lpEdited == copy.Profile()), false);
+  // Copied before the lock: the readers wait only for the values to go in.
+  const BackupPtr lpValues = BackupOf(lpEdited);
+  if (!lpValues) return false;
+  {
+    SettingsWriteLock lock;
+    CHECK_RETURN(StorageIsReady(), false);
+    if (!RestoreFrom(bRoot ? RootStorage : ProfileStorage, lpValues.get())) return false;
+  }
+  // A changed TypesList classifies files at once.
+  if (bRoot) LoadTypeExtensionInfos();
+  return SaveTree(bRoot);
 }
 
 namespace {

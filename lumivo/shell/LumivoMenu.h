@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "MenuHelpers.h"
 #include "UtilkitString.h"
 
 // One row of the menu: shown when iSelectionType is 0 or the selection's
@@ -96,6 +97,9 @@ class CLumivoMenu : public IContextMenu3 {
     CLumivoMenu* m_lpOwner;
   };
 
+  // The menu helpers' data of the module with this menu's first id, in
+  // `data`; null before the module has started.
+  MENUWINDOWUSERDATA* HelpersData(MENUWINDOWUSERDATA& data) const;
   void ClearSelection();
   void ReadSingleImage(const String& sPath);
   void CopyPaths() const;
@@ -104,6 +108,7 @@ class CLumivoMenu : public IContextMenu3 {
   ShellExtInitView m_ShellExtInit;
   LONG m_lRef = 0;
   std::vector<String> m_vPaths;
+  UINT m_uFirstId = 0;
   UINT m_uTopItemId = static_cast<UINT>(-1);
   unsigned long long m_nFileSize = 0;
   std::unique_ptr<CxImage> m_lpThumbnail;

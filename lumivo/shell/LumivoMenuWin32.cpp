@@ -165,9 +165,10 @@ void CLumivoMenu::ReadSingleImage(const String& sPath) {
     platform::FileReader file;
     if (file.Open(sPath) == platform::FileReadStatus::Ok) m_nFileSize = file.Size();
   }
-  if (!StBool(RootStorage, "ImageInMenu")) return;
-  const int iMaxWidth = StInt(RootStorage, "MaxThumbWidth");
-  const int iMaxHeight = StInt(RootStorage, "MaxThumbHeight");
+  const MENUOPTIONS options = ReadMenuOptions();
+  if (!options.bImageInMenu) return;
+  const int iMaxWidth = options.iMaxThumbWidth;
+  const int iMaxHeight = options.iMaxThumbHeight;
   const WORD wMaxWidth = static_cast<WORD>(iMaxWidth < 1        ? 1
                                            : iMaxWidth > 0xFFFF ? 0xFFFF
                                                                 : iMaxWidth);
@@ -250,7 +251,9 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
     return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
   HMENU hSubMenu = CreateSubMenu(LumivoInstance, nullptr, &LumivoTitleItem, 1, uIdCmdFirst);
   if (!hSubMenu) return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
-  if (LumivoMenuUserData) LumivoMenuUserData->dwCommandBase = uIdCmdFirst;
+  // Kept by the object, not in the module's data: the menus of other
+  // windows show at the same time with ids of their own.
+  m_uFirstId = uIdCmdFirst;
   m_uTopItemId = uIdCmdFirst + 2;
 
   BOOL bInserted = FALSE;
@@ -404,9 +407,10 @@ STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
     TraceLog("CLumivoMenu::InvokeCommand(): pInfo==NULL");
     return E_INVALIDARG;
   }
-  const UINT_PTR uVerb = reinterpret_cast<UINT_PTR>(lpInfo->lpVerb);
-  if (HIWORD(uVerb) != 0) return E_INVALIDARG;
-  const int iRow = RowOfOffset(LOWORD(uVerb));
+  // A verb given as text is a pointer, which may lie above 4 GB with
+  // nothing in bits 16 to 31: every bit above the low word counts.
+  if (!IS_INTRESOURCE(lpInfo->lpVerb)) return E_INVALIDARG;
+  const int iRow = RowOfOffset(LOWORD(reinterpret_cast<UINT_PTR>(lpInfo->lpVerb)));
   if (iRow < 0) return E_INVALIDARG;
   const MENUENTRY& entry = LumivoMenuEntries[iRow];
   TraceLog(

@@ -5,14 +5,17 @@
 #include "LumivoModule.h"
 #include "LumivoShell.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
   switch (dwReason) {
     case DLL_PROCESS_ATTACH:
       LumivoInstance = hInstance;
       DisableThreadLibraryCalls(hInstance);
       break;
     case DLL_PROCESS_DETACH:
-      LumivoModuleStop();
+      // The process is ending (lpReserved set): its other threads are gone,
+      // perhaps holding a lock, and the system frees everything. Only an
+      // unload (FreeLibrary) stops the module.
+      if (!lpReserved) LumivoModuleStop();
       break;
     default:
       break;

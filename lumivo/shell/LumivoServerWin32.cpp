@@ -25,9 +25,6 @@ namespace {
 LONG g_lObjects = 0;
 INIT_ONCE g_StartOnce = INIT_ONCE_STATIC_INIT;
 bool g_bStarted = false;
-// Whether the start gave the process its console (ShowConsole): only then
-// is it freed at the end, a console the host had being the host's.
-bool g_bOwnConsole = false;
 
 const int kMenuBitmaps[] = {IDB_REDUCE, IDB_OPTIONS, IDB_EXTRACT, IDB_ROTATELEFT, IDB_ROTATERIGHT};
 const int kMenuBitmapCount = sizeof kMenuBitmaps / sizeof kMenuBitmaps[0];
@@ -40,9 +37,7 @@ BOOL CALLBACK StartOnce(PINIT_ONCE, PVOID, PVOID*) {
     g_ahMenuBitmaps[i] = static_cast<HBITMAP>(LoadImageA(
         LumivoInstance, MAKEINTRESOURCEA(kMenuBitmaps[i]), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
   }
-  const bool bHadConsole = GetConsoleWindow() != nullptr;
   StorageInit(LumivoInstance);
-  g_bOwnConsole = !bHadConsole && GetConsoleWindow() != nullptr;
   String sLine;
   sLine.format("InitInstance %s [%s]", LUMIVO_PRODUCT_TITLE,
                platform::ModuleFileName(LumivoInstance).c_str());
@@ -111,8 +106,9 @@ void LumivoModuleStop() {
   TraceLog("ExitInstance");
   StorageExit();
   ConsoleTrace("ExitInstance!");
-  if (g_bOwnConsole) FreeConsole();
-  g_bOwnConsole = false;
+  // Only a console the start opened (ShowConsole): the host's is the
+  // host's.
+  platform::CloseConsole();
   g_bStarted = false;
 }
 
@@ -150,7 +146,7 @@ extern "C" int CALLBACK LumivoSetup(HWND hWnd, HINSTANCE, LPSTR, int) {
 
 extern "C" int CALLBACK LumivoMakeLangFile(HWND, HINSTANCE, LPSTR, int) {
   LumivoModuleStart();
-  const String sFile = RootStorage ? RootStorage->GetString("LanguageFile") : String();
+  const String sFile = LanguageFileName();
   // Every key of the plug-in and the library, not only the main tree's.
   const bool bWritten = !sFile.empty() && LumivoWriteTemplateLangFile(sFile);
   const String sText = LangFormat(kTextLangFileWritten, sFile.c_str());

@@ -12,11 +12,18 @@ namespace {
 
 // The frame's thickness, read again at each use.
 int Sunken() {
-  const int iSunken = StInt(RootStorage, "Sunken");
+  const int iSunken = ReadMenuOptions().iSunken;
   return iSunken < 0 ? 0 : iSunken > 64 ? 64 : iSunken;
 }
 
 }  // namespace
+
+MENUWINDOWUSERDATA* CLumivoMenu::HelpersData(MENUWINDOWUSERDATA& data) const {
+  if (!LumivoMenuUserData) return nullptr;
+  data = *LumivoMenuUserData;
+  data.dwCommandBase = m_uFirstId;
+  return &data;
+}
 
 String CLumivoMenu::GetInfoText() const {
   double v = static_cast<double>(m_nFileSize);
@@ -40,7 +47,8 @@ String CLumivoMenu::GetInfoText() const {
 HRESULT CLumivoMenu::OnMeasureItem(MEASUREITEMSTRUCT* lpMeasure, LRESULT* plResult) {
   if (!lpMeasure) return S_OK;
   if (lpMeasure->itemID != m_uTopItemId || m_vPaths.empty()) {
-    if (OnMenu2MeasureItem(LumivoMenuUserData, lpMeasure) && plResult) *plResult = 1;
+    MENUWINDOWUSERDATA data;
+    if (OnMenu2MeasureItem(HelpersData(data), lpMeasure) && plResult) *plResult = 1;
     return S_OK;
   }
   const int iSunken = Sunken();
@@ -70,7 +78,8 @@ HRESULT CLumivoMenu::OnMeasureItem(MEASUREITEMSTRUCT* lpMeasure, LRESULT* plResu
 HRESULT CLumivoMenu::OnDrawItem(DRAWITEMSTRUCT* lpDraw, LRESULT* plResult) {
   if (!lpDraw) return S_OK;
   if (lpDraw->itemID != m_uTopItemId || m_vPaths.empty()) {
-    if (OnMenu2DrawItem(LumivoMenuUserData, lpDraw) && plResult) *plResult = 1;
+    MENUWINDOWUSERDATA data;
+    if (OnMenu2DrawItem(HelpersData(data), lpDraw) && plResult) *plResult = 1;
     return S_OK;
   }
   HDC hDC = lpDraw->hDC;

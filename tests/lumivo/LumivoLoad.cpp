@@ -3,14 +3,22 @@
 // class object of the context-menu handler (its first use, where it
 // starts), then unloads it.
 //
-//   lumivo_load DLL REPORT
+//   lumivo_load DLL REPORT [exit | ctrl]
 //
 // REPORT receives the path TavexDll.dll was loaded from and, on a second
 // line, "console" or "no console": whether the process had a console while
 // the DLL was started (the printer's output handle). Exit code 0 when
 // the DLL loaded and unloaded and the C runtime's heap is sound after, 1
 // when it did not load (REPORT then holds "error N"), 2 for bad arguments,
-// 3 for a damaged heap or a settings library on another heap.
+// 3 for a damaged heap or a settings library on another heap. With "exit"
+// the DLL is not unloaded: the process ends with it loaded (exit code 0
+// once it is started), as a file manager that is closed does. With "ctrl",
+// once it is started, Ctrl+C and Ctrl+Break are raised in the process's
+// console (as a user pressing them in it), and a third line "alive" is
+// added to REPORT when the process has lived through them, then a fourth:
+// "close" when the console window's system menu has its close command,
+// "no close" when it has not, "no menu" when the window or its menu cannot
+// be had (Wine gives no menu of the console host's window).
 #include <malloc.h>
 #include <windows.h>
 
@@ -32,7 +40,9 @@ void Report(const char* lpszFile, const char* lpszText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  const bool bExit = argc == 4 && lstrcmpA(argv[3], "exit") == 0;
+  const bool bCtrl = argc == 4 && lstrcmpA(argv[3], "ctrl") == 0;
+  if (argc != 3 && !bExit && !bCtrl) return 2;
   HMODULE hModule = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!hModule) {
     char szError[32];
@@ -56,6 +66,22 @@ int main(int argc, char** argv) {
   char szReport[MAX_PATH + 16];
   std::snprintf(szReport, sizeof szReport, "%s\n%s", szTavex, bConsole ? "console" : "no console");
   Report(argv[2], szReport);
+  if (bExit) return 0;
+  if (bCtrl) {
+    // Each event is handled on a thread of its own: time for it to run.
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    Sleep(500);
+    GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
+    Sleep(500);
+    HWND hConsole = GetConsoleWindow();
+    HMENU hMenu = hConsole ? GetSystemMenu(hConsole, FALSE) : nullptr;
+    const char* lpszClose = !hMenu                                               ? "no menu"
+                            : GetMenuState(hMenu, SC_CLOSE, MF_BYCOMMAND) == ~0u ? "no close"
+                                                                                 : "close";
+    std::snprintf(szReport, sizeof szReport, "%s\n%s\nalive\n%s", szTavex,
+                  bConsole ? "console" : "no console", lpszClose);
+    Report(argv[2], szReport);
+  }
   typedef std::intptr_t(__cdecl * HeapHandleFn)();
   HeapHandleFn fnHeap = hTavex ? reinterpret_cast<HeapHandleFn>(reinterpret_cast<void*>(
                                      GetProcAddress(hTavex, "TavexHeapHandle")))

@@ -18,7 +18,7 @@ typedef std::vector<std::pair<std::string, int>> TypeRows;
 // The table the file classifier reads, as (patterns, type) rows.
 inline TypeRows TypeTable() {
   TypeRows rows;
-  for (const TYPEEXTENSIONINFO& info : TypeExtensionInfos)
+  for (const TYPEEXTENSIONINFO& info : *TypeExtensionInfos.Get())
     rows.push_back({info.sExtension, info.iType});
   return rows;
 }

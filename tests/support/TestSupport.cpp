@@ -241,7 +241,9 @@ ConsoleCapture::ConsoleCapture() {
 ConsoleCapture::~ConsoleCapture() { ConsoleSetSink(m_previous, m_previousContext); }
 
 void ConsoleCapture::Sink(const char* text, unsigned short attribute, void* self) {
-  static_cast<ConsoleCapture*>(self)->m_entries.push_back({text, attribute});
+  ConsoleCapture* lpCapture = static_cast<ConsoleCapture*>(self);
+  std::lock_guard<std::mutex> lock(lpCapture->m_mutex);
+  lpCapture->m_entries.push_back({text, attribute});
 }
 
 std::string ConsoleCapture::all() const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ class SmallDisk {
 };
 
 // Records every text the log printer writes while it lives (this module's
-// printer: the settings library's, which the test programs link).
+// printer: the settings library's, which the test programs link), from any
+// thread; read it once the threads that write have ended.
 class ConsoleCapture {
  public:
   struct Entry {
@@ -103,6 +105,7 @@ class ConsoleCapture {
 
  private:
   static void Sink(const char* text, unsigned short attribute, void* self);
+  std::mutex m_mutex;
   std::vector<Entry> m_entries;
   ConsoleSinkFn m_previous;
   void* m_previousContext;

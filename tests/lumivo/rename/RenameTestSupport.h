@@ -71,7 +71,7 @@ class RenameTest : public ::testing::Test {
   testsupport::TempDir m_dir;
 
  private:
-  std::vector<TYPEEXTENSIONINFO> m_saved;
+  TypeExtensionTable m_saved;
 };
 
 }  // namespace renametest

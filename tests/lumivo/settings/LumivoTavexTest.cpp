@@ -4,6 +4,7 @@
 // of a first run, the conditions, and damaged or unwritable files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,101 @@ TEST_F(PluginSettings, LanguageFileOfTheSettingsTranslates) {
   EXPECT_EQ(GetLangString("Texte"), "Text");
   ASSERT_TRUE(InitWith(""));
   EXPECT_EQ(GetLangString("Texte"), "Texte");
+}
+
+// OK of a dialog on a copy whose values were not changed changes nothing:
+// the trees and the file stay as they were, the rows keep their
+// identifiers and the lists their next one.
+TEST_F(PluginSettings, UnchangedCopyAppliedChangesNothing) {
+  ASSERT_TRUE(InitWith(TypesFile({{"*.jpg", "5"}, {"*.txt", "2"}, {"*.png", "5"}})));
+  TavexDataList* lpProfiles = List("ProfilesList");
+  ASSERT_TRUE(lpProfiles->AddModel() && lpProfiles->AddModel() && lpProfiles->DeleteItem(0));
+  TavexGet(lpProfiles->GetStorage(0), "ProfileName")->FromString("Web");
+  ASSERT_TRUE(StorageSave(RootStorage));
+  ASSERT_TRUE(StorageSave(ProfileStorage));
+  const std::string saved = FileBytes(Settings());
+  const std::vector<std::string> root = TreeLines(RootStorage);
+  const std::vector<std::string> profile = TreeLines(ProfileStorage);
+  for (int i = 0; i < 2; ++i) {
+    StorageCopy copy;
+    ASSERT_NE(copy.Root(), nullptr);
+    EXPECT_EQ(TreeLines(copy.Root()), root);
+    EXPECT_EQ(TreeLines(copy.Profile()), profile);
+    EXPECT_TRUE(StorageApply(copy, i ? copy.Profile() : copy.Root()));
+  }
+  EXPECT_EQ(TreeLines(RootStorage), root);
+  EXPECT_EQ(TreeLines(ProfileStorage), profile);
+  EXPECT_EQ(FileBytes(Settings()), saved);
+  EXPECT_EQ(lpProfiles->GetItemUid(0), 1u);
+  EXPECT_TRUE(m_console.failures().empty());
+}
+
+// The process works in another folder while the object lives, as the file
+// manager does (its own folder, System32).
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& sFolder) : m_previous(std::filesystem::current_path()) {
+    std::filesystem::current_path(sFolder);
+  }
+  ~WorkingFolder() { std::filesystem::current_path(m_previous); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path m_previous;
+};
+
+// Relative names of the log file and the language file are taken from the
+// module's folder, not from the working folder; the settings keep them as
+// they were given.
+TEST_F(PluginSettings, RelativeFileNamesAreTakenFromTheModuleFolder) {
+  testsupport::TempDir elsewhere;
+  WorkingFolder working(elsewhere.path());
+  ASSERT_TRUE(WriteBytes(m_dir.file("english.ini"), "[LanguageFile]\r\nTexte=Text\r\n"));
+  ASSERT_TRUE(WriteBytes(elsewhere.file("english.ini"), "[LanguageFile]\r\nTexte=Wrong\r\n"));
+  ASSERT_TRUE(
+      InitWith("[@Root]\r\nLanguageFile=english.ini\r\n"
+               "[@Root.Advanced]\r\nOptionLog=1\r\nOptionLogFileName=trace.log\r\n"));
+  TraceLog("Rien");
+  EXPECT_TRUE(FileExists(m_dir.file("trace.log")));
+  EXPECT_FALSE(FileExists(elsewhere.file("trace.log")));
+  EXPECT_EQ(GetLangString("Texte"), "Text");
+  EXPECT_EQ(StString(RootStorage, "OptionLogFileName"), "trace.log");
+  EXPECT_EQ(StString(RootStorage, "LanguageFile"), "english.ini");
+  StorageExit();
+  SetUserLanguageFile("");
+}
+
+TEST_F(PluginSettings, FileNamesOfTheSettingsAsTheyAreUsed) {
+  ASSERT_TRUE(Init());
+  const std::string sFolder = m_dir.path();
+  const std::string sOther = testsupport::TempDir().file("x.log");
+  struct Case {
+    std::string sName;
+    std::string sUsed;
+  };
+#ifdef _WIN32
+  const std::string sDrive = sFolder.substr(0, 2);
+  const Case cases[] = {
+      {"trace.log", sFolder + "\\trace.log"},
+      {"logs\\trace.log", sFolder + "\\logs\\trace.log"},
+      {"..\\trace.log", sFolder + "\\..\\trace.log"},
+      {"\\logs\\trace.log", sDrive + "\\logs\\trace.log"},
+      {sOther, sOther},
+      {"Z:trace.log", "Z:trace.log"},
+      {"\\\\server\\logs\\trace.log", "\\\\server\\logs\\trace.log"},
+      {"", ""},
+  };
+#else
+  const Case cases[] = {
+      {"trace.log", sFolder + "/trace.log"},
+      {"logs/trace.log", sFolder + "/logs/trace.log"},
+      {"../trace.log", sFolder + "/../trace.log"},
+      {sOther, sOther},
+      {"", ""},
+  };
+#endif
+  for (const Case& c : cases) EXPECT_EQ(SettingsFilePath(c.sName), c.sUsed) << c.sName;
 }
 
 }  // namespace

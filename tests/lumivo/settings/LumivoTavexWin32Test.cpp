@@ -25,13 +25,16 @@ bool CopyInto(const char* lpszFile, const TempDir& dir) {
   return ReadBytes(lpszFile, bytes) && WriteBytes(dir.file(lpszFile), bytes);
 }
 
-// Runs the loader on the DLL from another folder, without a console; its
-// exit code, or -1 when it had to be stopped.
-int RunLoader(const std::string& sDll, const std::string& sReport) {
+// Runs the loader on the DLL from another folder, without a console, with
+// its optional last argument; its exit code, or -1 when it had to be
+// stopped.
+int RunLoader(const std::string& sDll, const std::string& sReport,
+              const std::string& sMode = std::string()) {
   TempDir elsewhere;
   char szExe[MAX_PATH];
   if (!GetFullPathNameA("tests\\lumivo_load.exe", MAX_PATH, szExe, nullptr)) return -1;
   std::string sCommand = std::string("\"") + szExe + "\" \"" + sDll + "\" \"" + sReport + "\"";
+  if (!sMode.empty()) sCommand += " " + sMode;
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
@@ -70,6 +73,50 @@ TEST(LumivoDll, StartsBesideTheSettingsLibrary) {
     EXPECT_NE(log.find(" LoadTypeExtensionInfos\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" StorageExit\r\n"), std::string::npos) << log;
   }
+}
+
+// Unloaded by the program, the DLL runs its whole end (its log's last
+// lines); left loaded when the process ends, it runs nothing: the other
+// threads are gone and the loader's lock is held, so nothing is freed, and
+// the process ends at once.
+TEST(LumivoDll, EndsOnlyWhenUnloadedNotWhenTheProcessEnds) {
+  struct Case {
+    const char* lpszMode;
+    bool bEndTraced;
+  };
+  const Case cases[] = {{"", true}, {"exit", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszMode);
+    TempDir folder;
+    ASSERT_TRUE(CopyInto("Lumivo.dll", folder));
+    ASSERT_TRUE(CopyInto("TavexDll.dll", folder));
+    const std::string sLog = folder.file("trace.log");
+    ASSERT_TRUE(WriteBytes(folder.file("Lumivo.INI"),
+                           "[@Root.Advanced]\r\nOptionLog=1\r\n"
+                           "OptionLogFileName=" +
+                               sLog + "\r\n"));
+    const std::string sReport = folder.file("report.txt");
+    ASSERT_EQ(RunLoader(folder.file("Lumivo.dll"), sReport, c.lpszMode), 0) << FileBytes(sReport);
+    const std::string log = FileBytes(sLog);
+    EXPECT_NE(log.find(" InitInstance "), std::string::npos) << log;
+    for (const char* lpszLine : {" Exiting Instance\r\n", " ExitInstance\r\n", " StorageExit\r\n"})
+      EXPECT_EQ(log.find(lpszLine) != std::string::npos, c.bEndTraced) << lpszLine << log;
+  }
+}
+
+// The console the plug-in opens for its trace (ShowConsole) takes Ctrl+C
+// and Ctrl+Break for itself: the host process lives on; its window has no
+// close command (where the system menu of the window can be had).
+TEST(LumivoDll, ItsConsoleLeavesTheHostAliveOnCtrlC) {
+  TempDir folder;
+  ASSERT_TRUE(CopyInto("Lumivo.dll", folder));
+  ASSERT_TRUE(CopyInto("TavexDll.dll", folder));
+  ASSERT_TRUE(WriteBytes(folder.file("Lumivo.INI"), "[@Root.Advanced]\r\nShowConsole=1\r\n"));
+  const std::string sReport = folder.file("report.txt");
+  EXPECT_EQ(RunLoader(folder.file("Lumivo.dll"), sReport, "ctrl"), 0);
+  const std::string report = FileBytes(sReport);
+  EXPECT_NE(report.find("\nconsole\nalive\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("\nclose"), std::string::npos) << report;
 }
 
 // Without its settings library beside it, the DLL does not load: the one

@@ -107,6 +107,67 @@ TEST(LumivoMenuContract, CommandsOutsideTheTableAreRefused) {
   EXPECT_EQ(object.lpMenu->InvokeCommand(&info), E_INVALIDARG);
 }
 
+// The clipboard's text ("" for none).
+std::string ClipboardText() {
+  std::string sText;
+  if (!OpenClipboard(nullptr)) return sText;
+  if (HANDLE hData = GetClipboardData(CF_TEXT)) {
+    if (const char* lpszText = static_cast<const char*>(GlobalLock(hData))) {
+      sText = lpszText;
+      GlobalUnlock(hData);
+    }
+  }
+  CloseClipboard();
+  return sText;
+}
+
+bool SetClipboardText(const std::string& sText) {
+  HGLOBAL hData = GlobalAlloc(GMEM_MOVEABLE, sText.size() + 1);
+  if (!hData) return false;
+  std::memcpy(GlobalLock(hData), sText.c_str(), sText.size() + 1);
+  GlobalUnlock(hData);
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(hData);
+    return false;
+  }
+  EmptyClipboard();
+  const bool bSet = SetClipboardData(CF_TEXT, hData) != nullptr;
+  if (!bSet) GlobalFree(hData);
+  CloseClipboard();
+  return bSet;
+}
+
+// A verb given as text is refused wherever the text lies: above 4 GB its
+// pointer may have nothing in bits 16 to 31, and its low bits name the row
+// of "copy path", which would empty the clipboard (no selection here).
+TEST(LumivoMenuContract, TextVerbsAboveFourGigabytesAreRefused) {
+  MenuObject object;
+  ASSERT_TRUE(SetClipboardText("before"));
+  struct Case {
+    ULONG_PTR uPage;  // a 64 KB block the verb's text is put in
+    ULONG_PTR uOffset;
+  };
+  const Case cases[] = {
+      {0x100000000ull, 3}, {0x200000000ull, 3}, {0x7F0000000000ull, 3}, {0x300010000ull, 3}};
+  int iTried = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uPage + c.uOffset));
+    char* lpBlock = static_cast<char*>(VirtualAlloc(reinterpret_cast<void*>(c.uPage), 0x10000,
+                                                    MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (!lpBlock) continue;
+    ++iTried;
+    std::strcpy(lpBlock + c.uOffset, "MENU_COPYPATH");
+    CMINVOKECOMMANDINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    info.lpVerb = lpBlock + c.uOffset;
+    EXPECT_EQ(object.lpMenu->InvokeCommand(&info), E_INVALIDARG);
+    EXPECT_EQ(ClipboardText(), "before");
+    VirtualFree(lpBlock, 0, MEM_RELEASE);
+  }
+  EXPECT_GE(iTried, 2) << "no block above 4 GB could be had";
+}
+
 TEST(LumivoMenuContract, NoSelectionOrTooFewIdsAddNothing) {
   MenuObject object;
   HMENU hMenu = CreatePopupMenu();

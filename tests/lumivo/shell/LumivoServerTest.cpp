@@ -186,6 +186,16 @@ TEST(LumivoServer, LanguageTemplateWrittenOrTheErrorBox) {
     EXPECT_NE(bytes.find("[LanguageFile]"), std::string::npos);
     EXPECT_NE(bytes.find("ImageInMenu="), std::string::npos);
   }
+  {
+    // A relative name: beside the module, whatever the working folder.
+    PluginCopy plugin;
+    ASSERT_TRUE(plugin.Reload("[@Root]\r\nLanguageFile=english.lng\r\n"));
+    const LangFileBox box = MakeLangFile(plugin);
+    EXPECT_EQ(box.sText, "Fichier de langue g\xE9n\xE9r\xE9:\n" + plugin.File("english.lng"));
+    EXPECT_TRUE(box.bInformation);
+    EXPECT_TRUE(testsupport::FileExists(plugin.File("english.lng")));
+    EXPECT_FALSE(testsupport::FileExists("english.lng"));
+  }
 }
 
 }  // namespace
