@@ -177,10 +177,10 @@ double TimeFirstMenu(const char* lpszName, const std::string& sFolder, const std
              HRESULT_CODE(lpMenu->QueryContextMenu(hMenu, 0, 1, 0x7FFF, CMF_NORMAL)) == 16;
     const auto t1 = Clock::now();
     // Every row was read, and the language file translates.
-    bBuilt =
-        bBuilt &&
-        TypeExtensionInfos.size() == static_cast<std::size_t>(TavexDataList::TAVEXLIST_MAXROWS) &&
-        ExistLangString("ImageInMenu") == !sLanguage.empty();
+    bBuilt = bBuilt &&
+             TypeExtensionInfos.Get()->size() ==
+                 static_cast<std::size_t>(TavexDataList::TAVEXLIST_MAXROWS) &&
+             ExistLangString("ImageInMenu") == !sLanguage.empty();
     vTimes.push_back(Ms(t0, t1));
     DestroyMenu(hMenu);
     lpMenu->Release();
