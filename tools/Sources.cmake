@@ -19,7 +19,7 @@ endfunction()
 
 # The headers a programmer reusing the library gets; the seam's internal
 # headers stay out.
-set(VANTORO_PRIVATE_HEADERS StandIns.h PlatformFiles.h PlatformFlush.h
+set(VANTORO_PRIVATE_HEADERS StandIns.h PlatformFiles.h PlatformFlush.h PlatformPathLock.h
     # the dialogs' control kinds and resource numbers, used inside the library only
     TavexDialogKinds.h TavexDialogList.h TavexDllResource.h
     # the plug-in's menu helpers: built into the plug-in, not the library

@@ -254,7 +254,7 @@ bool FileReplacement::Write(const char* lpData, std::size_t size) {
   return true;
 }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::FlushAndClose() {
   if (m_fd < 0) {
     errno = EBADF;
     return false;
@@ -276,6 +276,23 @@ bool FileReplacement::Commit() {
     Discard();
     return false;
   }
+  return true;
+}
+
+bool FileReplacement::CommitNew() {
+  if (!FlushAndClose()) return false;
+  if (!MoveEntry(m_sTemp.c_str(), m_sPath.c_str())) {
+    Discard();
+    return false;
+  }
+  m_sTemp.clear();
+  FileDescriptor folder(::open(FolderOf(m_sPath).c_str(), O_RDONLY | O_CLOEXEC));
+  if (folder.IsValid()) (void)::fsync(folder.Get());
+  return true;
+}
+
+bool FileReplacement::Commit() {
+  if (!FlushAndClose()) return false;
   if (::rename(m_sTemp.c_str(), m_sPath.c_str()) != 0) {
     Discard();
     return false;

@@ -278,7 +278,7 @@ bool FileReplacement::Write(const char* lpData, std::size_t size) {
   return true;
 }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::FlushAndClose() {
   if (m_hFile == INVALID_HANDLE_VALUE) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -300,6 +300,22 @@ bool FileReplacement::Commit() {
     Discard();
     return false;
   }
+  return true;
+}
+
+bool FileReplacement::CommitNew() {
+  if (!FlushAndClose()) return false;
+  std::lock_guard<std::mutex> lock(ReplacementLock());
+  if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    m_sTemp.clear();
+    return true;
+  }
+  Discard();
+  return false;
+}
+
+bool FileReplacement::Commit() {
+  if (!FlushAndClose()) return false;
   // One replacement at a time in the process: two writers of one target
   // (two pictures converted to one name) then each put a whole file there,
   // the last one staying, where the system's replacement steps of both
