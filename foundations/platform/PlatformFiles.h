@@ -208,6 +208,12 @@ const char kPathSeparator = '/';
 #endif
 bool IsEntryName(const std::string& sName);
 
+#ifdef _WIN32
+// The full form of a path (GetFullPathNameA, however long); the path itself
+// when the system cannot say.
+std::string FullPathName(const char* lpszPath);
+#endif
+
 // Sizes a read buffer; false, with the buffer emptied, when memory cannot
 // hold it.
 inline bool ResizeBuffer(std::string& bytes, std::size_t size) {

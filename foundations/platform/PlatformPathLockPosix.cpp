@@ -38,7 +38,24 @@ std::string PathKey(const char* lpszPath) {
       sPath = sFolder + "/" + sPath;
     }
   }
-  return sPath;
+  // The full path as the system would write it: no "." or empty parts,
+  // ".." taking the part before it away.
+  std::vector<std::string> vParts;
+  std::string::size_type nStart = 0;
+  while (nStart <= sPath.size()) {
+    std::string::size_type nEnd = sPath.find('/', nStart);
+    if (nEnd == std::string::npos) nEnd = sPath.size();
+    const std::string sPart = sPath.substr(nStart, nEnd - nStart);
+    if (sPart == "..") {
+      if (!vParts.empty()) vParts.pop_back();
+    } else if (!sPart.empty() && sPart != ".") {
+      vParts.push_back(sPart);
+    }
+    nStart = nEnd + 1;
+  }
+  std::string sKey;
+  for (const std::string& sPart : vParts) sKey += "/" + sPart;
+  return sKey.empty() ? "/" : sKey;
 }
 
 bool PathLock::Acquire(const std::vector<std::string>& vPaths) {

@@ -7,23 +7,12 @@
 #include <vector>
 
 #include "Platform.h"
+#include "PlatformFiles.h"
 #include "PlatformPathLock.h"
 
 namespace platform {
 
 namespace {
-
-std::string FullPath(const char* lpszPath) {
-  char szFull[MAX_PATH];
-  DWORD dwLength = GetFullPathNameA(lpszPath, MAX_PATH, szFull, nullptr);
-  if (dwLength == 0) return lpszPath;
-  if (dwLength < MAX_PATH) return std::string(szFull, dwLength);
-  std::string sFull(dwLength, '\0');
-  dwLength = GetFullPathNameA(lpszPath, dwLength, &sFull[0], nullptr);
-  if (dwLength == 0 || dwLength >= sFull.size()) return lpszPath;
-  sFull.resize(dwLength);
-  return sFull;
-}
 
 // The mutex of a path: one name per key, short whatever the path's length.
 std::string MutexName(const std::string& sKey) {
@@ -42,7 +31,7 @@ std::string MutexName(const std::string& sKey) {
 
 std::string PathKey(const char* lpszPath) {
   if (!lpszPath || !*lpszPath) return std::string();
-  std::string sFull = FullPath(lpszPath);
+  std::string sFull = FullPathName(lpszPath);
   std::replace(sFull.begin(), sFull.end(), '/', '\\');
   // Folded as wide characters: the system's own case mapping of every
   // letter of the code page, as the file system ignores case.

@@ -156,8 +156,7 @@ String OutputPath(const PATHPARTS& parts, const MENUACTIONINFO& info) {
   return sOutput;
 }
 
-// The size the request resamples a picture of that size to, when it
-// resamples at all.
+// Whether the request resamples the picture, and to what size.
 bool Resamples(const MENUACTIONINFO& info) {
   return info.iAngle == 0 && info.bResize && (info.iWidth != 0 || info.iHeight != 0);
 }

@@ -9,12 +9,6 @@
 #include "LumivoTavex.h"
 #include "WindowHelpers.h"
 
-using infopane::DialogTemplate;
-using infopane::kClassButton;
-using infopane::kClassStatic;
-using infopane::Place;
-using infopane::TextSize;
-
 namespace {
 
 const WORD kIdIcon = 100;
@@ -43,13 +37,14 @@ void Layout(HWND hDialog, const String& sText) {
   const int margin = units.left, gap = units.top;
   HFONT hFont = reinterpret_cast<HFONT>(SendMessageA(hDialog, WM_GETFONT, 0, 0));
   HDC hDC = GetDC(hDialog);
-  SIZE text = TextSize(hDC, hFont, sText.c_str());
+  SIZE text = infopane::TextSize(hDC, hFont, sText.c_str());
   int aWidths[4];
   int buttonsWidth = 0;
   for (int i = 0; i < 4; ++i) {
     const String sLabel = GetLangString(kButtons[i].lpszText);
     SetDlgItemTextA(hDialog, kButtons[i].wId, sLabel.c_str());
-    aWidths[i] = std::max<int>(units.right, TextSize(hDC, hFont, sLabel.c_str()).cx + 2 * margin);
+    aWidths[i] =
+        std::max<int>(units.right, infopane::TextSize(hDC, hFont, sLabel.c_str()).cx + 2 * margin);
     buttonsWidth += aWidths[i] + (i ? gap : 0);
   }
   if (hDC) ReleaseDC(hDialog, hDC);
@@ -59,11 +54,11 @@ void Layout(HWND hDialog, const String& sText) {
   const int contentHeight = std::max<int>(text.cy, kIconSize);
   const int clientWidth = std::max<int>(left + text.cx, margin + buttonsWidth) + margin;
   const int buttonTop = margin + contentHeight + margin;
-  Place(hDialog, kIdIcon, margin, margin, kIconSize, kIconSize);
-  Place(hDialog, kIdText, left, margin + (contentHeight - text.cy) / 2, text.cx, text.cy);
+  infopane::Place(hDialog, kIdIcon, margin, margin, kIconSize, kIconSize);
+  infopane::Place(hDialog, kIdText, left, margin + (contentHeight - text.cy) / 2, text.cx, text.cy);
   int x = clientWidth - margin - buttonsWidth;
   for (int i = 0; i < 4; ++i) {
-    Place(hDialog, kButtons[i].wId, x, buttonTop, aWidths[i], units.bottom);
+    infopane::Place(hDialog, kButtons[i].wId, x, buttonTop, aWidths[i], units.bottom);
     x += aWidths[i] + gap;
   }
   RECT frame = {0, 0, clientWidth, buttonTop + units.bottom + margin};
@@ -100,12 +95,13 @@ INT_PTR CALLBACK ReplaceBoxProc(HWND hDialog, UINT uMessage, WPARAM wParam, LPAR
 }  // namespace
 
 int AskReplace(LUMIVOWINDOW hOwner, const String& sText) {
-  DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 6);
-  dialog.Control(SS_ICON, kIdIcon, kClassStatic, L"");
-  dialog.Control(SS_LEFT | SS_NOPREFIX, kIdText, kClassStatic, L"");
+  infopane::DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                                  6);
+  dialog.Control(SS_ICON, kIdIcon, infopane::kClassStatic, L"");
+  dialog.Control(SS_LEFT | SS_NOPREFIX, kIdText, infopane::kClassStatic, L"");
   for (const auto& button : kButtons)
     dialog.Control((button.wId == LUMIVOANSWER_NO ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
-                   button.wId, kClassButton, L"");
+                   button.wId, infopane::kClassButton, L"");
   // The dialog belongs to the module this code is linked into.
   HMODULE hModule = nullptr;
   if (!GetModuleHandleExA(
