@@ -104,8 +104,10 @@ struct REDUCEJOB {
 
 // Fills the request from the settings: JPEGQuality and the copy rules of
 // ProfileStorage, then, unless it rotates, the quality and size of the
-// profile row ProfileReference names (none: JPEGQuality, no resize). False,
-// with the error box, when copy mode has neither prefix nor suffix.
+// profile row ProfileReference names (none: JPEGQuality, no resize); a
+// number outside its item's range (a settings file may hold one) reads as
+// the nearest bound. False, with the error box, when copy mode has neither
+// prefix nor suffix.
 bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo);
 
 // Converts one file as the request says: loaded (a JPEG at the reduced
