@@ -415,7 +415,7 @@ bool WholeJpeg(const std::string& sPath, DWORD dwWidth, DWORD dwHeight) {
   return image.IsValid() && image.GetWidth() == dwWidth && image.GetHeight() == dwHeight;
 }
 
-// Three hosts reducing the same twelve photos at once, in overwrite mode
+// Six hosts reducing the same twelve photos at once, in overwrite mode
 // with backups: each photo is converted by one of them at a time; the
 // others find its backup, ask, and (No for all) leave it. Every original
 // is there afterwards as its ".bak".
@@ -424,13 +424,13 @@ TEST(LumivoShellMenu, HostsReducingTheSamePhotosAtOnceLoseNoOriginal) {
   ASSERT_TRUE(plugin.Registered());
   std::vector<std::string> vPaths, originals;
   for (int i = 0; i < 12; ++i) {
-    originals.push_back(Photo(300 + i, 200));
+    originals.push_back(Photo(1200 + i, 900));
     vPaths.push_back(plugin.Sample("photo" + std::to_string(i) + ".jpg", originals.back()));
   }
   {
     std::vector<std::unique_ptr<HostRun>> hosts;
     std::vector<DWORD> vIds;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
       hosts.emplace_back(new HostRun("MENU_REDUCEHERE", vPaths));
       vIds.push_back(hosts.back()->Id());
     }
@@ -439,7 +439,7 @@ TEST(LumivoShellMenu, HostsReducingTheSamePhotosAtOnceLoseNoOriginal) {
   }
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(testsupport::FileBytes(vPaths[i] + ".bak"), originals[i]) << i;
-    EXPECT_TRUE(WholeJpeg(vPaths[i], 300 + i, 200)) << i;
+    EXPECT_TRUE(WholeJpeg(vPaths[i], 1200 + i, 900)) << i;
   }
 }
 
