@@ -19,7 +19,7 @@ endfunction()
 
 # The headers a programmer reusing the library gets; the seam's internal
 # headers stay out.
-set(VANTORO_PRIVATE_HEADERS StandIns.h PlatformFiles.h PlatformFlush.h
+set(VANTORO_PRIVATE_HEADERS StandIns.h PlatformFiles.h PlatformFlush.h PlatformPathLock.h
     # the dialogs' control kinds and resource numbers, used inside the library only
     TavexDialogKinds.h TavexDialogList.h TavexDllResource.h
     # the conditions a copy of a tree makes for itself

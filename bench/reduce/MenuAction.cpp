@@ -149,6 +149,10 @@ int Batch(const std::string& sIn, const std::string& sWork, bool bCheck) {
   platform::CreateFolder(sFolder.c_str());
   std::vector<String> vSelection;
   for (const std::string& sName : vNames) {
+    // An output of an earlier run would be asked about.
+    const std::string sOutput = sName.substr(0, sName.size() - 4) + "_Vantoro.jpg";
+    platform::RemoveFile((sFiles + "\\" + sOutput).c_str());
+    platform::RemoveFile((sFolder + "\\" + sOutput).c_str());
     if (!Copy(sIn + "\\" + sName, sFiles + "\\" + sName) ||
         !Copy(sIn + "\\" + sName, sFolder + "\\" + sName))
       return 1;

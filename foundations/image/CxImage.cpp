@@ -226,12 +226,15 @@ bool CxImage::Assign(cximage::Pixels&& pixels, CxImage* iDst) {
   return true;
 }
 
+bool CxImage::AcceptsSize(long newx, long newy) {
+  return newx >= 1 && newy >= 1 &&
+         cximage::WithinPixelLimit(static_cast<unsigned long>(newx),
+                                   static_cast<unsigned long>(newy));
+}
+
 bool CxImage::Resample2(long newx, long newy, InterpolationMethod, OverflowMethod, CxImage* iDst,
                         bool) {
-  if (!IsValid() || newx < 1 || newy < 1 ||
-      !cximage::WithinPixelLimit(static_cast<unsigned long>(newx),
-                                 static_cast<unsigned long>(newy)))
-    return false;
+  if (!IsValid() || !AcceptsSize(newx, newy)) return false;
   cximage::Pixels result;
   // The filter tables are vectors: memory running out must not reach the
   // host process as an exception.
@@ -287,9 +290,9 @@ void CxImage::SetJpegQuality(BYTE quality) {
   m_bJpegQuality = quality < 1 ? 1 : (quality > 100 ? 100 : quality);
 }
 
-bool CxImage::Save(const char* lpszFileName, DWORD dwImageType) {
+bool CxImage::EncodeFile(const char* lpszFileName, DWORD dwImageType,
+                         std::vector<unsigned char>& file) const {
   if (!IsValid() || !lpszFileName || !*lpszFileName) return false;
-  std::vector<unsigned char> file;
   // The encoders grow a vector: memory running out must not reach the host
   // process as an exception.
   try {
@@ -297,9 +300,22 @@ bool CxImage::Save(const char* lpszFileName, DWORD dwImageType) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return !file.empty() &&
+  return !file.empty();
+}
+
+bool CxImage::Save(const char* lpszFileName, DWORD dwImageType) {
+  std::vector<unsigned char> file;
+  return EncodeFile(lpszFileName, dwImageType, file) &&
          platform::WriteFileAtomically(lpszFileName, reinterpret_cast<const char*>(file.data()),
                                        file.size());
+}
+
+bool CxImage::SaveBeside(const char* lpszFileName, DWORD dwImageType,
+                         platform::FileReplacement& file) {
+  file.Discard();
+  std::vector<unsigned char> bytes;
+  return EncodeFile(lpszFileName, dwImageType, bytes) && file.Begin(lpszFileName) &&
+         file.Write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const {

@@ -24,6 +24,10 @@
 #include "ImagePixels.h"
 #include "Platform.h"
 
+namespace platform {
+class FileReplacement;
+}
+
 // The colour type of the rotation's replacement colour (windows.h defines
 // it on Windows; the colour is never used by right-angle rotations).
 struct tagRGBQUAD;
@@ -97,6 +101,9 @@ class CxImage {
   bool Resample2(long newx, long newy, InterpolationMethod inMethod = IM_BICUBIC,
                  OverflowMethod ofMethod = OM_REPEAT, CxImage* iDst = nullptr,
                  bool bDisableAveraging = false);
+  // Whether Resample2 takes this size: both sides at least 1, within the
+  // pixel limit.
+  static bool AcceptsSize(long newx, long newy);
 
   // Turns the picture by a multiple of 90 degrees, clockwise for positive
   // angles, moving pixels exactly (width and height swap for 90 and 270).
@@ -124,6 +131,14 @@ class CxImage {
   // available.
   bool Save(const char* lpszFileName, DWORD dwImageType);
 
+  // Writes the picture as Save does into a new file beside lpszFileName
+  // that does not take its place yet: `file` holds it, for the caller to
+  // put in place (Commit over the file there, CommitNew where nothing is)
+  // once it has done what must come first, or to drop. False, with nothing
+  // left behind, when it cannot be encoded or the new file not written
+  // (a folder or a read-only file at the path, one that cannot be deleted).
+  bool SaveBeside(const char* lpszFileName, DWORD dwImageType, platform::FileReplacement& file);
+
 #ifdef _WIN32
   // A new device-dependent bitmap of the picture, compatible with hdc (the
   // screen when null), alpha blended over white; the caller deletes it with
@@ -145,6 +160,10 @@ class CxImage {
                 CXIMAGESOURCEINFO& source);
   // The file's bytes in that format; false when it is not available.
   bool Encode(DWORD dwImageType, std::vector<unsigned char>& file) const;
+  // The same for a file to be written at that path; false also for no
+  // picture or no path, and when memory runs out.
+  bool EncodeFile(const char* lpszFileName, DWORD dwImageType,
+                  std::vector<unsigned char>& file) const;
   // Takes the pixels as this image's (or iDst's, when given and not this).
   // False when memory runs out copying the metadata.
   bool Assign(cximage::Pixels&& pixels, CxImage* iDst);

@@ -104,9 +104,15 @@ class FileReplacement {
   // (the target's attributes, creation time, security and streams carried
   // over on Windows, its permission bits on POSIX).
   bool Commit();
+  // Flushes the new file and gives it the target's path only when nothing
+  // is there now (the target of Begin moved away meanwhile, or never
+  // there): never over an entry. False, the new file removed, otherwise.
+  bool CommitNew();
   void Discard();
 
  private:
+  // The new file flushed to the disk and closed; removed on failure.
+  bool FlushAndClose();
   // A large file goes to the disk while it is written, every so many
   // bytes, on a thread of its own.
   static const unsigned long long kFlushStep = 8ull << 20;
@@ -228,6 +234,12 @@ const char kPathSeparator = '\\';
 const char kPathSeparator = '/';
 #endif
 bool IsEntryName(const std::string& sName);
+
+#ifdef _WIN32
+// The full form of a path (GetFullPathNameA, however long); the path itself
+// when the system cannot say.
+std::string FullPathName(const char* lpszPath);
+#endif
 
 // Sizes a read buffer; false, with the buffer emptied, when memory cannot
 // hold it.

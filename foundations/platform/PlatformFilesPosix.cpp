@@ -262,7 +262,7 @@ bool FileReplacement::Write(const char* lpData, std::size_t size) {
   return true;
 }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::FlushAndClose() {
   if (m_fd < 0) {
     errno = EBADF;
     return false;
@@ -284,16 +284,38 @@ bool FileReplacement::Commit() {
     Discard();
     return false;
   }
-  if (::rename(m_sTemp.c_str(), m_sPath.c_str()) != 0) {
-    Discard();
+  return true;
+}
+
+namespace {
+
+// Gives the flushed new file the target's path (over what is there, or
+// only where nothing is), and makes the new directory entry durable too; a
+// failure of that last step changes nothing about the result.
+bool MoveIntoPlace(std::string& sTemp, const std::string& sPath, bool bReplace) {
+  if (bReplace ? ::rename(sTemp.c_str(), sPath.c_str()) != 0
+               : !MoveEntry(sTemp.c_str(), sPath.c_str()))
     return false;
-  }
-  m_sTemp.clear();
-  // Make the new directory entry durable too; a failure here changes
-  // nothing about the result.
-  FileDescriptor folder(::open(FolderOf(m_sPath).c_str(), O_RDONLY | O_CLOEXEC));
+  sTemp.clear();
+  FileDescriptor folder(::open(FolderOf(sPath).c_str(), O_RDONLY | O_CLOEXEC));
   if (folder.IsValid()) (void)::fsync(folder.Get());
   return true;
+}
+
+}  // namespace
+
+bool FileReplacement::CommitNew() {
+  if (!FlushAndClose()) return false;
+  if (MoveIntoPlace(m_sTemp, m_sPath, false)) return true;
+  Discard();
+  return false;
+}
+
+bool FileReplacement::Commit() {
+  if (!FlushAndClose()) return false;
+  if (MoveIntoPlace(m_sTemp, m_sPath, true)) return true;
+  Discard();
+  return false;
 }
 
 void FileReplacement::Discard() {

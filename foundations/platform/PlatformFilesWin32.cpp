@@ -63,19 +63,6 @@ bool WriteAll(HANDLE hFile, const char* lpData, std::size_t size) {
   return true;
 }
 
-// The full form of a path; the path itself when the system cannot say.
-std::string FullPathOf(const char* lpszPath) {
-  char szFull[MAX_PATH];
-  DWORD dwLength = GetFullPathNameA(lpszPath, MAX_PATH, szFull, nullptr);
-  if (dwLength == 0) return lpszPath;
-  if (dwLength < MAX_PATH) return std::string(szFull, dwLength);
-  std::string sFull(dwLength, '\0');
-  dwLength = GetFullPathNameA(lpszPath, dwLength, &sFull[0], nullptr);
-  if (dwLength == 0 || dwLength >= sFull.size()) return lpszPath;
-  sFull.resize(dwLength);
-  return sFull;
-}
-
 // Whether the file may be deleted now; the system's error when not.
 std::mutex& ReplacementLock() {
   static std::mutex mutex;
@@ -127,6 +114,18 @@ void DiscardTemporary(const std::string& sTemp) {
 }
 
 }  // namespace
+
+std::string FullPathName(const char* lpszPath) {
+  char szFull[MAX_PATH];
+  DWORD dwLength = GetFullPathNameA(lpszPath, MAX_PATH, szFull, nullptr);
+  if (dwLength == 0) return lpszPath;
+  if (dwLength < MAX_PATH) return std::string(szFull, dwLength);
+  std::string sFull(dwLength, '\0');
+  dwLength = GetFullPathNameA(lpszPath, dwLength, &sFull[0], nullptr);
+  if (dwLength == 0 || dwLength >= sFull.size()) return lpszPath;
+  sFull.resize(dwLength);
+  return sFull;
+}
 
 FileReadStatus FileReader::Open(const char* lpszPath) {
   Close();
@@ -246,7 +245,7 @@ bool FileReplacement::Begin(const char* lpszPath) {
     return false;
   }
   // ReplaceFileA wants full paths (relative ones fail on some systems).
-  m_sPath = FullPathOf(lpszPath);
+  m_sPath = FullPathName(lpszPath);
   char szTemp[MAX_PATH];
   if (!GetTempFileNameA(FolderOf(m_sPath).c_str(), "tvx", 0, szTemp)) {
     // A folder that lets us change the file but not add one (as the
@@ -278,7 +277,7 @@ bool FileReplacement::Write(const char* lpData, std::size_t size) {
   return true;
 }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::FlushAndClose() {
   if (m_hFile == INVALID_HANDLE_VALUE) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -300,6 +299,22 @@ bool FileReplacement::Commit() {
     Discard();
     return false;
   }
+  return true;
+}
+
+bool FileReplacement::CommitNew() {
+  if (!FlushAndClose()) return false;
+  std::lock_guard<std::mutex> lock(ReplacementLock());
+  if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    m_sTemp.clear();
+    return true;
+  }
+  Discard();
+  return false;
+}
+
+bool FileReplacement::Commit() {
+  if (!FlushAndClose()) return false;
   // One replacement at a time in the process: two writers of one target
   // (two pictures converted to one name) then each put a whole file there,
   // the last one staying, where the system's replacement steps of both
@@ -374,7 +389,7 @@ bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t s
   }
   FileReplacement file;
   if (file.Begin(lpszPath) && file.Write(lpData, size) && file.Commit()) return true;
-  if (file.MayRewriteInPlace()) return WriteInPlace(FullPathOf(lpszPath), lpData, size);
+  if (file.MayRewriteInPlace()) return WriteInPlace(FullPathName(lpszPath), lpData, size);
   return false;
 }
 

@@ -1,7 +1,9 @@
 #include "LumivoLib.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -11,6 +13,7 @@
 #include "LumivoTavex.h"
 #include "PathMatch.h"
 #include "PlatformFiles.h"
+#include "PlatformPathLock.h"
 
 namespace {
 
@@ -42,10 +45,28 @@ int GetSelectionType(const std::vector<String>& vPaths) {
   return iFirst;
 }
 
+namespace {
+
+// A number read as its item allows: a settings file may hold any number,
+// which reads as the nearest bound of the item's own range.
+int WithinItemRange(TavexData* lpItem, int iValue) {
+  int iMin = 0, iMax = 0;
+  if (!TavexGetIntBounds(lpItem, iMin, iMax)) return iValue;
+  return std::min(std::max(iValue, iMin), iMax);
+}
+
+int RowInt(TavexDataList* lpList, int iRow, const char* lpszCode) {
+  return WithinItemRange(TavexGet(lpList->GetStorage(iRow), lpszCode),
+                         lpList->GetItem(iRow, lpszCode).toi());
+}
+
+}  // namespace
+
 bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo) {
   CHECK_RETURN(lpMenuActionInfo && StorageIsReady(), false);
   MENUACTIONINFO& info = *lpMenuActionInfo;
-  info.iQuality = StInt(RootStorage, "JPEGQuality");
+  info.iQuality =
+      WithinItemRange(TavexGet(RootStorage, "JPEGQuality"), StInt(RootStorage, "JPEGQuality"));
   info.bWorkWithCopy = StBool(ProfileStorage, "WorkWithCopy");
   info.bDoBackup = StBool(ProfileStorage, "WorkWithCopyDoBackup");
   info.sPrefix = StString(ProfileStorage, "WorkWithCopyPrefix");
@@ -64,28 +85,26 @@ bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo) {
   const int iRow = lpList->GetItemIndex(static_cast<unsigned long>(
       static_cast<unsigned int>(StInt(ProfileStorage, "ProfileReference"))));
   if (iRow < 0 || iRow >= lpList->GetNbItems()) return true;
-  info.iQuality = lpList->GetItem(iRow, "ProfileQuality").toi();
+  info.iQuality = RowInt(lpList, iRow, "ProfileQuality");
   info.bResize = lpList->GetItem(iRow, "ProfileResize").toi() != 0;
-  info.iWidth = lpList->GetItem(iRow, "ProfileWidth").toi();
-  info.iHeight = lpList->GetItem(iRow, "ProfileHeight").toi();
+  info.iWidth = RowInt(lpList, iRow, "ProfileWidth");
+  info.iHeight = RowInt(lpList, iRow, "ProfileHeight");
   return true;
 }
 
 SIZE CompleteSize(SIZE source, int iWidth, int iHeight) {
-  SIZE result = {iWidth, iHeight};
-  // Unsigned arithmetic, as wide as the largest sides need.
-  const unsigned long long ullWidth = static_cast<unsigned int>(source.cx);
-  const unsigned long long ullHeight = static_cast<unsigned int>(source.cy);
-  if (iWidth != 0 && iHeight != 0) return result;
-  if (iWidth == 0 && iHeight != 0) {
-    result.cx = ullHeight
-                    ? static_cast<LONG>(ullWidth * static_cast<unsigned int>(iHeight) / ullHeight)
-                    : 0;
-  } else if (iWidth != 0) {
-    result.cy =
-        ullWidth ? static_cast<LONG>(ullHeight * static_cast<unsigned int>(iWidth) / ullWidth) : 0;
-  }
-  return result;
+  // The source's sides are unsigned; every product fits in 64 bits, and a
+  // result beyond the 32-bit range saturates.
+  const long long llWidth = static_cast<unsigned int>(source.cx);
+  const long long llHeight = static_cast<unsigned int>(source.cy);
+  long long llResultWidth = iWidth, llResultHeight = iHeight;
+  if (iWidth == 0 && iHeight != 0)
+    llResultWidth = llHeight ? llWidth * iHeight / llHeight : 0;
+  else if (iWidth != 0 && iHeight == 0)
+    llResultHeight = llWidth ? llHeight * iWidth / llWidth : 0;
+  const long long llMax = 2147483647LL, llMin = -llMax - 1;
+  return {static_cast<LONG>(std::min(std::max(llResultWidth, llMin), llMax)),
+          static_cast<LONG>(std::min(std::max(llResultHeight, llMin), llMax))};
 }
 
 SIZE FitInSize(SIZE size, WORD wMaxWidth, WORD wMaxHeight) {
@@ -146,19 +165,37 @@ String OutputPath(const PATHPARTS& parts, const MENUACTIONINFO& info) {
   return sOutput;
 }
 
-// Loads the source for the request: a resampling lets a JPEG decode at the
-// reduced size it still needs. Null when it is no picture (or memory ran
-// out); the whole picture's size in `source`.
+// Whether the request resamples the picture, and to what size.
+bool Resamples(const MENUACTIONINFO& info) {
+  return info.iAngle == 0 && info.bResize && (info.iWidth != 0 || info.iHeight != 0);
+}
+
+SIZE ResampledSize(const CXIMAGESOURCEINFO& source, const MENUACTIONINFO& info) {
+  return CompleteSize({static_cast<LONG>(source.dwWidth), static_cast<LONG>(source.dwHeight)},
+                      info.iWidth, info.iHeight);
+}
+
+// Loads the source for the request: a JPEG decodes at a reduced size only
+// when the picture will be resampled to a size the image layer accepts,
+// and then to at least that size. Null when it is no picture (or memory
+// ran out); the whole picture's size in `source`.
 std::unique_ptr<CxImage> LoadSource(const String& sPath, DWORD dwFormat, const MENUACTIONINFO& info,
                                     CXIMAGESOURCEINFO& source) {
-  const bool bResample =
-      info.iAngle == 0 && info.bResize && (info.iWidth != 0 || info.iHeight != 0);
+  SIZE target = {0, 0};
+  if (Resamples(info)) {
+    // With one side 0 the target follows the picture's proportions: its
+    // header gives them.
+    CXIMAGESOURCEINFO header = {};
+    if ((info.iWidth != 0 && info.iHeight != 0) ||
+        CxImage::ReadInfo(sPath.c_str(), dwFormat, header))
+      target = ResampledSize(header, info);
+  }
   std::unique_ptr<CxImage> image;
-  if (bResample) {
+  if (CxImage::AcceptsSize(target.cx, target.cy)) {
     image.reset(new (std::nothrow) CxImage());
-    const DWORD dwWidth = info.iWidth > 0 ? static_cast<DWORD>(info.iWidth) : 0;
-    const DWORD dwHeight = info.iHeight > 0 ? static_cast<DWORD>(info.iHeight) : 0;
-    if (image) image->LoadReduced(sPath.c_str(), dwFormat, dwWidth, dwHeight, &source);
+    if (image)
+      image->LoadReduced(sPath.c_str(), dwFormat, static_cast<DWORD>(target.cx),
+                         static_cast<DWORD>(target.cy), &source);
   } else {
     image.reset(new (std::nothrow) CxImage(sPath.c_str(), dwFormat));
     if (image) source = {image->GetWidth(), image->GetHeight(), image->GetBpp()};
@@ -167,68 +204,301 @@ std::unique_ptr<CxImage> LoadSource(const String& sPath, DWORD dwFormat, const M
   return image;
 }
 
-// Transforms and saves the picture as the request says; the save's result.
-bool TransformAndSave(CxImage& image, const CXIMAGESOURCEINFO& source, const String& sOutput,
-                      DWORD dwSourceFormat, const MENUACTIONINFO& info) {
-  if (info.iAngle != 0) {
-    if (!image.Rotate2(static_cast<float>(info.iAngle))) return false;
-    return image.Save(sOutput.c_str(), dwSourceFormat);
+// Rotates or resamples the picture as the request says and readies it for
+// its format. False when that cannot be done, a size the image layer
+// refuses included: a picture is never written at a size nobody asked for.
+bool Transform(CxImage& image, const CXIMAGESOURCEINFO& source, const MENUACTIONINFO& info) {
+  if (info.iAngle != 0) return image.Rotate2(static_cast<float>(info.iAngle));
+  if (Resamples(info)) {
+    const SIZE size = ResampledSize(source, info);
+    if (!CxImage::AcceptsSize(size.cx, size.cy)) return false;
+    if ((static_cast<DWORD>(size.cx) != image.GetWidth() ||
+         static_cast<DWORD>(size.cy) != image.GetHeight()) &&
+        !image.Resample2(size.cx, size.cy, CxImage::IM_BICUBIC, CxImage::OM_REPEAT))
+      return false;
   }
-  if (info.bResize) {
-    const SIZE size =
-        CompleteSize({static_cast<LONG>(source.dwWidth), static_cast<LONG>(source.dwHeight)},
-                     info.iWidth, info.iHeight);
-    // A size the library refuses (both sides 0) leaves the picture as it is.
-    if (size.cx > 0 && size.cy > 0 &&
-        (static_cast<DWORD>(size.cx) != image.GetWidth() ||
-         static_cast<DWORD>(size.cy) != image.GetHeight()))
-      image.Resample2(size.cx, size.cy, CxImage::IM_BICUBIC, CxImage::OM_REPEAT);
+  if (!info.bExtract) {
+    image.IncreaseBpp(24);
+    image.SetJpegQuality(static_cast<BYTE>(std::min(std::max(info.iQuality, 0), 100)));
   }
-  if (info.bExtract) return image.Save(sOutput.c_str(), CXIMAGE_FORMAT_BMP);
-  image.IncreaseBpp(24);
-  image.SetJpegQuality(static_cast<BYTE>(std::min(std::max(info.iQuality, 0), 100)));
-  return image.Save(sOutput.c_str(), CXIMAGE_FORMAT_JPG);
+  return true;
+}
+
+// The format the output is written in.
+DWORD OutputFormat(DWORD dwSourceFormat, const MENUACTIONINFO& info) {
+  if (info.iAngle != 0) return dwSourceFormat;
+  return info.bExtract ? CXIMAGE_FORMAT_BMP : CXIMAGE_FORMAT_JPG;
+}
+
+bool Exists(const String& sPath) {
+  return platform::FileAttributes(sPath.c_str()) != platform::kInvalidFileAttributes;
+}
+
+bool IsFolder(const String& sPath) {
+  const unsigned long ulAttributes = platform::FileAttributes(sPath.c_str());
+  return ulAttributes != platform::kInvalidFileAttributes &&
+         (ulAttributes & platform::kFileAttributeDirectory);
+}
+
+// The moves of one file's conversion, undone in the reverse order when a
+// later step fails; the entries set aside (old files that are to go) are
+// removed once everything is in place.
+class Moves {
+ public:
+  Moves() = default;
+  Moves(const Moves&) = delete;
+  Moves& operator=(const Moves&) = delete;
+
+  bool Move(const String& sFrom, const String& sTo) {
+    if (!platform::MoveEntry(sFrom.c_str(), sTo.c_str())) return false;
+    m_vMoves.push_back({sFrom, sTo, false});
+    return true;
+  }
+  // Under a free name beside it, until it can go.
+  bool SetAside(const String& sPath) {
+    for (int i = 1; i < 100; ++i) {
+      String sAside;
+      sAside.format("%s.%d.old", sPath.c_str(), i);
+      if (Exists(sAside)) continue;
+      if (!platform::MoveEntry(sPath.c_str(), sAside.c_str())) return false;
+      m_vMoves.push_back({sPath, sAside, true});
+      return true;
+    }
+    return false;
+  }
+  void Undo() {
+    for (auto it = m_vMoves.rbegin(); it != m_vMoves.rend(); ++it)
+      if (!platform::MoveEntry(it->sTo.c_str(), it->sFrom.c_str()))
+        CONSOLETRACE_FAILED("!(MoveEntry(sTo, sFrom))");
+    m_vMoves.clear();
+  }
+  void RemoveSetAside() {
+    for (const MOVE& move : m_vMoves)
+      if (move.bAside && !platform::RemoveFile(move.sTo.c_str()))
+        CONSOLETRACE_FAILED("!(RemoveFile(sAside))");
+    m_vMoves.clear();
+  }
+
+ private:
+  struct MOVE {
+    String sFrom, sTo;
+    bool bAside;
+  };
+  std::vector<MOVE> m_vMoves;
+};
+
+// What becomes of a file already at a path the conversion must take.
+enum class Taken {
+  Free,     // nothing there
+  Replace,  // it may be replaced (or set aside until the end)
+  Keep,     // it stays: the source is left as it is
+  Folder,   // a folder, never replaced: the path cannot be written
+};
+
+// A backup name: a file there holds an original, so it is replaced only
+// when the user says so, and never when this conversion put it there.
+Taken BackupName(LUMIVOWINDOW hOwner, const String& sPath, ReduceRecord& record) {
+  if (!Exists(sPath)) return Taken::Free;
+  if (IsFolder(sPath)) return Taken::Folder;
+  if (record.WasMade(sPath)) return Taken::Keep;
+  return record.MayReplace(hOwner, sPath) ? Taken::Replace : Taken::Keep;
+}
+
+// One attempt at a loaded file: the checks of the paths it takes, the new
+// picture written whole beside its place, the moves, the new picture put
+// in place, what is to go removed last. An empty result when the file is
+// done or left (sLeft names the file that kept it), else the message.
+String WriteOutputs(LUMIVOWINDOW hOwner, CxImage& image, const CXIMAGESOURCEINFO& source,
+                    const String& sPath, const String& sOutput, DWORD dwFormat,
+                    const MENUACTIONINFO& info, ReduceRecord& record, String& sLeft) {
+  const bool bSame = platform::SamePath(sPath.c_str(), sOutput.c_str());
+  const bool bBackup = !info.bWorkWithCopy && info.bDoBackup;
+  const String sBackup = sPath + ".bak";
+  Taken backup = Taken::Free, outputBackup = Taken::Free, output = Taken::Free;
+  String sOutputBackup;  // the backup an existing output gets
+  if (bBackup) {
+    backup = BackupName(hOwner, sBackup, record);
+    if (backup == Taken::Folder) return LangFormat(kTextCantWrite, sBackup.c_str());
+    if (backup == Taken::Keep) {
+      sLeft = sBackup;
+      return String();
+    }
+  }
+  if (!bSame && Exists(sOutput)) {
+    if (IsFolder(sOutput)) return LangFormat(kTextCantWrite, sOutput.c_str());
+    // An output of this conversion may go when its source is still there
+    // (copy mode) or kept: two sources of one output name, the last wins.
+    if (record.WasMade(sOutput) && (info.bWorkWithCopy || bBackup)) {
+      output = Taken::Replace;
+    } else if (bBackup) {
+      sOutputBackup = sOutput + ".bak";
+      outputBackup = BackupName(hOwner, sOutputBackup, record);
+      if (outputBackup == Taken::Folder) return LangFormat(kTextCantWrite, sOutputBackup.c_str());
+      if (outputBackup == Taken::Keep) {
+        sLeft = sOutputBackup;
+        return String();
+      }
+    } else if (record.MayReplace(hOwner, sOutput)) {
+      output = Taken::Replace;
+    } else {
+      sLeft = sOutput;
+      return String();
+    }
+  }
+  if (!Transform(image, source, info)) return LangFormat(kTextCantWrite, sOutput.c_str());
+  const DWORD dwOutputFormat = OutputFormat(dwFormat, info);
+  if (!bBackup && sOutputBackup.empty()) {
+    // Nothing moves first: the new picture takes the output's path in one
+    // step, and without backups the source goes once it is there.
+    if (!image.Save(sOutput.c_str(), dwOutputFormat))
+      return LangFormat(kTextCantWrite, sOutput.c_str());
+    record.Made(sOutput);
+    if (!info.bWorkWithCopy && !bSame && !platform::RemoveFile(sPath.c_str()))
+      CONSOLETRACE_FAILED("!(RemoveFile(sPath))");
+    return String();
+  }
+  platform::FileReplacement file;
+  if (!image.SaveBeside(sOutput.c_str(), dwOutputFormat, file))
+    return LangFormat(kTextCantWrite, sOutput.c_str());
+  Moves moves;
+  if (backup == Taken::Replace && !moves.SetAside(sBackup))
+    return LangFormat(kTextCantWrite, sBackup.c_str());
+  if (!sOutputBackup.empty() &&
+      ((outputBackup == Taken::Replace && !moves.SetAside(sOutputBackup)) ||
+       !moves.Move(sOutput, sOutputBackup))) {
+    moves.Undo();
+    return LangFormat(kTextCantWrite, sOutputBackup.c_str());
+  }
+  if (bBackup && !moves.Move(sPath, sBackup)) {
+    moves.Undo();
+    return LangFormat(kTextCantWrite, sBackup.c_str());
+  }
+  if (!(output == Taken::Replace ? file.Commit() : file.CommitNew())) {
+    moves.Undo();
+    return LangFormat(kTextCantWrite, sOutput.c_str());
+  }
+  moves.RemoveSetAside();
+  record.Made(sOutput);
+  if (bBackup) record.Made(sBackup);
+  if (!sOutputBackup.empty()) record.Made(sOutputBackup);
+  return String();
 }
 
 }  // namespace
 
+bool ReduceRecord::MayReplace(LUMIVOWINDOW hOwner, const String& sPath) {
+  std::lock_guard<std::mutex> question(m_question);
+  if (m_iForAll == 0) {
+    const int iAnswer = AskReplace(hOwner, LangFormat(kTextReplaceExisting, sPath.c_str()));
+    if (iAnswer != LUMIVOANSWER_YESTOALL && iAnswer != LUMIVOANSWER_NOTOALL)
+      return iAnswer == LUMIVOANSWER_YES;
+    m_iForAll = iAnswer;
+  }
+  return m_iForAll == LUMIVOANSWER_YESTOALL;
+}
+
+void ReduceRecord::Made(const String& sPath) {
+  const std::string sKey = platform::PathKey(sPath.c_str());
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_made.insert(sKey);
+}
+
+bool ReduceRecord::WasMade(const String& sPath) const {
+  const std::string sKey = platform::PathKey(sPath.c_str());
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_made.count(sKey) != 0;
+}
+
+void ReduceRecord::Ended(const String& sPath, int iResult) {
+  const std::string sKey = platform::PathKey(sPath.c_str());
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended.insert(sKey);
+    ++m_nEnded;
+    if (iResult == 0) m_bAborted = true;
+  }
+  m_jobEnded.notify_all();
+}
+
+bool ReduceRecord::HasEnded(const String& sPath) const {
+  const std::string sKey = platform::PathKey(sPath.c_str());
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_ended.count(sKey) != 0;
+}
+
+bool ReduceRecord::Aborted() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bAborted;
+}
+
+std::size_t ReduceRecord::EndedCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nEnded;
+}
+
+void ReduceRecord::WaitForEnd(std::size_t nEndedSeen, unsigned int uMilliseconds) const {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_jobEnded.wait_for(lock, std::chrono::milliseconds(uMilliseconds),
+                      [&] { return m_nEnded != nEndedSeen; });
+}
+
+std::vector<std::size_t> ReduceWaitsFor(const std::vector<String>& vFiles,
+                                        const MENUACTIONINFO& info) {
+  std::map<std::string, std::size_t> sources;
+  std::vector<std::string> vKeys;
+  for (std::size_t i = 0; i < vFiles.size(); ++i) {
+    vKeys.push_back(platform::PathKey(vFiles[i].c_str()));
+    sources.emplace(vKeys.back(), i);
+  }
+  std::vector<std::size_t> vWaitsFor(vFiles.size(), kNoFile);
+  for (std::size_t i = 0; i < vFiles.size(); ++i) {
+    const std::string sOutput =
+        platform::PathKey(OutputPath(SplitFilePath(vFiles[i]), info).c_str());
+    const auto it = sources.find(sOutput);
+    if (it != sources.end() && sOutput != vKeys[i]) vWaitsFor[i] = it->second;
+  }
+  return vWaitsFor;
+}
+
 int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* lpMenuActionInfo) {
   CHECK_RETURN(lpMenuActionInfo, 0);
   const MENUACTIONINFO& info = *lpMenuActionInfo;
-  const String sBackup = sPath + ".bak";
+  // A file converted on its own is a conversion of its own.
+  ReduceRecord ownRecord;
+  ReduceRecord& record = info.lpRecord ? *info.lpRecord : ownRecord;
   const PATHPARTS parts = SplitFilePath(sPath);
   const DWORD dwFormat = static_cast<DWORD>(GetImageFormat(parts.sExtension));
+  const String sOutput = OutputPath(parts, info);
   int iResult = 0;
   for (;;) {
-    String sMessage;
+    String sMessage, sLeft;
     {
-      CXIMAGESOURCEINFO source = {};
-      const std::unique_ptr<CxImage> image = LoadSource(sPath, dwFormat, info, source);
-      if (!image) {
-        sMessage = LangFormat(kTextCantRead, sPath.c_str());
+      // From before the source is read until the outputs are in place, no
+      // other conversion works on these files; not while a box asks.
+      platform::PathLock lock;
+      if (!lock.Acquire({sPath, sOutput})) {
+        CONSOLETRACE_FAILED("!(PathLock::Acquire)");
+        sMessage = LangFormat(kTextCantWrite, sOutput.c_str());
       } else {
-        // Overwrite mode: the source steps aside under its backup name (the
-        // picture is in memory); it comes back when the new file cannot be
-        // written, so that a retry finds it and an ignore leaves it whole.
-        bool bMoved = false;
-        if (!info.bWorkWithCopy) {
-          platform::RemoveFile(sBackup.c_str());
-          bMoved = platform::MoveEntry(sPath.c_str(), sBackup.c_str());
-        }
-        const String sOutput = OutputPath(parts, info);
-        if (!info.bWorkWithCopy && info.bDoBackup && !bMoved) {
-          // Without its backup the source would be lost under the new file.
-          sMessage = LangFormat(kTextCantWrite, sBackup.c_str());
-        } else if (TransformAndSave(*image, source, sOutput, dwFormat, info)) {
-          iResult = 1;
-          if (!info.bWorkWithCopy && !info.bDoBackup) platform::RemoveFile(sBackup.c_str());
-        } else {
-          if (bMoved) platform::MoveEntry(sBackup.c_str(), sPath.c_str());
-          sMessage = LangFormat(kTextCantWrite, sOutput.c_str());
-        }
+        CXIMAGESOURCEINFO source = {};
+        const std::unique_ptr<CxImage> image = LoadSource(sPath, dwFormat, info, source);
+        if (!image)
+          sMessage = LangFormat(kTextCantRead, sPath.c_str());
+        else
+          sMessage =
+              WriteOutputs(hOwner, *image, source, sPath, sOutput, dwFormat, info, record, sLeft);
       }
     }
-    if (sMessage.empty()) break;
+    if (sMessage.empty()) {
+      iResult = 1;
+      if (!sLeft.empty()) {
+        String sTrace;
+        sTrace.format("ReduceFile(%s) left, %s kept", sPath.c_str(), sLeft.c_str());
+        ConsoleTraceText(sTrace.c_str(), '$');
+        TraceLog(sTrace.c_str());
+      }
+      break;
+    }
     const int iAnswer = AskAbortRetryIgnore(hOwner, sMessage);
     if (iAnswer == LUMIVOANSWER_RETRY) continue;
     iResult = iAnswer == LUMIVOANSWER_IGNORE ? 1 : 0;

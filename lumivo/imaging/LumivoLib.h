@@ -5,6 +5,11 @@
 // extension, GetImageFormat, is the image layer's own (ImageFormat.h).
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ImageFormat.h"
@@ -31,6 +36,8 @@ int GetSelectionType(const std::vector<String>& vPaths);
 
 // --- Conversions -------------------------------------------------------------
 
+class ReduceRecord;
+
 // One conversion request: the menu command sets bExtract and iAngle,
 // RunMenuAction the rest from the settings.
 struct MENUACTIONINFO {
@@ -44,7 +51,49 @@ struct MENUACTIONINFO {
   BOOL bResize;        // resampled to the profile size
   int iWidth;          // profile size in pixels; 0 follows the picture's proportions
   int iHeight;
+  // What the files of one conversion share (DispatchReduceJobs gives its
+  // request copy one); null: every file on its own.
+  ReduceRecord* lpRecord;
 };
+
+// What the files of one conversion share while worker threads convert
+// them: the answers given for all files, the files the conversion made
+// (outputs, and backups holding the originals), and the files whose jobs
+// have ended. Paths are compared as the file system compares them.
+class ReduceRecord {
+ public:
+  // Whether the file that exists at the path may be replaced: the answer
+  // given for all files of the conversion, else the user's in the replace
+  // box (one question of the conversion at a time).
+  bool MayReplace(LUMIVOWINDOW hOwner, const String& sPath);
+  void Made(const String& sPath);
+  bool WasMade(const String& sPath) const;
+  // A file's job has ended with that result (0: the user chose Abort).
+  void Ended(const String& sPath, int iResult);
+  bool HasEnded(const String& sPath) const;
+  bool Aborted() const;
+  // How many jobs have ended; WaitForEnd waits, up to the time given, for
+  // one more than that.
+  std::size_t EndedCount() const;
+  void WaitForEnd(std::size_t nEndedSeen, unsigned int uMilliseconds) const;
+
+ private:
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_jobEnded;
+  std::mutex m_question;  // held while the replace box shows
+  std::set<std::string> m_made, m_ended;
+  std::size_t m_nEnded = 0;
+  int m_iForAll = 0;
+  bool m_bAborted = false;
+};
+
+const std::size_t kNoFile = static_cast<std::size_t>(-1);
+
+// For each file of a selection, the index of the other file of the
+// selection whose path its output takes (kNoFile when there is none): that
+// file must have been read before this one's output is written.
+std::vector<std::size_t> ReduceWaitsFor(const std::vector<String>& vFiles,
+                                        const MENUACTIONINFO& info);
 
 // One file (or folder) for a worker thread, which frees it.
 struct REDUCEJOB {
@@ -55,16 +104,26 @@ struct REDUCEJOB {
 
 // Fills the request from the settings: JPEGQuality and the copy rules of
 // ProfileStorage, then, unless it rotates, the quality and size of the
-// profile row ProfileReference names (none: JPEGQuality, no resize). False,
-// with the error box, when copy mode has neither prefix nor suffix.
+// profile row ProfileReference names (none: JPEGQuality, no resize); a
+// number outside its item's range (a settings file may hold one) reads as
+// the nearest bound. False, with the error box, when copy mode has neither
+// prefix nor suffix.
 bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo);
 
 // Converts one file as the request says: loaded (a JPEG at the reduced
-// size the profile allows), rotated or resampled, saved under the name the
-// copy rules give, beside the source (copy mode) or in its place
-// (overwrite mode, the source kept as ".bak" when asked). A file that
-// cannot be read or written asks Abort, Retry or Ignore. 1 when the file
-// was written or the user chose Ignore, 0 when the user chose Abort.
+// size the resampling needs), rotated or resampled, saved under the name
+// the copy rules give, beside the source (copy mode) or in its place
+// (overwrite mode, the source kept as ".bak" when asked). Nothing that is
+// not the file's own source is destroyed: an existing output is kept as
+// its own ".bak" in overwrite mode with backups (unless this conversion
+// made it), and otherwise replaced only when the user says so in the
+// replace box, as an existing ".bak" is; "No" leaves the source as it is.
+// The new picture is written whole beside its place first, then the
+// source goes to its backup, the picture takes its place, and old files
+// go last. The source and output paths are held (PathLock) meanwhile. A
+// file that cannot be read or written, or a size the image layer refuses,
+// asks Abort, Retry or Ignore. 1 when the file was written or left, or the
+// user chose Ignore; 0 when the user chose Abort.
 int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* lpMenuActionInfo);
 
 // Appends every file below the folder to vFiles, depth first in listing
@@ -82,7 +141,8 @@ int ReduceFolder(LUMIVOWINDOW hOwner, const String& sFolder,
 
 // The size a picture of size `source` is resampled to for a profile of
 // iWidth x iHeight: that size when both are given (stretched), the other
-// side in proportion when one is 0, (0, 0) when both are.
+// side in proportion when one is 0, (0, 0) when both are. Worked out in 64
+// bits; a side beyond the 32-bit range saturates (no picture has it).
 SIZE CompleteSize(SIZE source, int iWidth, int iHeight);
 
 // The size fitted into a box (proportions kept, never enlarged).

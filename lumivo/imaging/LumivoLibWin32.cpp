@@ -153,6 +153,7 @@ class Workers {
 DWORD WINAPI ReduceThread(LPVOID lpParameter) {
   const std::unique_ptr<REDUCEJOB> lpJob(static_cast<REDUCEJOB*>(lpParameter));
   CHECK_RETURN(lpJob && lpJob->lpMenuActionInfo, 0);
+  DWORD dwResult = 1;
   // Memory running out must not end the host process: that file is left
   // and the conversion goes on.
   try {
@@ -161,32 +162,103 @@ DWORD WINAPI ReduceThread(LPVOID lpParameter) {
     // cannot be read.
     if (ulAttributes != platform::kInvalidFileAttributes &&
         (ulAttributes & platform::kFileAttributeDirectory))
-      return static_cast<DWORD>(
-          ReduceFolder(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
-    return static_cast<DWORD>(ReduceFile(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
+      dwResult =
+          static_cast<DWORD>(ReduceFolder(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
+    else
+      dwResult =
+          static_cast<DWORD>(ReduceFile(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
   } catch (const std::bad_alloc&) {
     CONSOLETRACE_FAILED("!(memory for the conversion)");
-    return 1;
   }
+  // The files waiting for this one may start.
+  if (ReduceRecord* lpRecord = lpJob->lpMenuActionInfo->lpRecord)
+    lpRecord->Ended(lpJob->sPath, static_cast<int>(dwResult));
+  return dwResult;
 }
+
+namespace {
+
+// The order the files of a selection start in: the selection's, except
+// that a file whose output takes the path of another file of the
+// selection starts only once that file's job has ended, so that no source
+// is replaced before it has been read.
+class StartOrder {
+ public:
+  StartOrder(const std::vector<String>& vFiles, const MENUACTIONINFO& info)
+      : m_vFiles(vFiles),
+        m_vWaitsFor(ReduceWaitsFor(vFiles, info)),
+        m_vStarted(vFiles.size(), false) {}
+
+  bool Done() const { return m_nFirst == m_vFiles.size(); }
+
+  // The next file that may start (marked started), kNoFile while every
+  // file left waits for one still being converted.
+  std::size_t Next(const ReduceRecord& record) {
+    std::size_t nWaiting = kNoFile;
+    for (std::size_t i = m_nFirst; i < m_vFiles.size(); ++i) {
+      if (m_vStarted[i]) continue;
+      const std::size_t k = m_vWaitsFor[i];
+      if (k == kNoFile || (m_vStarted[k] && record.HasEnded(m_vFiles[k]))) return Start(i);
+      // Waiting for a file not started yet, which waits in turn, is a
+      // circle no start would end: the first of them starts.
+      if (m_vStarted[k] && nWaiting == kNoFile) nWaiting = i;
+    }
+    return nWaiting == kNoFile && !Done() ? Start(FirstLeft()) : kNoFile;
+  }
+
+  // A file whose job never ran counts as ended.
+  static void Skipped(ReduceRecord& record, const String& sFile) { record.Ended(sFile, 1); }
+
+ private:
+  std::size_t FirstLeft() const {
+    std::size_t i = m_nFirst;
+    while (m_vStarted[i]) ++i;
+    return i;
+  }
+  std::size_t Start(std::size_t i) {
+    m_vStarted[i] = true;
+    while (m_nFirst < m_vFiles.size() && m_vStarted[m_nFirst]) ++m_nFirst;
+    return i;
+  }
+
+  const std::vector<String>& m_vFiles;
+  const std::vector<std::size_t> m_vWaitsFor;
+  std::vector<bool> m_vStarted;
+  std::size_t m_nFirst = 0;
+};
+
+}  // namespace
 
 void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles, const MENUACTIONINFO& info,
                         DWORD dwWorkers) {
-  // The request every job reads lives until the last worker has ended.
-  const MENUACTIONINFO request = info;
+  // The request every job reads, and what they share, live until the last
+  // worker has ended.
+  ReduceRecord record;
+  MENUACTIONINFO request = info;
+  request.lpRecord = &record;
   ProgressWindow window(hOwner, static_cast<int>(vFiles.size()));
   WaitCursor cursor;
   Workers workers(std::min(std::max<DWORD>(dwWorkers, 1), kMaxWorkers));
+  StartOrder order(vFiles, request);
   bool bRunning = true;
-  for (std::size_t i = 0; i < vFiles.size() && bRunning; ++i) {
+  while (!order.Done() && bRunning) {
+    const std::size_t nEnded = record.EndedCount();
+    const std::size_t i = order.Next(record);
+    if (i == kNoFile) {
+      // Every file left waits for one under way.
+      record.WaitForEnd(nEnded, kPumpIntervalMs);
+      bRunning = window.Pump() && !record.Aborted();
+      continue;
+    }
     std::unique_ptr<REDUCEJOB> lpJob(new (std::nothrow) REDUCEJOB{nullptr, vFiles[i], &request});
-    bool bPlaced = false;
+    bool bPlaced = false, bHanded = false;
     while (!bPlaced && bRunning) {
       if (HANDLE* lpSlot = workers.FreeSlot()) {
         // A job whose thread cannot be made is skipped.
         if (lpJob) {
           *lpSlot = CreateThread(nullptr, 0, ReduceThread, lpJob.get(), 0, nullptr);
-          if (*lpSlot) lpJob.release();
+          bHanded = *lpSlot != nullptr;
+          if (bHanded) lpJob.release();
         }
         bPlaced = true;
       } else {
@@ -195,6 +267,7 @@ void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles, const ME
         if (bTimedOut) bRunning = window.Pump();
       }
     }
+    if (!bHanded) StartOrder::Skipped(record, vFiles[i]);
     window.Advance();
     bRunning = window.Pump() && bRunning;
   }
@@ -253,9 +326,11 @@ bool SetWallpaper(HWND hOwner, const String& sPath) {
       const SIZE size =
           CompleteSize({static_cast<LONG>(image.GetWidth()), static_cast<LONG>(image.GetHeight())},
                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-      image.Resample2(size.cx, size.cy, CxImage::IM_BICUBIC, CxImage::OM_REPEAT);
+      // A size the image layer refuses is no wallpaper.
+      const bool bResampled =
+          image.Resample2(size.cx, size.cy, CxImage::IM_BICUBIC, CxImage::OM_REPEAT);
       // The user's own folder: the system's needs rights a user lacks.
-      const std::string sBase = platform::LocalAppDataFolder();
+      const std::string sBase = bResampled ? platform::LocalAppDataFolder() : std::string();
       if (!sBase.empty()) {
         const String sFolder = sBase + "\\Vantoro";
         platform::CreateFolder(sFolder.c_str());

@@ -18,6 +18,11 @@ const char kTextNeedPrefixOrSuffix[] =
 const char kTextCantRead[] = "CantRead%s";
 const char kTextCantWrite[] = "CantWrite%s";
 const char kTextCantParseFolder[] = "CantParseFolder%s";
+const char kTextReplaceExisting[] = "Le fichier %s existe d\xE9j\xE0.\nLe remplacer?";
+const char kTextYes[] = "Oui";
+const char kTextYesToAll[] = "Oui pour tout";
+const char kTextNo[] = "Non";
+const char kTextNoToAll[] = "Non pour tout";
 const char kTextCantSetWallpaper[] =
     "Impossible de d\xE9"
     "finir le papier peint du bureau";
@@ -57,6 +62,11 @@ const char* const kShownTexts[] = {
     kTextCantRead,
     kTextCantWrite,
     kTextCantParseFolder,
+    kTextReplaceExisting,
+    kTextYes,
+    kTextYesToAll,
+    kTextNo,
+    kTextNoToAll,
     kTextCantSetWallpaper,
     kTextCantSaveSettings,
     kTextCantSaveFile,

@@ -15,6 +15,12 @@ extern const char kTextNeedPrefixOrSuffix[];  // a copy with no new name
 extern const char kTextCantRead[];            // a picture, then its path
 extern const char kTextCantWrite[];           // an output, then its path
 extern const char kTextCantParseFolder[];     // a folder, then its pattern
+extern const char kTextReplaceExisting[];     // a file that exists, then its path
+// The buttons of that question.
+extern const char kTextYes[];
+extern const char kTextYesToAll[];
+extern const char kTextNo[];
+extern const char kTextNoToAll[];
 extern const char kTextCantSetWallpaper[];
 extern const char kTextCantSaveSettings[];  // the settings file's path
 extern const char kTextCantSaveFile[];      // a rewritten text's path

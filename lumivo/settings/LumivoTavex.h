@@ -266,6 +266,22 @@ enum : int {
 // and Ignore.
 int AskAbortRetryIgnore(LUMIVOWINDOW hOwner, const String& sText);
 
+// The answers of AskReplace: for this file, or for every file still to
+// come of the same conversion.
+enum : int {
+  LUMIVOANSWER_YES = 6,
+  LUMIVOANSWER_NO = 7,
+  LUMIVOANSWER_YESTOALL = 16,
+  LUMIVOANSWER_NOTOALL = 17,
+};
+
+// The text, as it is, in a box titled "Vantoro" with the exclamation icon
+// and the buttons "Oui", "Oui pour tout", "Non" (the default) and "Non
+// pour tout", translated; the button chosen. Escape and the close box
+// answer No, and so does a box that cannot be shown. On POSIX a red
+// console line and No.
+int AskReplace(LUMIVOWINDOW hOwner, const String& sText);
+
 // Whether two printf formats take the same conversions in the same order
 // (flags, widths and lengths included; "%%" is no conversion).
 bool SameConversions(const char* lpszFormat, const char* lpszOther);

@@ -9,3 +9,8 @@ int AskAbortRetryIgnore(LUMIVOWINDOW, const String& sText) {
   ConsoleTraceText(sText.c_str(), '!');
   return LUMIVOANSWER_IGNORE;
 }
+
+int AskReplace(LUMIVOWINDOW, const String& sText) {
+  ConsoleTraceText(sText.c_str(), '!');
+  return LUMIVOANSWER_NO;
+}

@@ -31,6 +31,14 @@ namespace lumivotest {
 // The button that answers a box, by its text.
 typedef std::function<int(const std::string&)> BoxAnswer;
 
+// Answers the replace question (a file that exists) with that answer, and
+// every other box with Ignore.
+inline BoxAnswer AnswerReplace(int iAnswer) {
+  return [iAnswer](const std::string& sText) {
+    return sText.find("Le remplacer?") != std::string::npos ? iAnswer : 5;  // IDIGNORE
+  };
+}
+
 class ErrorBoxes {
  public:
 #ifdef _WIN32

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CxImage.h"
@@ -155,19 +157,191 @@ TEST_F(Conversion, OutputNamesFollowTheCopyRules) {
   }
 }
 
-// Overwrite mode on a JPEG: the new file takes the source's own name and
-// an older backup of it is replaced by the source.
-TEST_F(Conversion, OverwritingAJpegKeepsItsNameAndReplacesTheOldBackup) {
+// The question the replace box asks about a file that exists.
+std::string ReplaceQuestion(const std::string& sPath) {
+  return "Le fichier " + sPath + " existe d\xE9j\xE0.\nLe remplacer?";
+}
+
+// An existing file at the output's path that this conversion did not
+// make: overwrite mode with backups keeps it as its own backup; otherwise
+// the replace box asks, and No (on POSIX the only answer) leaves both
+// files as they were.
+TEST_F(Conversion, AnExistingOutputIsKeptAsItsBackupOrAsked) {
+  struct Case {
+    Command command;
+    bool bCopy, bBackup;
+    int iAnswer;               // to the replace box, when it asks
+    const char* lpszExisting;  // the file at the output's path
+    bool bAsked;
+    std::vector<std::string> names;  // the folder afterwards
+    bool bReplaced;                  // the output holds the new picture
+  } const cases[] = {
+      {REDUCE,
+       false,
+       true,
+       0,
+       "Cercle.jpg",
+       false,
+       {"Cercle.jpg", "Cercle.jpg.bak", "Cercle.png.bak"},
+       true},
+      {EXTRACT,
+       false,
+       true,
+       0,
+       "Cercle.bmp",
+       false,
+       {"Cercle.bmp", "Cercle.bmp.bak", "Cercle.png.bak"},
+       true},
+      {REDUCE,
+       false,
+       false,
+       LUMIVOANSWER_NO,
+       "Cercle.jpg",
+       true,
+       {"Cercle.jpg", "Cercle.png"},
+       false},
+      {EXTRACT,
+       false,
+       false,
+       LUMIVOANSWER_NOTOALL,
+       "Cercle.bmp",
+       true,
+       {"Cercle.bmp", "Cercle.png"},
+       false},
+      // The backup option means nothing to copy mode: it asks.
+      {REDUCE,
+       true,
+       true,
+       LUMIVOANSWER_NO,
+       "Cercle_v.jpg",
+       true,
+       {"Cercle.png", "Cercle_v.jpg"},
+       false},
+#ifdef _WIN32  // elsewhere nobody answers Yes
+      {REDUCE, false, false, LUMIVOANSWER_YES, "Cercle.jpg", true, {"Cercle.jpg"}, true},
+      {REDUCE,
+       true,
+       false,
+       LUMIVOANSWER_YESTOALL,
+       "Cercle_v.jpg",
+       true,
+       {"Cercle.png", "Cercle_v.jpg"},
+       true},
+#endif
+  };
+  const std::string png = Png(64, 48);
+  const std::string existing = imagetest::MakeJpeg(80, 60, imagetest::Scene);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lpszExisting) + " " + std::to_string(c.iAnswer));
+    testsupport::TempDir files;
+    ASSERT_TRUE(WriteBytes(files.file("Cercle.png"), png));
+    ASSERT_TRUE(WriteBytes(files.file(c.lpszExisting), existing));
+    const MENUACTIONINFO info = Request(c.command, c.bCopy, "", "_v", c.bBackup);
+    std::vector<std::string> texts;
+    {
+      ErrorBoxes boxes(lumivotest::AnswerReplace(c.iAnswer));
+      EXPECT_EQ(ReduceFile(nullptr, files.file("Cercle.png"), &info), 1);
+      texts = boxes.texts();
+    }
+    const std::string sExisting = files.file(c.lpszExisting);
+    EXPECT_EQ(texts, c.bAsked ? std::vector<std::string>{ReplaceQuestion(sExisting)}
+                              : std::vector<std::string>{});
+    std::vector<std::string> vNames;
+    platform::ListFolder(files.path().c_str(), vNames);
+    std::sort(vNames.begin(), vNames.end());
+    EXPECT_EQ(vNames, c.names);
+    EXPECT_EQ(SizeOf(sExisting), c.bReplaced ? "64x48" : "80x60");
+    if (c.bBackup && !c.bCopy) {
+      EXPECT_EQ(FileBytes(sExisting + ".bak"), existing);
+      EXPECT_EQ(FileBytes(files.file("Cercle.png.bak")), png);
+    } else if (c.bCopy || !c.bReplaced) {
+      EXPECT_EQ(FileBytes(files.file("Cercle.png")), png);
+    }
+  }
+}
+
+// A backup name already taken by a file this conversion did not make is
+// asked about: No leaves the source and that file as they were (the file
+// counts as done); Yes replaces the old backup by the source, the new
+// picture in the source's place (a JPEG keeps its own name).
+TEST_F(Conversion, ATakenBackupNameIsAskedAbout) {
   const std::string jpeg = imagetest::MakeJpeg(80, 60, imagetest::Scene);
-  ASSERT_TRUE(WriteBytes(Path("Photo.jpg"), jpeg));
-  ASSERT_TRUE(WriteBytes(Path("Photo.jpg.bak"), "an older backup"));
-  MENUACTIONINFO info = Request(REDUCE, false, "", "", true);
-  info.iQuality = 20;
-  EXPECT_EQ(ReduceFile(nullptr, Path("Photo.jpg"), &info), 1);
-  EXPECT_EQ(FileBytes(Path("Photo.jpg.bak")), jpeg);
-  EXPECT_EQ(Kind(FileBytes(Path("Photo.jpg"))), "jpg");
-  EXPECT_NE(FileBytes(Path("Photo.jpg")), jpeg);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Photo.jpg", "Photo.jpg.bak"}));
+  struct Case {
+    const char *lpszSource, *lpszOutput;
+    int iAnswer;
+  } const cases[] = {
+      {"Photo.jpg", "Photo.jpg", LUMIVOANSWER_NO},
+      {"Plage.png", "Plage.jpg", LUMIVOANSWER_NOTOALL},
+#ifdef _WIN32
+      {"Photo.jpg", "Photo.jpg", LUMIVOANSWER_YES},
+      {"Plage.png", "Plage.jpg", LUMIVOANSWER_YESTOALL},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lpszSource) + " " + std::to_string(c.iAnswer));
+    testsupport::TempDir files;
+    const std::string sSource = files.file(c.lpszSource);
+    const std::string source = std::string(c.lpszSource) == "Photo.jpg" ? jpeg : Png(40, 30);
+    ASSERT_TRUE(WriteBytes(sSource, source));
+    ASSERT_TRUE(WriteBytes(sSource + ".bak", "an older backup"));
+    MENUACTIONINFO info = Request(REDUCE, false, "", "", true);
+    info.iQuality = 20;
+    std::vector<std::string> texts;
+    {
+      ErrorBoxes boxes(lumivotest::AnswerReplace(c.iAnswer));
+      EXPECT_EQ(ReduceFile(nullptr, sSource, &info), 1);
+      texts = boxes.texts();
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{ReplaceQuestion(sSource + ".bak")});
+    std::vector<std::string> vNames;
+    platform::ListFolder(files.path().c_str(), vNames);
+    std::sort(vNames.begin(), vNames.end());
+    const bool bYes = c.iAnswer == LUMIVOANSWER_YES || c.iAnswer == LUMIVOANSWER_YESTOALL;
+    if (bYes) {
+      EXPECT_EQ(FileBytes(sSource + ".bak"), source);
+      EXPECT_EQ(Kind(FileBytes(files.file(c.lpszOutput))), "jpg");
+      EXPECT_NE(FileBytes(files.file(c.lpszOutput)), source);
+      EXPECT_EQ(vNames.size(), 2u);
+    } else {
+      EXPECT_EQ(FileBytes(sSource), source);
+      EXPECT_EQ(FileBytes(sSource + ".bak"), "an older backup");
+      EXPECT_EQ(vNames,
+                (std::vector<std::string>{c.lpszSource, std::string(c.lpszSource) + ".bak"}));
+    }
+  }
+}
+
+// While a file is converted, its source is never gone without a whole
+// output in its place: the new picture is written whole first, and
+// without backups the source is never set aside as ".bak" at all. A
+// thread looks at the folder all along.
+TEST_F(Conversion, TheSourceIsNeverAloneAsABackupWhileThePictureIsWritten) {
+  const std::string png = Png(1600, 1200);
+  for (bool bBackup : {false, true}) {
+    SCOPED_TRACE(bBackup);
+    testsupport::TempDir files;
+    const std::string sSource = files.file("Grand.png"), sOutput = files.file("Grand.jpg");
+    ASSERT_TRUE(WriteBytes(sSource, png));
+    std::atomic<bool> bDone{false}, bLost{false}, bBackupSeen{false};
+    std::thread watcher([&] {
+      while (!bDone) {
+        // In this order: the output appears before the source goes.
+        const bool bSource = FileExists(sSource);
+        const bool bOutput = FileExists(sOutput);
+        const bool bKept = FileExists(sSource + ".bak");
+        if (bKept) bBackupSeen = true;
+        if (!bSource && !bOutput && !bKept) bLost = true;
+        if (!bBackup && !bSource && !bOutput) bLost = true;
+      }
+    });
+    const MENUACTIONINFO info = Request(REDUCE, false, "", "", bBackup);
+    EXPECT_EQ(ReduceFile(nullptr, sSource, &info), 1);
+    bDone = true;
+    watcher.join();
+    EXPECT_FALSE(bLost);
+    EXPECT_EQ(bBackupSeen.load(), bBackup);
+    EXPECT_EQ(SizeOf(sOutput), "1600x1200");
+  }
 }
 
 // The profile's size: one side 0 follows the picture's proportions, two
@@ -190,8 +364,84 @@ TEST_F(Conversion, ProfileSizeFollowsTheProportions) {
     info.bResize = c.bResize;
     info.iWidth = c.iWidth;
     info.iHeight = c.iHeight;
+    // An output left by the case before would be asked about.
+    platform::RemoveFile(Path("big_out.jpg").c_str());
     EXPECT_EQ(ReduceFile(nullptr, Path("big.jpg"), &info), 1);
     EXPECT_EQ(SizeOf(Path("big_out.jpg")), c.lpszSize);
+  }
+}
+
+// A size the image layer refuses (a side of 0 after the proportions, one
+// below 1, more pixels than a picture may have) writes nothing: the
+// CantWrite box, and in overwrite mode the photo stays as it was. Sizes it
+// accepts are written, from a reduced decode only when it is resampled.
+TEST_F(Conversion, RefusedSizesWriteNothingAndAreReported) {
+  const std::string jpeg = imagetest::MakeJpeg(800, 600, imagetest::Scene);
+  struct Case {
+    int iWidth, iHeight;
+    const char* lpszSize;  // "" for the CantWrite box
+  } const cases[] = {
+      {1, 0, ""},    {0, 1, "1x1"},       {64000, 64000, ""},  {-1, -1, ""},      {-5, 300, ""},
+      {2, 1, "2x1"}, {0, 300, "400x300"}, {800, 0, "800x600"}, {0, 0, "800x600"}, {64000, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.iWidth) + "x" + std::to_string(c.iHeight));
+    ASSERT_TRUE(WriteBytes(Path("Photo.jpg"), jpeg));
+    MENUACTIONINFO info = Request(REDUCE, false, "", "", false);
+    info.bResize = 1;
+    info.iWidth = c.iWidth;
+    info.iHeight = c.iHeight;
+    std::vector<std::string> texts;
+    {
+      ErrorBoxes boxes([](const std::string&) { return 5; });  // Ignore
+      EXPECT_EQ(ReduceFile(nullptr, Path("Photo.jpg"), &info), 1);
+      texts = boxes.texts();
+    }
+    if (*c.lpszSize) {
+      EXPECT_TRUE(texts.empty());
+      EXPECT_EQ(SizeOf(Path("Photo.jpg")), c.lpszSize);
+    } else {
+      EXPECT_EQ(texts, std::vector<std::string>{"CantWrite" + Path("Photo.jpg")});
+      EXPECT_EQ(FileBytes(Path("Photo.jpg")), jpeg);
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"Photo.jpg"});
+  }
+}
+
+// A settings file may hold any number: the profile row's numbers, and the
+// default quality, are read within their items' own ranges.
+class ProfileFromFile : public PluginSettings {};
+
+TEST_F(ProfileFromFile, NumbersOutsideTheirItemsRangesReadAsTheBounds) {
+  struct Case {
+    const char *lpszQuality, *lpszWidth, *lpszHeight;
+    int iQuality, iWidth, iHeight;
+  } const cases[] = {
+      {"60", "-1", "-1", 60, 0, 0},
+      {"150", "-5", "300", 100, 0, 300},
+      {"-3", "99999", "0", 0, 64000, 0},
+      {"75", "1", "0", 75, 1, 0},
+      {"70", "64000", "64000", 70, 64000, 64000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lpszWidth) + "x" + c.lpszHeight);
+    const std::string sFile =
+        std::string("[@Root]\r\nJPEGQuality=250\r\n[@Root.Profiles]\r\nProfilesList=1 1 1 0\r\n") +
+        "[@Root.Profiles.ProfilesList]\r\n0=0\r\n[@Root.Profiles.ProfilesList.0]\r\n" +
+        "ProfileName=Web\r\nProfileQuality=" + c.lpszQuality +
+        "\r\nProfileResize=1\r\nProfileWidth=" + c.lpszWidth + "\r\nProfileHeight=" + c.lpszHeight +
+        "\r\n[@Profile]\r\nProfileReference=0\r\n";
+    ASSERT_TRUE(InitWith(sFile));
+    MENUACTIONINFO info = {};
+    ASSERT_TRUE(FillMenuActionInfo(&info));
+    EXPECT_TRUE(info.bResize);
+    EXPECT_EQ(info.iQuality, c.iQuality);
+    EXPECT_EQ(info.iWidth, c.iWidth);
+    EXPECT_EQ(info.iHeight, c.iHeight);
+    // A rotation takes no profile: the default quality, within its range.
+    info.iAngle = 90;
+    ASSERT_TRUE(FillMenuActionInfo(&info));
+    EXPECT_EQ(info.iQuality, 100);
   }
 }
 
@@ -208,6 +458,10 @@ TEST(ConversionSizes, CompleteAndFit) {
       {{4000, 3000}, 0, 0, {0, 0}},
       {{0, 0}, 800, 0, {800, 0}},
       {{65535, 65535}, 0, 64000, {64000, 64000}},
+      // Beyond 32 bits: saturated, never wrapped round.
+      {{65535, 1}, 0, 64000, {2147483647, 64000}},
+      {{1, 65535}, 64000, 0, {64000, 2147483647}},
+      {{800, 600}, -8, 0, {-8, -6}},
   };
   for (const Complete& c : complete) {
     const SIZE r = CompleteSize(c.source, c.iWidth, c.iHeight);
@@ -302,6 +556,44 @@ TEST_F(Conversion, RetryStartsAgainAndAbortStops) {
   const MENUACTIONINFO copy = Request(REDUCE, true, "", "_v", false);
   EXPECT_EQ(ReduceFile(nullptr, Path("bad.png"), &copy), 0);
   EXPECT_FALSE(FileExists(Path("bad_v.jpg")));
+}
+#endif
+
+#ifdef _WIN32
+// A source held open by a program that does not let it be deleted cannot
+// be set aside as its backup: the CantWrite box, and the source and its
+// old backup stay as they were (an old backup goes only once the new
+// picture is in its place).
+TEST_F(Conversion, ASourceThatCannotMoveKeepsItsOldBackup) {
+  for (const char* lpszSource : {"Plage.png", "Photo.jpg"}) {
+    SCOPED_TRACE(lpszSource);
+    testsupport::TempDir files;
+    const std::string sSource = files.file(lpszSource);
+    const std::string source = std::string(lpszSource) == "Plage.png"
+                                   ? Png(40, 30)
+                                   : imagetest::MakeJpeg(40, 30, imagetest::Scene);
+    ASSERT_TRUE(WriteBytes(sSource, source));
+    ASSERT_TRUE(WriteBytes(sSource + ".bak", "an older backup"));
+    HANDLE hHeld = CreateFileA(sSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+    std::vector<std::string> texts;
+    {
+      ErrorBoxes boxes(lumivotest::AnswerReplace(LUMIVOANSWER_YES));
+      const MENUACTIONINFO info = Request(REDUCE, false, "", "", true);
+      EXPECT_EQ(ReduceFile(nullptr, sSource, &info), 1);
+      texts = boxes.texts();
+    }
+    CloseHandle(hHeld);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], ReplaceQuestion(sSource + ".bak"));
+    EXPECT_EQ(texts[1].rfind("CantWrite", 0), 0u) << texts[1];
+    EXPECT_EQ(FileBytes(sSource), source);
+    EXPECT_EQ(FileBytes(sSource + ".bak"), "an older backup");
+    std::vector<std::string> vNames;
+    platform::ListFolder(files.path().c_str(), vNames);
+    EXPECT_EQ(vNames.size(), 2u);
+  }
 }
 #endif
 

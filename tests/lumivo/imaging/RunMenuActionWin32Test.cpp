@@ -184,6 +184,8 @@ TEST_F(MenuAction, ProfileRowSizesReductionsOnly) {
     SetProfile("ProfileReference", c.lpszReference);
     MENUACTIONINFO info = {};
     info.iAngle = c.iAngle;
+    // An output left by the case before would be asked about.
+    platform::RemoveFile(Path("big_Vantoro.jpg").c_str());
     EXPECT_EQ(RunMenuAction(nullptr, {Path("big.jpg")}, &info), 1);
     EXPECT_EQ(SizeOf(Path("big_Vantoro.jpg")), c.lpszSize);
     EXPECT_EQ(info.bResize != 0, c.iAngle == 0 && c.lpszReference == sRow.c_str());
@@ -281,20 +283,124 @@ TEST_F(MenuAction, ClosingTheProgressWindowStopsDispatching) {
   EXPECT_LT(iConverted, kFiles / 2);
 }
 
-// Two sources with one output name: the output is one whole picture, and
-// nothing else is left beside it.
+// Two sources with one output name: the output is one whole picture (the
+// second replaces the first, made by the same conversion, asking nothing),
+// and nothing else is left beside it.
 TEST_F(MenuAction, TwoSourcesOfOneOutputLeaveOneWholeFile) {
-  ASSERT_TRUE(WriteBytes(Path("Plage.png"), Png(300, 200)));
-  ASSERT_TRUE(
-      WriteBytes(Path("Plage.bmp"), imagetest::MakeBmp24(200, 300, imagetest::UniqueColour)));
   for (int i = 0; i < 5; ++i) {
+    testsupport::TempDir files;
+    ASSERT_TRUE(WriteBytes(files.file("Plage.png"), Png(300, 200)));
+    ASSERT_TRUE(WriteBytes(files.file("Plage.bmp"),
+                           imagetest::MakeBmp24(200, 300, imagetest::UniqueColour)));
     ErrorBoxes boxes([](const std::string&) { return IDRETRY; });
-    DispatchReduceJobs(nullptr, {Path("Plage.png"), Path("Plage.bmp")}, Reduce(), 2);
-    EXPECT_EQ(Names(m_files.path()),
+    DispatchReduceJobs(nullptr, {files.file("Plage.png"), files.file("Plage.bmp")}, Reduce(), 2);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(Names(files.path()),
               (std::vector<std::string>{"Plage.bmp", "Plage.png", "Plage_Vantoro.jpg"}));
-    const std::string sSize = SizeOf(Path("Plage_Vantoro.jpg"));
+    const std::string sSize = SizeOf(files.file("Plage_Vantoro.jpg"));
     EXPECT_TRUE(sSize == "300x200" || sSize == "200x300") << sSize;
   }
+}
+
+MENUACTIONINFO Overwrite(bool bBackup) {
+  MENUACTIONINFO info = {};
+  info.bDoBackup = bBackup;
+  info.iQuality = 60;
+  return info;
+}
+
+// A selection holding a picture and the JPEG its output is named after,
+// with many files between them, in overwrite mode with backups: every
+// original is kept (the JPEG's own as its ".bak"), whatever the workers'
+// order; the JPEG's name holds a picture of this conversion.
+TEST_F(MenuAction, ASelectionHoldingAPictureAndItsJpegKeepsBoth) {
+  const std::string png = Png(120, 90), jpeg = imagetest::MakeJpeg(800, 600, imagetest::Scene);
+  std::vector<String> vFiles = {Path("a.png")};
+  ASSERT_TRUE(WriteBytes(Path("a.png"), png));
+  std::vector<std::string> photos;
+  for (int i = 0; i < 30; ++i) {
+    vFiles.push_back(Path("p" + std::to_string(i) + ".jpg"));
+    photos.push_back(imagetest::MakeJpeg(60 + i, 40, imagetest::Scene));
+    ASSERT_TRUE(WriteBytes(vFiles.back(), photos.back()));
+  }
+  vFiles.push_back(Path("a.jpg"));
+  ASSERT_TRUE(WriteBytes(Path("a.jpg"), jpeg));
+  ErrorBoxes boxes;
+  DispatchReduceJobs(nullptr, vFiles, Overwrite(true), 4);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(FileBytes(Path("a.png.bak")), png);
+  EXPECT_EQ(FileBytes(Path("a.jpg.bak")), jpeg);
+  const std::string sSize = SizeOf(Path("a.jpg"));
+  EXPECT_TRUE(sSize == "120x90" || sSize == "800x600") << sSize;
+  for (int i = 0; i < 30; ++i)
+    EXPECT_EQ(FileBytes(Path("p" + std::to_string(i) + ".jpg.bak")), photos[i]) << i;
+  EXPECT_EQ(Names(m_files.path()).size(), 2u + 2u * 30u + 1u);
+}
+
+// A file whose output takes the path of another file of the selection
+// waits until that file has been read: with one worker, a_v.jpg (after
+// a.png in the selection) is converted from its own picture first, and
+// then, as the user allows, a.png's output replaces it.
+TEST_F(MenuAction, AnOutputOverAnotherSourceWaitsUntilItWasRead) {
+  ASSERT_TRUE(WriteBytes(Path("a.png"), Png(120, 90)));
+  ASSERT_TRUE(WriteBytes(Path("a_v.jpg"), imagetest::MakeJpeg(80, 60, imagetest::Scene)));
+  std::vector<std::string> texts;
+  {
+    ErrorBoxes boxes(lumivotest::AnswerReplace(LUMIVOANSWER_YES));
+    DispatchReduceJobs(nullptr, {Path("a.png"), Path("a_v.jpg")}, Reduce("_v"), 1);
+    texts = boxes.texts();
+  }
+  EXPECT_EQ(SizeOf(Path("a_v_v.jpg")), "80x60");
+  EXPECT_EQ(SizeOf(Path("a_v.jpg")), "120x90");
+  EXPECT_EQ(texts, (std::vector<std::string>{"Le fichier " + Path("a_v.jpg") +
+                                             " existe d\xE9j\xE0.\nLe remplacer?"}));
+}
+
+// The answers "for all" hold for the rest of one conversion: one question
+// each time, and the next conversion asks again.
+TEST_F(MenuAction, AnswersForAllLastForOneConversion) {
+  std::vector<String> vFiles;
+  for (int i = 0; i < 4; ++i) {
+    vFiles.push_back(Path("c" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(WriteBytes(vFiles.back(), Png(30, 20)));
+    ASSERT_TRUE(WriteBytes(Path("c" + std::to_string(i) + "_Vantoro.jpg"), "an output of before"));
+  }
+  for (int iAnswer : {LUMIVOANSWER_NOTOALL, LUMIVOANSWER_YESTOALL}) {
+    SCOPED_TRACE(iAnswer);
+    ErrorBoxes boxes(lumivotest::AnswerReplace(iAnswer));
+    DispatchReduceJobs(nullptr, vFiles, Reduce(), 2);
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    for (int i = 0; i < 4; ++i) {
+      const std::string sOutput = Path("c" + std::to_string(i) + "_Vantoro.jpg");
+      EXPECT_EQ(SizeOf(sOutput), iAnswer == LUMIVOANSWER_YESTOALL ? "30x20" : "") << i;
+    }
+  }
+}
+
+// Six conversions of the same twelve photos at once, in overwrite mode
+// with backups: each file is converted by one of them at a time, so the
+// first keeps every original as its ".bak" and the others, finding those
+// backups, ask (No for all) and leave them. No original is lost.
+TEST_F(MenuAction, ConversionsAtOnceNeverLoseAnOriginal) {
+  std::vector<String> vFiles;
+  std::vector<std::string> originals;
+  for (int i = 0; i < 12; ++i) {
+    vFiles.push_back(Path("photo" + std::to_string(i) + ".jpg"));
+    originals.push_back(imagetest::MakeJpeg(400 + i, 300, imagetest::Scene));
+    ASSERT_TRUE(WriteBytes(vFiles.back(), originals.back()));
+  }
+  {
+    ErrorBoxes boxes(lumivotest::AnswerReplace(LUMIVOANSWER_NOTOALL));
+    std::vector<std::thread> conversions;
+    for (int i = 0; i < 6; ++i)
+      conversions.emplace_back([&] { DispatchReduceJobs(nullptr, vFiles, Overwrite(true), 2); });
+    for (std::thread& conversion : conversions) conversion.join();
+  }
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(FileBytes(vFiles[i] + ".bak"), originals[i]) << i;
+    EXPECT_EQ(SizeOf(vFiles[i]), std::to_string(400 + i) + "x300") << i;
+  }
+  EXPECT_EQ(Names(m_files.path()).size(), 24u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogTestSupport.h"
 #include "LumivoErrorBoxes.h"
 #include "LumivoSettingsFixture.h"
 #include "LumivoTavex.h"
@@ -157,6 +158,69 @@ TEST(ShowErrorBox, ShowsTheTranslatedTextTitledVantoro) {
     lumivotest::ErrorBoxes boxes;
     ShowError(nullptr, "Impossible d'ouvrir le fichier");
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open the file"});
+  }
+  SetUserLanguageFile("");
+}
+
+// The replace question: a box like the others (titled "Vantoro", the
+// exclamation icon, the text where message boxes hold it) with four
+// answers side by side under the text, translated; Enter, Escape and the
+// close box answer No.
+TEST(ReplaceBox, AsksWithFourAnswersLikeTheOtherBoxes) {
+  const char kText[] = "Le fichier C:\\Photos\\Plage.jpg existe d\xE9j\xE0.\nLe remplacer?";
+  struct Case {
+    WORD wCommand;  // sent to the box
+    int iAnswer;
+    bool bEnglish;
+  } const cases[] = {
+      {LUMIVOANSWER_YES, LUMIVOANSWER_YES, false},
+      {LUMIVOANSWER_YESTOALL, LUMIVOANSWER_YESTOALL, false},
+      {LUMIVOANSWER_NO, LUMIVOANSWER_NO, false},
+      {LUMIVOANSWER_NOTOALL, LUMIVOANSWER_NOTOALL, true},
+      {IDOK, LUMIVOANSWER_NO, false},
+      {IDCANCEL, LUMIVOANSWER_NO, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wCommand);
+    SetUserLanguageFile(c.bEnglish ? VANTORO_ENGLISH_LNG : "");
+    std::vector<std::string> labels;
+    std::string sText;
+    bool bIcon = false, bLaidOut = true;
+    int iAnswer = 0;
+    {
+      dialogtest::Watchdog watchdog;
+      watchdog.OnWindow("#32770", "Vantoro", [&](HWND hBox) {
+        sText = dialogtest::MessageBoxText(hBox);
+        bIcon = SendDlgItemMessageA(hBox, 100, STM_GETICON, 0, 0) != 0;
+        RECT client, text, previous = {0, 0, 0, 0};
+        GetClientRect(hBox, &client);
+        MapWindowPoints(hBox, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        GetWindowRect(GetDlgItem(hBox, 0xFFFF), &text);
+        for (int iId :
+             {LUMIVOANSWER_YES, LUMIVOANSWER_YESTOALL, LUMIVOANSWER_NO, LUMIVOANSWER_NOTOALL}) {
+          HWND hButton = GetDlgItem(hBox, iId);
+          labels.push_back(dialogtest::Text(hButton));
+          RECT button;
+          GetWindowRect(hButton, &button);
+          RECT inside;
+          bLaidOut = bLaidOut && IsWindowVisible(hButton) && button.top >= text.bottom &&
+                     button.left >= previous.right && IntersectRect(&inside, &button, &client) &&
+                     EqualRect(&inside, &button);
+          previous = button;
+        }
+        PostMessageA(hBox, WM_COMMAND, c.wCommand, 0);
+      });
+      iAnswer = AskReplace(nullptr, kText);
+      EXPECT_FALSE(watchdog.TimedOut());
+    }
+    EXPECT_EQ(iAnswer, c.iAnswer);
+    EXPECT_EQ(sText, kText);
+    EXPECT_TRUE(bIcon);
+    EXPECT_TRUE(bLaidOut);
+    EXPECT_EQ(labels,
+              c.bEnglish
+                  ? (std::vector<std::string>{"Yes", "Yes to all", "No", "No to all"})
+                  : (std::vector<std::string>{"Oui", "Oui pour tout", "Non", "Non pour tout"}));
   }
   SetUserLanguageFile("");
 }

@@ -7,10 +7,16 @@
 #include <psapi.h>
 // clang-format on
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "CxImage.h"
 #include "DialogTestSupport.h"
 #include "ImageTestFiles.h"
 #include "JpegTestFiles.h"
@@ -163,7 +169,7 @@ TEST(LumivoShellMenu, MenuOfEachKindOfSelection) {
     plugin.Sample("small.png", imagetest::MakePng(40, 30, 2, [](int, int) {
                     return imagetest::Rgba{10, 200, 10, 255};
                   }));
-    plugin.Sample("broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture", 20));
+    plugin.Sample("broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture"));
     plugin.Sample("notes.txt", "des notes\r\n");
     ASSERT_TRUE(testsupport::MakeFolder(plugin.Plugin().File("folder")));
     std::vector<std::string> vPaths;
@@ -301,6 +307,208 @@ TEST(LumivoShellMenu, AThousandRightClicksLeakNothing) {
   EXPECT_EQ(dialogtest::UserObjects(), dwUser);
   EXPECT_LE(last.handles, first.handles + 2);
   EXPECT_LT(after.PagefileUsage, before.PagefileUsage + 4 * 1024 * 1024);
+}
+
+// --- Conversions run by shell hosts, processes of their own, as several
+// windows of the file manager would run them.
+
+// The settings of a reduction in overwrite mode with no profile chooser.
+std::string OverwriteSettings(bool bBackup) {
+  return kTypes + "[@Root.Profiles]\r\nPressShiftForProfile=1\r\n[@Profile]\r\nWorkWithCopy=0\r\n" +
+         "WorkWithCopyDoBackup=" + (bBackup ? "1" : "0") + "\r\n";
+}
+
+// shellhost.exe invoking one command on the paths, ended when the object
+// goes if it has not ended by then.
+class HostRun {
+ public:
+  HostRun(const char* lpszVerb, const std::vector<std::string>& vPaths) {
+    char szHost[MAX_PATH] = "";
+    GetFullPathNameA(SHELLHOST_EXE, MAX_PATH, szHost, nullptr);
+    std::string sCommand = std::string("\"") + szHost + "\" --invoke " + lpszVerb;
+    for (const std::string& sPath : vPaths) sCommand += " \"" + sPath + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+      return;
+    CloseHandle(process.hThread);
+    m_hProcess = process.hProcess;
+    m_dwId = process.dwProcessId;
+  }
+  ~HostRun() {
+    Kill();
+    if (m_hProcess) CloseHandle(m_hProcess);
+  }
+  HostRun(const HostRun&) = delete;
+  HostRun& operator=(const HostRun&) = delete;
+
+  DWORD Id() const { return m_dwId; }
+  // True when it ended by itself within the time, with exit code 0.
+  bool Ended(DWORD dwMilliseconds) {
+    if (!m_hProcess || WaitForSingleObject(m_hProcess, dwMilliseconds) != WAIT_OBJECT_0)
+      return false;
+    DWORD dwCode = 1;
+    GetExitCodeProcess(m_hProcess, &dwCode);
+    return dwCode == 0;
+  }
+  void Kill() {
+    if (m_hProcess && WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(m_hProcess, 3);
+      WaitForSingleObject(m_hProcess, 30000);
+    }
+  }
+
+ private:
+  HANDLE m_hProcess = nullptr;
+  DWORD m_dwId = 0;
+};
+
+// Answers the "Vantoro" boxes of the given processes while it lives: the
+// replace question as given, any other box with Ignore.
+class HostBoxes {
+ public:
+  HostBoxes(std::vector<DWORD> vProcesses, int iReplaceAnswer)
+      : m_vProcesses(std::move(vProcesses)),
+        m_iReplaceAnswer(iReplaceAnswer),
+        m_thread([this] { Run(); }) {}
+  ~HostBoxes() {
+    m_bStop = true;
+    m_thread.join();
+  }
+  HostBoxes(const HostBoxes&) = delete;
+  HostBoxes& operator=(const HostBoxes&) = delete;
+
+ private:
+  void Run() {
+    while (!m_bStop) {
+      EnumWindows(
+          [](HWND hWnd, LPARAM lParam) -> BOOL {
+            const HostBoxes* self = reinterpret_cast<const HostBoxes*>(lParam);
+            DWORD dwProcess = 0;
+            GetWindowThreadProcessId(hWnd, &dwProcess);
+            if (std::find(self->m_vProcesses.begin(), self->m_vProcesses.end(), dwProcess) ==
+                    self->m_vProcesses.end() ||
+                !IsWindowVisible(hWnd) || dialogtest::ClassName(hWnd) != "#32770" ||
+                dialogtest::Text(hWnd) != "Vantoro")
+              return TRUE;
+            const bool bQuestion =
+                dialogtest::MessageBoxText(hWnd).find("Le remplacer?") != std::string::npos;
+            PostMessageA(hWnd, WM_COMMAND, bQuestion ? self->m_iReplaceAnswer : IDIGNORE, 0);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(this));
+      Sleep(50);
+    }
+  }
+
+  const std::vector<DWORD> m_vProcesses;
+  const int m_iReplaceAnswer;
+  std::atomic<bool> m_bStop{false};
+  std::thread m_thread;
+};
+
+// A whole JPEG of that size: its every pixel decodes.
+bool WholeJpeg(const std::string& sPath, DWORD dwWidth, DWORD dwHeight) {
+  CxImage image(sPath.c_str(), CXIMAGE_FORMAT_JPG);
+  return image.IsValid() && image.GetWidth() == dwWidth && image.GetHeight() == dwHeight;
+}
+
+// Six hosts reducing the same twelve photos at once, in overwrite mode
+// with backups: each photo is converted by one of them at a time; the
+// others find its backup, ask, and (No for all) leave it. Every original
+// is there afterwards as its ".bak".
+TEST(LumivoShellMenu, HostsReducingTheSamePhotosAtOnceLoseNoOriginal) {
+  RegisteredPlugin plugin(OverwriteSettings(true));
+  ASSERT_TRUE(plugin.Registered());
+  std::vector<std::string> vPaths, originals;
+  for (int i = 0; i < 12; ++i) {
+    originals.push_back(Photo(1200 + i, 900));
+    vPaths.push_back(plugin.Sample("photo" + std::to_string(i) + ".jpg", originals.back()));
+  }
+  {
+    std::vector<std::unique_ptr<HostRun>> hosts;
+    std::vector<DWORD> vIds;
+    for (int i = 0; i < 6; ++i) {
+      hosts.emplace_back(new HostRun("MENU_REDUCEHERE", vPaths));
+      vIds.push_back(hosts.back()->Id());
+    }
+    HostBoxes boxes(vIds, LUMIVOANSWER_NOTOALL);
+    for (auto& host : hosts) EXPECT_TRUE(host->Ended(120000));
+  }
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(testsupport::FileBytes(vPaths[i] + ".bak"), originals[i]) << i;
+    EXPECT_TRUE(WholeJpeg(vPaths[i], 1200 + i, 900)) << i;
+  }
+}
+
+// A host killed at any moment of a reduction of pictures to JPEG files
+// leaves every source under its own name, under its ".bak" (only when
+// backups are asked), or its whole output in its place; a host started
+// afterwards converts what is left (the killed host's hold on the files
+// counts for nothing).
+TEST(LumivoShellMenu, AKilledHostLeavesEverySourceOrItsWholeOutput) {
+  RegisteredPlugin plugin(OverwriteSettings(false));
+  ASSERT_TRUE(plugin.Registered());
+  const std::string png = imagetest::MakePng(1600, 1200, 2, imagetest::UniqueColour);
+  const int kFiles = 24;
+  auto Batch = [&](const std::string& sFolder) {
+    EXPECT_TRUE(testsupport::MakeFolder(plugin.Plugin().File(sFolder)));
+    std::vector<std::string> vPaths;
+    for (int i = 0; i < kFiles; ++i)
+      vPaths.push_back(plugin.Sample(sFolder + "\\p" + std::to_string(i) + ".png", png));
+    return vPaths;
+  };
+  auto Base = [](const std::string& sPath) { return sPath.substr(0, sPath.size() - 4); };
+  for (bool bBackup : {false, true}) {
+    SCOPED_TRACE(bBackup);
+    ASSERT_TRUE(
+        testsupport::WriteBytes(plugin.Plugin().File("Lumivo.INI"), OverwriteSettings(bBackup)));
+    // A whole run first: how long it takes.
+    const std::vector<std::string> vWhole = Batch(bBackup ? "whole_bak" : "whole");
+    const DWORD dwStart = GetTickCount();
+    {
+      HostRun host("MENU_REDUCEHERE", vWhole);
+      ASSERT_TRUE(host.Ended(120000));
+    }
+    const DWORD dwWhole = GetTickCount() - dwStart;
+    for (const std::string& sPath : vWhole)
+      EXPECT_TRUE(WholeJpeg(Base(sPath) + ".jpg", 1600, 1200));
+    for (int iMoment = 1; iMoment <= 4; ++iMoment) {
+      SCOPED_TRACE(iMoment);
+      const std::vector<std::string> vPaths =
+          Batch((bBackup ? "killed_bak" : "killed") + std::to_string(iMoment));
+      {
+        HostRun host("MENU_REDUCEHERE", vPaths);
+        Sleep(dwWhole * (iMoment * 2 + 1) / 10);
+        host.Kill();
+      }
+      std::vector<std::string> vLeft;
+      for (const std::string& sPath : vPaths) {
+        const bool bSource = testsupport::FileExists(sPath) && testsupport::FileBytes(sPath) == png;
+        const bool bKept = testsupport::FileExists(sPath + ".bak");
+        const std::string sOutput = Base(sPath) + ".jpg";
+        if (testsupport::FileExists(sOutput)) {
+          EXPECT_TRUE(WholeJpeg(sOutput, 1600, 1200)) << sOutput;
+        }
+        EXPECT_TRUE(bSource || (bKept && testsupport::FileBytes(sPath + ".bak") == png) ||
+                    WholeJpeg(sOutput, 1600, 1200))
+            << sPath;
+        if (!bBackup) {
+          EXPECT_FALSE(bKept) << sPath;
+        }
+        if (bSource) vLeft.push_back(sPath);
+      }
+      // An output made just before the kill, its source not yet removed,
+      // is asked about: Yes for all.
+      HostRun again("MENU_REDUCEHERE", vLeft);
+      HostBoxes boxes({again.Id()}, LUMIVOANSWER_YESTOALL);
+      ASSERT_TRUE(vLeft.empty() || again.Ended(120000));
+      for (const std::string& sPath : vLeft)
+        EXPECT_TRUE(WholeJpeg(Base(sPath) + ".jpg", 1600, 1200)) << sPath;
+    }
+  }
 }
 
 }  // namespace
