@@ -155,7 +155,7 @@ bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadReques
       ok = LoadJpeg(lpBytes, file.size(), request, source);
     } else {
       unsigned bpp = 0;
-      ok = cximage::DecodeImage(lpBytes, file.size(), probe, m_pixels, bpp);
+      ok = cximage::DecodeImage(lpBytes, file.size(), probe, m_pixels, bpp, m_palette);
       m_wBpp = static_cast<WORD>(bpp);
       source = {m_pixels.Width(), m_pixels.Height(), m_wBpp};
     }
@@ -221,6 +221,11 @@ bool CxImage::Assign(cximage::Pixels&& pixels, CxImage* iDst) {
     }
     target->m_wBpp = m_wBpp;
     target->m_bJpegQuality = m_bJpegQuality;
+    try {
+      target->m_palette = m_palette;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
   target->m_pixels = std::move(pixels);
   return true;
@@ -305,7 +310,9 @@ bool CxImage::Save(const char* lpszFileName, DWORD dwImageType) {
 bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const {
   switch (dwImageType) {
     case CXIMAGE_FORMAT_BMP:
-      return cximage::EncodeBmp(m_pixels, m_wBpp == 32 && m_pixels.Channels() == 4 ? 32 : 24, file);
+      return cximage::EncodeBmp(
+          m_pixels, m_wBpp <= 8 ? m_wBpp : (m_wBpp == 32 && m_pixels.Channels() == 4 ? 32 : 24),
+          m_palette, file);
     case CXIMAGE_FORMAT_JPG:
       return cximage::EncodeJpeg(m_pixels, m_bJpegQuality, m_metadata, file);
     case CXIMAGE_FORMAT_PNG:
@@ -320,6 +327,7 @@ bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const 
 bool CxImage::Destroy() {
   m_pixels.Clear();
   m_metadata = cximage::JpegMetadata();
+  m_palette.clear();
   m_wBpp = 0;
   return true;
 }

@@ -85,8 +85,9 @@ class CxImage {
   bool IsValid() const;
   DWORD GetWidth() const;
   DWORD GetHeight() const;
-  // The source's bits per pixel: 1 to 8 for palette and grey pictures, 24
-  // for true colour, 32 with an alpha channel; changed by IncreaseBpp.
+  // The source's bits per pixel: 1 to 8 for palette and grey pictures (a
+  // GIF's is that of its colour table), 24 for true colour, 32 with an
+  // alpha channel; changed by IncreaseBpp.
   WORD GetBpp() const;
 
   // Resamples to exactly newx x newy pixels: integer block averaging then a
@@ -114,8 +115,11 @@ class CxImage {
   // Quality (0 to 100, 0 counting as 1) of the next JPEG save; 90 at first.
   void SetJpegQuality(BYTE quality);
 
-  // Writes the picture as CXIMAGE_FORMAT_BMP (24 bits per pixel, or 32 with
-  // alpha when GetBpp is 32), _JPG (24 bits, alpha blended over white; 4:2:0
+  // Writes the picture as CXIMAGE_FORMAT_BMP at the picture's own depth
+  // (GetBpp): 1, 4 (for 2 and 4) or 8 bits with a palette (the source's, a
+  // grey ramp for a grey source, or the picture's own colours; after a
+  // resampling each pixel takes its nearest colour of it), 24, or 32 with
+  // alpha; _JPG (24 bits, alpha blended over white; 4:2:0
   // chroma below quality 90, 4:4:4 from 90; with the EXIF block and ICC
   // profile of a JPEG source: orientation 1, no thumbnail, the new size),
   // _PNG, _GIF or _TIF. The file is written beside the target and moved
@@ -151,6 +155,8 @@ class CxImage {
 
   cximage::Pixels m_pixels;
   cximage::JpegMetadata m_metadata;
+  // A palette source's colours (none for grey and true-colour ones).
+  cximage::Palette m_palette;
   WORD m_wBpp;
   BYTE m_bJpegQuality;
 };
