@@ -145,6 +145,9 @@ bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadReques
   std::string file;
   cximage::ProbeResult probe;
   if (!ReadPicture(lpszFileName, dwImageType, file, probe)) return false;
+  if (request.kind == LoadRequest::THUMBNAIL && probe.iFormat != CXIMAGE_FORMAT_JPG &&
+      static_cast<std::uint64_t>(probe.width) * probe.height > kMaxThumbnailSourcePixels)
+    return false;
   const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
   CXIMAGESOURCEINFO source = {};
   bool ok = false;

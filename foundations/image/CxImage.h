@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ImageFormat.h"
@@ -49,6 +50,9 @@ class CxImage {
     OM_REPEAT = 5,
   };
 
+  // The largest picture other than a JPEG that LoadThumbnail decodes.
+  static const std::uint64_t kMaxThumbnailSourcePixels = 50000000u;
+
   // An invalid (empty) image.
   CxImage();
   // Loads the first picture of a file. dwImageType 0 recognises the format
@@ -78,7 +82,9 @@ class CxImage {
   // dwMaxHeight: at least the size of the whole picture fitted into that
   // box (proportions kept, never enlarged). A JPEG's embedded EXIF
   // thumbnail is taken when it is that large (upright) and has the
-  // picture's proportions; otherwise as LoadReduced. pSource as there.
+  // picture's proportions; otherwise as LoadReduced. Any other format
+  // above kMaxThumbnailSourcePixels is refused from its header, before
+  // anything is decoded: it would be decoded whole. pSource as there.
   bool LoadThumbnail(const char* lpszFileName, DWORD dwImageType, DWORD dwMaxWidth,
                      DWORD dwMaxHeight, CXIMAGESOURCEINFO* pSource = nullptr);
 

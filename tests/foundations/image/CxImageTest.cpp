@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "CxImage.h"
 #include "CxImageTestSupport.h"
+#include "ImageJpeg.h"
 #include "ImageProbe.h"
 #include "ImageTestFiles.h"
 #include "JpegTestFiles.h"
@@ -516,4 +518,43 @@ TEST(CxImage, SeparateImagesOnManyThreads) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(kThreads, done.load());
+}
+
+// A thumbnail is made from a JPEG of any size (it decodes at a reduced
+// size) but not from another picture above 50 million pixels, which would
+// be decoded whole: its header says so before anything is decoded. Its
+// size is still read.
+TEST(CxImage, ThumbnailsOfHugePicturesAreJpegOnly) {
+  TempDir dir;
+  cximage::Pixels flat;
+  ASSERT_TRUE(flat.Allocate(7072, 7071, 3));
+  std::memset(flat.Data(), 90, flat.Size());
+  std::vector<unsigned char> jpeg;
+  ASSERT_TRUE(cximage::EncodeJpeg(flat, 50, jpeg));
+  flat.Clear();
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint32_t width, height;
+    bool bThumbnail;
+  } cases[] = {
+      {"above.png", MakePlainPng(7072, 7071), 7072, 7071, false},
+      {"above.bmp", MakeRleBmp(10000, 5001, {{1, 2, 3, 255}}), 10000, 5001, false},
+      {"limit.png", MakePlainPng(10000, 5000), 10000, 5000, true},
+      {"above.jpg", std::string(jpeg.begin(), jpeg.end()), 7072, 7071, true},
+  };
+  for (const auto& c : cases) {
+#ifndef _WIN32
+    if (std::string(c.name) == "above.bmp") continue;  // stb_image reads no run-length bitmap
+#endif
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(dir, c.name, c.bytes);
+    CxImage image;
+    CXIMAGESOURCEINFO info = {};
+    EXPECT_EQ(image.LoadThumbnail(path.c_str(), 0, 128, 128, &info), c.bThumbnail);
+    EXPECT_EQ(image.IsValid(), c.bThumbnail);
+    ASSERT_TRUE(CxImage::ReadInfo(path.c_str(), 0, info));
+    EXPECT_EQ(info.dwWidth, c.width);
+    EXPECT_EQ(info.dwHeight, c.height);
+  }
 }
