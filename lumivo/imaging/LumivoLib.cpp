@@ -48,6 +48,12 @@ bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo) {
     ShowError(nullptr, kTextNeedPrefixOrSuffix);
     return false;
   }
+  // A copy's name stays a plain name beside its source.
+  if (info.bWorkWithCopy && (!IsCopyNamePart(info.sPrefix) || !IsCopyNamePart(info.sSuffix))) {
+    CONSOLETRACE_FAILED("!(IsCopyNamePart(sPrefix) && IsCopyNamePart(sSuffix))");
+    ShowError(nullptr, kTextBadPrefixOrSuffix);
+    return false;
+  }
   // Rotations never take the profile's values.
   TavexData* lpProfiles = TavexGet(RootStorage, "ProfilesList");
   if (info.iAngle != 0 || !lpProfiles || lpProfiles->GetSubType() != TAVEXSUBTYPELIST) return true;

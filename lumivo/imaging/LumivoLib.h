@@ -56,7 +56,8 @@ struct REDUCEJOB {
 // Fills the request from the settings: JPEGQuality and the copy rules of
 // ProfileStorage, then, unless it rotates, the quality and size of the
 // profile row ProfileReference names (none: JPEGQuality, no resize). False,
-// with the error box, when copy mode has neither prefix nor suffix.
+// with the error box, when copy mode has neither prefix nor suffix, or one
+// that would lead the output out of its folder (IsCopyNamePart).
 bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo);
 
 // Converts one file as the request says: loaded (a JPEG at the reduced
