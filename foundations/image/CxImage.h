@@ -37,6 +37,17 @@ struct CXIMAGESOURCEINFO {
   WORD wBpp;
 };
 
+// One conversion of a picture, as CxImage::PeakMemory weighs it: loaded,
+// then resampled or turned, then saved.
+struct CXIMAGEWORK {
+  DWORD dwWidth;       // resampled to dwWidth x dwHeight after a load as
+  DWORD dwHeight;      // LoadReduced makes it (a side of 0 in proportion);
+                       // 0 x 0: a whole load and no resampling
+  bool bRotate;        // turned a quarter instead
+  DWORD dwSaveFormat;  // then saved in this format (CXIMAGE_FORMAT_...)
+  BYTE bJpegQuality;   // at this quality for a JPEG
+};
+
 class CxImage {
  public:
   enum InterpolationMethod {
@@ -68,6 +79,14 @@ class CxImage {
   // as for loading. False when the file is not a whole picture of that
   // format.
   static bool ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURCEINFO& info);
+
+  // The most memory, in bytes, that the conversion takes at once in this
+  // layer and the system's decoders under it: the file read, the decoding,
+  // the resampling or turn, and the save, worked out from the file's header
+  // (nothing is decoded). 0 when the file is not a whole picture of that
+  // format (dwImageType as for loading).
+  static std::uint64_t PeakMemory(const char* lpszFileName, DWORD dwImageType,
+                                  const CXIMAGEWORK& work);
 
   // Loads the picture for a resampling to dwWidth x dwHeight: a JPEG is
   // decoded at the largest of the reductions 1/8, 1/4 and 1/2 (else whole)

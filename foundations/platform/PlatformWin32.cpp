@@ -51,6 +51,12 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   return GetKeyNameTextA(static_cast<LONG>(scan << 16), buffer, size);
 }
 
+unsigned __int64 PhysicalMemory() {
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 bool OpenConsole() {
   // Fails when the process has a console already, which is then kept.
   if (AllocConsole()) {

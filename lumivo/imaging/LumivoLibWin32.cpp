@@ -11,6 +11,7 @@
 #include "LumivoLib.h"
 #include "LumivoModule.h"
 #include "LumivoTavex.h"
+#include "MemoryBudget.h"
 #include "PlatformFiles.h"
 #include "TavexDialog.h"
 
@@ -163,6 +164,10 @@ DWORD WINAPI ReduceThread(LPVOID lpParameter) {
         (ulAttributes & platform::kFileAttributeDirectory))
       return static_cast<DWORD>(
           ReduceFolder(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
+    // The picture waits for its share of the process's memory budget
+    // before it is read (asleep: the dispatcher pumps the progress window
+    // meanwhile).
+    const MemoryReservation reservation(lpJob->sPath, *lpJob->lpMenuActionInfo);
     return static_cast<DWORD>(ReduceFile(lpJob->hwndOwner, lpJob->sPath, lpJob->lpMenuActionInfo));
   } catch (const std::bad_alloc&) {
     CONSOLETRACE_FAILED("!(memory for the conversion)");
