@@ -184,6 +184,56 @@ bool JpegFrame(const unsigned char* lpBytes, std::size_t size, std::uint64_t& sa
   return cximage::WalkJpegHeader(b, visit, end);
 }
 
+// What PeakMemory reads of a file: its first bytes, where the formats put
+// their sizes (all but TIFF and icons; a JPEG's frame header comes after
+// its metadata segments, which seldom reach far), so that weighing a large
+// file does not read it whole; else the whole file, probed as a load
+// probes it.
+const std::size_t kHeadSize = 256u * 1024u;
+
+bool ProbeHead(const cximage::Bytes& b, cximage::ProbeResult& r) {
+  r = cximage::ProbeResult();
+  if (b.Equals(0, "\x89PNG\r\n\x1a\n", 8) && b.Equals(12, "IHDR", 4) && b.Has(0, 26)) {
+    r = {CXIMAGE_FORMAT_PNG, b.Be32(16), b.Be32(20)};
+  } else if (b.Equals(0, "BM", 2) && b.Has(0, 34)) {
+    const bool core = b.Le32(14) == 12;
+    const std::int32_t height =
+        core ? static_cast<std::int32_t>(b.Le16(20)) : static_cast<std::int32_t>(b.Le32(22));
+    r = {CXIMAGE_FORMAT_BMP, core ? b.Le16(18) : b.Le32(18),
+         static_cast<std::uint32_t>(height < 0 ? -static_cast<std::int64_t>(height) : height)};
+  } else if ((b.Equals(0, "GIF87a", 6) || b.Equals(0, "GIF89a", 6)) && b.Has(0, 10)) {
+    r = {CXIMAGE_FORMAT_GIF, b.Le16(6), b.Le16(8)};
+  } else if (b.Has(0, 2) && b.U8(0) == 0xFF && b.U8(1) == 0xD8) {
+    cximage::JpegHeader header;
+    if (!cximage::ReadJpegHeader(b.At(0), b.Size(), header)) return false;
+    r = {CXIMAGE_FORMAT_JPG, header.width, header.height};
+  } else {
+    return false;
+  }
+  return cximage::WithinPixelLimit(r.width, r.height);
+}
+
+bool ReadHead(const char* lpszFileName, DWORD dwImageType, std::string& head,
+              std::uint64_t& fileSize, cximage::ProbeResult& probe) {
+  platform::FileReader reader;
+  if (dwImageType > CXIMAGE_FORMAT_TIF || !lpszFileName ||
+      reader.Open(lpszFileName) != platform::FileReadStatus::Ok)
+    return false;
+  fileSize = reader.Size();
+  head.assign(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeadSize)), '\0');
+  std::size_t got = 0;
+  for (long long n; got < head.size() && (n = reader.Read(&head[got], head.size() - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  head.resize(got);
+  reader.Close();
+  if (!ProbeHead(cximage::Bytes(reinterpret_cast<const unsigned char*>(head.data()), head.size()),
+                 probe) &&
+      !ReadPicture(lpszFileName, dwImageType, head, probe))
+    return false;
+  fileSize = std::max<std::uint64_t>(fileSize, head.size());
+  return dwImageType == CXIMAGE_FORMAT_UNKNOWN || probe.iFormat == static_cast<int>(dwImageType);
+}
+
 }  // namespace
 
 // Weighed against the peaks measured under Wine 8 on pictures of 120
@@ -195,8 +245,9 @@ bool JpegFrame(const unsigned char* lpBytes, std::size_t size, std::uint64_t& sa
 std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
                                   const CXIMAGEWORK& work) {
   std::string file;
+  std::uint64_t fileSize = 0;
   cximage::ProbeResult probe;
-  if (!ReadPicture(lpszFileName, dwImageType, file, probe)) return 0;
+  if (!ReadHead(lpszFileName, dwImageType, file, fileSize, probe)) return 0;
   const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
   const bool bResample = !work.bRotate && (work.dwWidth || work.dwHeight);
   const std::uint64_t whole = std::uint64_t(probe.width) * probe.height;
@@ -256,7 +307,7 @@ std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
   const std::uint64_t save = channels * saved + encoder;
   // The codecs' own working buffers, small beside a large picture.
   const std::uint64_t kWorkspace = 4u << 20;
-  return file.size() + kWorkspace + std::max(decode, std::max(transform, save));
+  return fileSize + kWorkspace + std::max(decode, std::max(transform, save));
 }
 
 bool CxImage::LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth,

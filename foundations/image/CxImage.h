@@ -83,8 +83,9 @@ class CxImage {
   // The most memory, in bytes, that the conversion takes at once in this
   // layer and the system's decoders under it: the file read, the decoding,
   // the resampling or turn, and the save, worked out from the file's header
-  // (nothing is decoded). 0 when the file is not a whole picture of that
-  // format (dwImageType as for loading).
+  // (its first bytes are read, nothing is decoded). 0 when the header is no
+  // picture's of that format (dwImageType as for loading) or one above the
+  // pixel limit.
   static std::uint64_t PeakMemory(const char* lpszFileName, DWORD dwImageType,
                                   const CXIMAGEWORK& work);
 

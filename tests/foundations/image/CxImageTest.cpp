@@ -558,3 +558,42 @@ TEST(CxImage, ThumbnailsOfHugePicturesAreJpegOnly) {
     EXPECT_EQ(info.dwHeight, c.height);
   }
 }
+
+// A conversion's memory is weighed from the file's header: the first bytes
+// of the file where its format puts the size (the rest need not even be
+// there), the whole file where the header lies further (a JPEG's frame
+// after long metadata). A file that is no picture of the format asked for,
+// or a picture above the pixel limit, weighs nothing.
+TEST(CxImage, PeakMemoryIsWeighedFromTheHeader) {
+  TempDir dir;
+  const CXIMAGEWORK bitmap = {0, 0, false, CXIMAGE_FORMAT_BMP, 90};
+  const std::string png = MakePlainPng(3000, 2000);
+  JpegOptions options;
+  options.icc = MakeIccProfile(300000, "RGB ");
+  const std::string jpeg = MakeJpeg(300, 200, Photo, options);
+  ASSERT_GT(jpeg.size(), 300000u);
+  const std::uint64_t ullPng = CxImage::PeakMemory(Write(dir, "a.png", png).c_str(), 0, bitmap);
+  EXPECT_GT(ullPng, 4u * 3000 * 2000);
+  const struct {
+    const char* name;
+    std::string bytes;
+    DWORD format;
+    std::uint64_t weighed;  // 1: any weight
+  } cases[] = {
+      {"header.png", png.substr(0, 33), 0, ullPng - png.size() + 33},
+      {"a.png", png, CXIMAGE_FORMAT_PNG, ullPng},
+      {"a-as-jpeg.png", png, CXIMAGE_FORMAT_JPG, 0},
+      {"long.jpg", jpeg, 0, 1},
+      {"huge.png", MakePngHeaderOnly(20000, 20000), 0, 0},
+      {"notes.txt", "no picture at all", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t weighed =
+        CxImage::PeakMemory(Write(dir, c.name, c.bytes).c_str(), c.format, bitmap);
+    if (c.weighed == 1)
+      EXPECT_GT(weighed, 3u * 300 * 200);
+    else
+      EXPECT_EQ(weighed, c.weighed);
+  }
+}

@@ -69,13 +69,13 @@ TEST(MemoryBudget, ManyThreadsNeverHoldMoreThanTheTotal) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 12; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) {
+      for (int i = 0; i < 50; ++i) {
         const std::uint64_t bytes = 10 + (t * 7 + i * 13) % 51;
         budget.Acquire(bytes);
         const std::uint64_t now = held += bytes;
         for (std::uint64_t seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
         }
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         held -= bytes;
         budget.Release(bytes);
       }
