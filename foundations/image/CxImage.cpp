@@ -402,16 +402,12 @@ bool CxImage::Assign(cximage::Pixels&& pixels, CxImage* iDst) {
   if (target != this) {
     try {
       target->m_metadata = m_metadata;
+      target->m_palette = m_palette;
     } catch (const std::bad_alloc&) {
       return false;
     }
     target->m_wBpp = m_wBpp;
     target->m_bJpegQuality = m_bJpegQuality;
-    try {
-      target->m_palette = m_palette;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
   }
   target->m_pixels = std::move(pixels);
   return true;

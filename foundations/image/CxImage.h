@@ -176,7 +176,7 @@ class CxImage {
   // The file's bytes in that format; false when it is not available.
   bool Encode(DWORD dwImageType, std::vector<unsigned char>& file) const;
   // Takes the pixels as this image's (or iDst's, when given and not this).
-  // False when memory runs out copying the metadata.
+  // False when memory runs out copying the metadata or the palette.
   bool Assign(cximage::Pixels&& pixels, CxImage* iDst);
 
   cximage::Pixels m_pixels;

@@ -105,7 +105,8 @@ void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles, const ME
                         DWORD dwWorkers);
 
 // A worker thread's body: the job's path converted (a folder with
-// ReduceFolder, a file with ReduceFile), the job freed; the result is the
+// ReduceFolder, a file with ReduceFile once its share of the process's
+// memory budget fits, MemoryBudget.h), the job freed; the result is the
 // thread's exit code. 0 for a null job.
 DWORD WINAPI ReduceThread(LPVOID lpJob);
 
