@@ -9,12 +9,22 @@
 //                              the same on COUNT (at most 64) small
 //                              generated pictures, checking that every
 //                              output is there
+//   menu_action --huge COUNT WORK [BUDGET_MB]
+//                              converts COUNT pictures of 120 million
+//                              pixels in small files (run-length bitmaps
+//                              and PNGs, in turn) to bitmaps on every core,
+//                              with the process's memory budget (or one of
+//                              BUDGET_MB), and prints the peak memory
+//                              against the budget
 //
 // Prints the wall time and images per second of each run, and how fast the
 // progress window repaints meanwhile: a thread invalidates it every 10 ms
 // and measures until it has been painted again (the worst and the 95th
 // percentile, in milliseconds).
+// clang-format off
 #include <windows.h>
+#include <psapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
@@ -26,9 +36,11 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "ImageTestFiles.h"
 #include "JpegTestFiles.h"
 #include "LumivoLib.h"
 #include "LumivoTavex.h"
+#include "MemoryBudget.h"
 #include "PlatformFiles.h"
 
 namespace {
@@ -177,6 +189,77 @@ int Batch(const std::string& sIn, const std::string& sWork, bool bCheck) {
   return bOk ? 0 : 1;
 }
 
+double Megabytes(double dBytes) { return dBytes / (1024.0 * 1024.0); }
+
+double PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<double>(counters.PeakWorkingSetSize);
+}
+
+int Huge(int iCount, const std::string& sWork, long lBudgetMb) {
+  platform::CreateFolder(sWork.c_str());
+  const std::vector<imagetest::Rgba> palette = {{20, 40, 60, 255}, {200, 180, 160, 255}};
+  const std::string bmp = imagetest::MakeRleBmp(12000, 10000, palette);
+  const std::string png = imagetest::MakePlainPng(12000, 10000, 3, 8, palette);
+  std::vector<String> vSelection;
+  for (int i = 0; i < iCount; ++i) {
+    const std::string sPath = sWork + "\\huge" + std::to_string(i) + (i % 2 ? ".png" : ".bmp");
+    const std::string& bytes = i % 2 ? png : bmp;
+    platform::RemoveFile((sPath.substr(0, sPath.size() - 4) + "_Vantoro.bmp").c_str());
+    if (!platform::WriteFileAtomically(sPath.c_str(), bytes.data(), bytes.size())) return 1;
+    vSelection.push_back(sPath);
+  }
+  // Convert to BMP, no profile, copies beside the sources.
+  if (!StorageInitForModule(sWork + "\\Lumivo.dll")) return 1;
+  TavexGet(RootStorage, "PressShiftForProfile")->FromString("1");
+  TavexGet(ProfileStorage, "WorkWithCopy")->FromString("1");
+  TavexGet(ProfileStorage, "WorkWithCopySuffix")->FromString("_Vantoro");
+  MemoryBudget& budget = MemoryBudget::Process();
+  if (lBudgetMb > 0) budget.SetTotal(static_cast<std::uint64_t>(lBudgetMb) << 20);
+  MENUACTIONINFO info = {};
+  info.bExtract = TRUE;
+  info.bWorkWithCopy = TRUE;
+  // Each share weighed on a budget of its own, one at a time.
+  std::uint64_t ullBmpShare = 0, ullPngShare = 0;
+  {
+    MemoryBudget scratch(0);
+    ullBmpShare = MemoryReservation(vSelection[0], info, scratch).Bytes();
+    ullPngShare = MemoryReservation(vSelection[iCount > 1 ? 1 : 0], info, scratch).Bytes();
+  }
+  SYSTEM_INFO system = {};
+  GetSystemInfo(&system);
+  std::printf("budget: %.0f MB (physical memory %.0f MB); %lu workers\n",
+              Megabytes(static_cast<double>(budget.Total())),
+              Megabytes(static_cast<double>(platform::PhysicalMemory())),
+              system.dwNumberOfProcessors);
+  std::printf(
+      "share of one 120-million-pixel picture: bitmap of %zu KB %.0f MB, PNG of %zu KB %.0f MB\n",
+      bmp.size() / 1024, Megabytes(static_cast<double>(ullBmpShare)), png.size() / 1024,
+      Megabytes(static_cast<double>(ullPngShare)));
+  std::fflush(stdout);
+  const double dBefore = PeakWorkingSet();
+  const Clock::time_point start = Clock::now();
+  const int iResult = RunMenuAction(nullptr, vSelection, &info);
+  const double dSeconds = Seconds(start, Clock::now());
+  int iWritten = 0;
+  for (const String& sPath : vSelection) {
+    CXIMAGESOURCEINFO written = {};
+    iWritten += CxImage::ReadInfo((sPath.substr(0, sPath.size() - 4) + "_Vantoro.bmp").c_str(),
+                                  CXIMAGE_FORMAT_BMP, written) &&
+                written.dwWidth == 12000;
+  }
+  std::printf(
+      "%d of %d pictures converted in %.1f s; peak memory %.0f MB over the start, "
+      "the budget's most held %.0f MB of %.0f MB\n",
+      iWritten, iCount, dSeconds, Megabytes(PeakWorkingSet() - dBefore),
+      Megabytes(static_cast<double>(budget.PeakHeld())),
+      Megabytes(static_cast<double>(budget.Total())));
+  StorageExit();
+  return iResult == 1 && iWritten == iCount ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,7 +280,12 @@ int main(int argc, char** argv) {
     }
     return Batch(sIn, args[2], true);
   }
+  if ((args.size() == 3 || args.size() == 4) && args[0] == "--huge")
+    return Huge(std::max(1, std::atoi(args[1].c_str())), args[2],
+                args.size() == 4 ? std::atol(args[3].c_str()) : 0);
   if (args.size() == 2) return Batch(args[0], args[1], false);
-  std::fprintf(stderr, "usage: menu_action IN WORK | menu_action --smoke COUNT WORK\n");
+  std::fprintf(stderr,
+               "usage: menu_action IN WORK | menu_action --smoke COUNT WORK | "
+               "menu_action --huge COUNT WORK [BUDGET_MB]\n");
   return 2;
 }

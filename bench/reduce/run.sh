@@ -10,7 +10,9 @@
 # load; then by the plug-in's own conversion (RunMenuAction, progress window
 # on, chooser off), once as a selection of files and once as one selected
 # folder, with the progress window's repaint times. Then the thumbnail figure: a 6000x4000 JPEG loaded for a 128x128
-# thumbnail, with and without an EXIF thumbnail.
+# thumbnail, with and without an EXIF thumbnail. Last, the memory budget:
+# as many 120-million-pixel pictures as cores converted to bitmaps, the
+# peak memory against the process's budget and against one of 2000 MB.
 # vipsthumbnail and ImageMagick run one process per file, as many at once
 # as there are cores. Installs libvips-tools and imagemagick when missing
 # (as root).
@@ -99,3 +101,9 @@ awk -v v="$vips" -v f="$menu_files" -v d="$menu_folder" \
 
 echo "== thumbnail figure (Wine, one thread)"
 wine "$BUILD/bench/reduce/reduce.exe" --thumbnail "Z:$WORK/thumbnail"
+
+echo "== memory budget: $JOBS pictures of 120 million pixels to bitmaps (Wine, $JOBS workers)"
+mkdir -p "$WORK/huge"
+(cd "$BUILD" && wine menu_action.exe --huge "$JOBS" "Z:$WORK/huge")
+echo "-- with a budget of 2000 MB"
+(cd "$BUILD" && wine menu_action.exe --huge "$JOBS" "Z:$WORK/huge" 2000)

@@ -1,5 +1,6 @@
 #include "CxImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ImageBytes.h"
 #include "ImageCodecs.h"
 #include "ImageEncode.h"
 #include "ImageExif.h"
@@ -127,6 +129,187 @@ bool CxImage::ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURC
   return true;
 }
 
+namespace {
+
+// Eighths of a byte a pixel that the system's decoder holds of a picture
+// besides our pixels: its own copy of the stored pixels and, where it
+// converts them to 32 bits through another copy, that one. Measured under
+// Wine 8 on 120-million-pixel pictures, beside our 4 bytes a pixel: 2 bytes
+// for an 8-bit palette PNG, 16 for a 16-bit RGBA PNG, 0.3 for a 1-bit PNG;
+// 3 for a run-length bitmap, which the decoder holds at 32 bits.
+std::uint64_t SystemDecoderEighths(const cximage::Bytes& b, int iFormat) {
+  switch (iFormat) {
+    case CXIMAGE_FORMAT_PNG: {
+      const unsigned kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+      const unsigned type = b.U8(25);
+      const std::uint64_t bits = b.U8(24) * std::uint64_t(type < 7 ? kChannels[type] : 4);
+      return 2 * bits;
+    }
+    case CXIMAGE_FORMAT_BMP: {
+      const bool core = b.Le32(14) == 12;
+      const unsigned compression = core ? 0 : b.Le32(30);
+      return compression == 1 || compression == 2 ? 32 : b.Le16(core ? 24 : 28);
+    }
+    case CXIMAGE_FORMAT_GIF:
+      return 16;
+    default:  // TIFF, icons: 32-bit samples and their conversion
+      return 64;
+  }
+}
+
+// The samples of all components of a JPEG's frame, at full size, and
+// whether its scans are progressive (the decoder then keeps every
+// coefficient, two bytes a sample, whatever the scale).
+bool JpegFrame(const unsigned char* lpBytes, std::size_t size, std::uint64_t& samples,
+               bool& progressive) {
+  const cximage::Bytes b(lpBytes, size);
+  samples = 0;
+  progressive = false;
+  std::size_t end = 0;
+  const auto visit = [&](unsigned marker, std::size_t at, std::size_t length) {
+    if (!cximage::IsJpegStartOfFrame(marker) || length < 6) return true;
+    progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    const std::uint64_t height = b.Be16(at + 1), width = b.Be16(at + 3);
+    const unsigned count = b.U8(at + 5);
+    unsigned hmax = 1, vmax = 1;
+    for (unsigned i = 0; i < count && 6 + 3 * i + 2 < length; ++i) {
+      hmax = std::max(hmax, b.U8(at + 7 + 3 * i) >> 4);
+      vmax = std::max(vmax, b.U8(at + 7 + 3 * i) & 15u);
+    }
+    for (unsigned i = 0; i < count && 6 + 3 * i + 2 < length; ++i)
+      samples += width * height * (b.U8(at + 7 + 3 * i) >> 4) * (b.U8(at + 7 + 3 * i) & 15u) /
+                 (hmax * vmax);
+    return true;
+  };
+  return cximage::WalkJpegHeader(b, visit, end);
+}
+
+// What PeakMemory reads of a file: its first bytes, where the formats put
+// their sizes (all but TIFF and icons; a JPEG's frame header comes after
+// its metadata segments, which seldom reach far), so that weighing a large
+// file does not read it whole; else the whole file, probed as a load
+// probes it.
+const std::size_t kHeadSize = 256u * 1024u;
+
+bool ProbeHead(const cximage::Bytes& b, cximage::ProbeResult& r) {
+  r = cximage::ProbeResult();
+  if (b.Equals(0, "\x89PNG\r\n\x1a\n", 8) && b.Equals(12, "IHDR", 4) && b.Has(0, 26)) {
+    r = {CXIMAGE_FORMAT_PNG, b.Be32(16), b.Be32(20)};
+  } else if (b.Equals(0, "BM", 2) && b.Has(0, 34)) {
+    const bool core = b.Le32(14) == 12;
+    const std::int32_t height =
+        core ? static_cast<std::int32_t>(b.Le16(20)) : static_cast<std::int32_t>(b.Le32(22));
+    r = {CXIMAGE_FORMAT_BMP, core ? b.Le16(18) : b.Le32(18),
+         static_cast<std::uint32_t>(height < 0 ? -static_cast<std::int64_t>(height) : height)};
+  } else if ((b.Equals(0, "GIF87a", 6) || b.Equals(0, "GIF89a", 6)) && b.Has(0, 10)) {
+    r = {CXIMAGE_FORMAT_GIF, b.Le16(6), b.Le16(8)};
+  } else if (b.Has(0, 2) && b.U8(0) == 0xFF && b.U8(1) == 0xD8) {
+    cximage::JpegHeader header;
+    if (!cximage::ReadJpegHeader(b.At(0), b.Size(), header)) return false;
+    r = {CXIMAGE_FORMAT_JPG, header.width, header.height};
+  } else {
+    return false;
+  }
+  return cximage::WithinPixelLimit(r.width, r.height);
+}
+
+bool ReadHead(const char* lpszFileName, DWORD dwImageType, std::string& head,
+              std::uint64_t& fileSize, cximage::ProbeResult& probe) {
+  platform::FileReader reader;
+  if (dwImageType > CXIMAGE_FORMAT_TIF || !lpszFileName ||
+      reader.Open(lpszFileName) != platform::FileReadStatus::Ok)
+    return false;
+  fileSize = reader.Size();
+  head.assign(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeadSize)), '\0');
+  std::size_t got = 0;
+  for (long long n; got < head.size() && (n = reader.Read(&head[got], head.size() - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  head.resize(got);
+  reader.Close();
+  if (!ProbeHead(cximage::Bytes(reinterpret_cast<const unsigned char*>(head.data()), head.size()),
+                 probe) &&
+      !ReadPicture(lpszFileName, dwImageType, head, probe))
+    return false;
+  fileSize = std::max<std::uint64_t>(fileSize, head.size());
+  return dwImageType == CXIMAGE_FORMAT_UNKNOWN || probe.iFormat == static_cast<int>(dwImageType);
+}
+
+}  // namespace
+
+// Weighed against the peaks measured under Wine 8 on pictures of 120
+// million pixels (weighed / measured): a run-length bitmap of 957 KB to a
+// bitmap 920 / 804 MB, an 8-bit palette PNG of 738 KB to a bitmap 920 /
+// 689 MB, a 16-bit RGBA PNG to a bitmap 2299 / 2297 MB; a JPEG to a JPEG
+// at quality 90 1150 / 1032 MB, turned (saved as a bitmap) 807 / 688 MB,
+// resampled to 1024 x 768 16 / 8 MB (progressive: 354 / 350 MB).
+std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
+                                  const CXIMAGEWORK& work) {
+  std::string file;
+  std::uint64_t fileSize = 0;
+  cximage::ProbeResult probe;
+  if (!ReadHead(lpszFileName, dwImageType, file, fileSize, probe)) return 0;
+  const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
+  const bool bResample = !work.bRotate && (work.dwWidth || work.dwHeight);
+  const std::uint64_t whole = std::uint64_t(probe.width) * probe.height;
+  // The pixels as loaded (pixels), their channels, and the decoding's peak.
+  std::uint64_t pixels = whole, channels = 4, decode = 0;
+  std::uint32_t width = probe.width, height = probe.height;  // upright
+  if (probe.iFormat == CXIMAGE_FORMAT_JPG) {
+    cximage::JpegHeader header;
+    std::uint64_t samples = 0;
+    bool progressive = false;
+    if (!cximage::ReadJpegHeader(lpBytes, file.size(), header) ||
+        !JpegFrame(lpBytes, file.size(), samples, progressive))
+      return 0;
+    const bool swap = header.orientation >= 5;
+    if (swap) std::swap(width, height);
+    const unsigned denominator =
+        bResample ? cximage::JpegScaleDenominator(header.width, header.height,
+                                                  swap ? work.dwHeight : work.dwWidth,
+                                                  swap ? work.dwWidth : work.dwHeight)
+                  : 1;
+    pixels = std::uint64_t((header.width + denominator - 1) / denominator) *
+             ((header.height + denominator - 1) / denominator);
+    channels = 3;
+    // The picture, its upright copy, the coefficients of progressive scans.
+    decode = 3 * pixels * (header.orientation != 1 ? 2 : 1) + (progressive ? 2 * samples : 0);
+  } else {
+    decode = 4 * whole +
+             SystemDecoderEighths(cximage::Bytes(lpBytes, file.size()), probe.iFormat) * whole / 8;
+  }
+  // The turn or resampling: the picture and its new copy (a resampling's
+  // block averaging at most halves the source first).
+  std::uint64_t saved = pixels, transform = channels * pixels;
+  if (work.bRotate) {
+    transform = 2 * channels * pixels;
+  } else if (bResample) {
+    std::uint64_t w = work.dwWidth, h = work.dwHeight;
+    if (!w && height) w = std::uint64_t(width) * h / height;
+    if (!h && width) h = std::uint64_t(height) * w / width;
+    saved = w * h;
+    transform = channels * (pixels + pixels / 2 + saved);
+  }
+  // The save: the pixels, the encoder's work and the file it makes. The
+  // JPEG encoder keeps every coefficient (optimised tables): two bytes a
+  // sample, chroma halved both ways below quality 90.
+  std::uint64_t encoder = 0;
+  switch (work.dwSaveFormat) {
+    case CXIMAGE_FORMAT_BMP:
+      encoder = 4 * saved;
+      break;
+    case CXIMAGE_FORMAT_JPG:
+      encoder = (work.bJpegQuality >= 90 ? 6 : 3) * saved + saved;
+      break;
+    default:  // the system's encoders: a converted copy, then the file
+      encoder = channels * saved + saved;
+      break;
+  }
+  const std::uint64_t save = channels * saved + encoder;
+  // The codecs' own working buffers, small beside a large picture.
+  const std::uint64_t kWorkspace = 4u << 20;
+  return fileSize + kWorkspace + std::max(decode, std::max(transform, save));
+}
+
 bool CxImage::LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth,
                           DWORD dwHeight, CXIMAGESOURCEINFO* pSource) {
   return Load(lpszFileName, dwImageType, {LoadRequest::REDUCED, dwWidth, dwHeight}, pSource);
@@ -145,6 +328,9 @@ bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadReques
   std::string file;
   cximage::ProbeResult probe;
   if (!ReadPicture(lpszFileName, dwImageType, file, probe)) return false;
+  if (request.kind == LoadRequest::THUMBNAIL && probe.iFormat != CXIMAGE_FORMAT_JPG &&
+      static_cast<std::uint64_t>(probe.width) * probe.height > kMaxThumbnailSourcePixels)
+    return false;
   const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
   CXIMAGESOURCEINFO source = {};
   bool ok = false;
@@ -155,7 +341,7 @@ bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadReques
       ok = LoadJpeg(lpBytes, file.size(), request, source);
     } else {
       unsigned bpp = 0;
-      ok = cximage::DecodeImage(lpBytes, file.size(), probe, m_pixels, bpp);
+      ok = cximage::DecodeImage(lpBytes, file.size(), probe, m_pixels, bpp, m_palette);
       m_wBpp = static_cast<WORD>(bpp);
       source = {m_pixels.Width(), m_pixels.Height(), m_wBpp};
     }
@@ -216,6 +402,7 @@ bool CxImage::Assign(cximage::Pixels&& pixels, CxImage* iDst) {
   if (target != this) {
     try {
       target->m_metadata = m_metadata;
+      target->m_palette = m_palette;
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -321,7 +508,9 @@ bool CxImage::SaveBeside(const char* lpszFileName, DWORD dwImageType,
 bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const {
   switch (dwImageType) {
     case CXIMAGE_FORMAT_BMP:
-      return cximage::EncodeBmp(m_pixels, m_wBpp == 32 && m_pixels.Channels() == 4 ? 32 : 24, file);
+      return cximage::EncodeBmp(
+          m_pixels, m_wBpp <= 8 ? m_wBpp : (m_wBpp == 32 && m_pixels.Channels() == 4 ? 32 : 24),
+          m_palette, file);
     case CXIMAGE_FORMAT_JPG:
       return cximage::EncodeJpeg(m_pixels, m_bJpegQuality, m_metadata, file);
     case CXIMAGE_FORMAT_PNG:
@@ -336,6 +525,7 @@ bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const 
 bool CxImage::Destroy() {
   m_pixels.Clear();
   m_metadata = cximage::JpegMetadata();
+  m_palette.clear();
   m_wBpp = 0;
   return true;
 }

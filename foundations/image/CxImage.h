@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ImageFormat.h"
@@ -40,6 +41,17 @@ struct CXIMAGESOURCEINFO {
   WORD wBpp;
 };
 
+// One conversion of a picture, as CxImage::PeakMemory weighs it: loaded,
+// then resampled or turned, then saved.
+struct CXIMAGEWORK {
+  DWORD dwWidth;       // resampled to dwWidth x dwHeight after a load as
+  DWORD dwHeight;      // LoadReduced makes it (a side of 0 in proportion);
+                       // 0 x 0: a whole load and no resampling
+  bool bRotate;        // turned a quarter instead
+  DWORD dwSaveFormat;  // then saved in this format (CXIMAGE_FORMAT_...)
+  BYTE bJpegQuality;   // at this quality for a JPEG
+};
+
 class CxImage {
  public:
   enum InterpolationMethod {
@@ -52,6 +64,9 @@ class CxImage {
     OM_BACKGROUND = 2,
     OM_REPEAT = 5,
   };
+
+  // The largest picture other than a JPEG that LoadThumbnail decodes.
+  static const std::uint64_t kMaxThumbnailSourcePixels = 50000000u;
 
   // An invalid (empty) image.
   CxImage();
@@ -69,6 +84,15 @@ class CxImage {
   // format.
   static bool ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURCEINFO& info);
 
+  // The most memory, in bytes, that the conversion takes at once in this
+  // layer and the system's decoders under it: the file read, the decoding,
+  // the resampling or turn, and the save, worked out from the file's header
+  // (its first bytes are read, nothing is decoded). 0 when the header is no
+  // picture's of that format (dwImageType as for loading) or one above the
+  // pixel limit.
+  static std::uint64_t PeakMemory(const char* lpszFileName, DWORD dwImageType,
+                                  const CXIMAGEWORK& work);
+
   // Loads the picture for a resampling to dwWidth x dwHeight: a JPEG is
   // decoded at the largest of the reductions 1/8, 1/4 and 1/2 (else whole)
   // whose upright result is still at least that size, a side of 0 asking
@@ -82,15 +106,18 @@ class CxImage {
   // dwMaxHeight: at least the size of the whole picture fitted into that
   // box (proportions kept, never enlarged). A JPEG's embedded EXIF
   // thumbnail is taken when it is that large (upright) and has the
-  // picture's proportions; otherwise as LoadReduced. pSource as there.
+  // picture's proportions; otherwise as LoadReduced. Any other format
+  // above kMaxThumbnailSourcePixels is refused from its header, before
+  // anything is decoded: it would be decoded whole. pSource as there.
   bool LoadThumbnail(const char* lpszFileName, DWORD dwImageType, DWORD dwMaxWidth,
                      DWORD dwMaxHeight, CXIMAGESOURCEINFO* pSource = nullptr);
 
   bool IsValid() const;
   DWORD GetWidth() const;
   DWORD GetHeight() const;
-  // The source's bits per pixel: 1 to 8 for palette and grey pictures, 24
-  // for true colour, 32 with an alpha channel; changed by IncreaseBpp.
+  // The source's bits per pixel: 1 to 8 for palette and grey pictures (a
+  // GIF's is that of its colour table), 24 for true colour, 32 with an
+  // alpha channel; changed by IncreaseBpp.
   WORD GetBpp() const;
 
   // Resamples to exactly newx x newy pixels: integer block averaging then a
@@ -121,8 +148,11 @@ class CxImage {
   // Quality (0 to 100, 0 counting as 1) of the next JPEG save; 90 at first.
   void SetJpegQuality(BYTE quality);
 
-  // Writes the picture as CXIMAGE_FORMAT_BMP (24 bits per pixel, or 32 with
-  // alpha when GetBpp is 32), _JPG (24 bits, alpha blended over white; 4:2:0
+  // Writes the picture as CXIMAGE_FORMAT_BMP at the picture's own depth
+  // (GetBpp): 1, 4 (for 2 and 4) or 8 bits with a palette (the source's, a
+  // grey ramp for a grey source, or the picture's own colours; after a
+  // resampling each pixel takes its nearest colour of it), 24, or 32 with
+  // alpha; _JPG (24 bits, alpha blended over white; 4:2:0
   // chroma below quality 90, 4:4:4 from 90; with the EXIF block and ICC
   // profile of a JPEG source: orientation 1, no thumbnail, the new size),
   // _PNG, _GIF or _TIF. The file is written beside the target and moved
@@ -165,11 +195,13 @@ class CxImage {
   bool EncodeFile(const char* lpszFileName, DWORD dwImageType,
                   std::vector<unsigned char>& file) const;
   // Takes the pixels as this image's (or iDst's, when given and not this).
-  // False when memory runs out copying the metadata.
+  // False when memory runs out copying the metadata or the palette.
   bool Assign(cximage::Pixels&& pixels, CxImage* iDst);
 
   cximage::Pixels m_pixels;
   cximage::JpegMetadata m_metadata;
+  // A palette source's colours (none for grey and true-colour ones).
+  cximage::Palette m_palette;
   WORD m_wBpp;
   BYTE m_bJpegQuality;
 };

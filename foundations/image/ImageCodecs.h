@@ -15,9 +15,12 @@ namespace cximage {
 // picture comes as 4 channels when the source can carry transparency and
 // some pixel is not opaque, or when it has an alpha channel; otherwise as
 // 3. `bpp` receives the source's depth: 1 to 8 for palette and grey
-// pictures, 32 for pictures with an alpha channel, 24 for the others.
+// pictures (a GIF's is that of its colour table), 32 for pictures with an
+// alpha channel, 24 for the others. `palette` receives a palette source's
+// colours in index order, and is empty for the others: a source of 8 bits
+// or less without one is grey.
 bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult& probe,
-                 Pixels& pixels, unsigned& bpp);
+                 Pixels& pixels, unsigned& bpp, Palette& palette);
 
 // The size and depth (as DecodeImage gives them) from the decoder's view
 // of the file, without decoding the pixels.

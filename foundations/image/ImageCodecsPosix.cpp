@@ -35,9 +35,11 @@ bool ReadImageInfo(const unsigned char* data, std::size_t size, const ProbeResul
 }
 
 bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult& probe,
-                 Pixels& pixels, unsigned& bpp) {
+                 Pixels& pixels, unsigned& bpp, Palette& palette) {
   pixels.Clear();
   bpp = 0;
+  // stb_image gives no palette: its sources of 8 bits are grey.
+  palette.clear();
   if (!Decodable(size, probe)) return false;
   int width = 0, height = 0, components = 0;
   unsigned char* rgba = StbLoadRgba(data, static_cast<int>(size), width, height, components);

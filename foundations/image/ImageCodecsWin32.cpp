@@ -136,10 +136,12 @@ struct Frame {
   ComPtr<IWICBitmapFrameDecode> frame;
   UINT width = 0, height = 0;
   WICPixelFormatGUID format = {};
+  int iFormat = 0;
 
   bool Open(const unsigned char* data, std::size_t size, const ProbeResult& probe) {
     const GUID* pContainer = ContainerOf(probe.iFormat);
     GUID container;
+    iFormat = probe.iFormat;
     return data && pContainer && size > 0 && size <= 0xFFFFFFFFu && CreateFactory(factory) &&
            SUCCEEDED(factory->CreateStream(stream.Out())) &&
            SUCCEEDED(
@@ -151,6 +153,32 @@ struct Frame {
            SUCCEEDED(frame->GetSize(&width, &height)) && WithinPixelLimit(width, height) &&
            SUCCEEDED(frame->GetPixelFormat(&format));
   }
+
+  // The frame's depth (as DepthOf gives it) and, for an indexed format, its
+  // palette (none when the system gives none). A GIF always decodes as
+  // 8-bit indices: its depth is that of its colour table.
+  void Depth(unsigned& bpp, bool& bPalette, Palette& palette) {
+    DepthOf(format, bpp, bPalette);
+    palette.clear();
+    ComPtr<IWICPalette> colours;
+    UINT count = 0;
+    if (!bPalette || FAILED(factory->CreatePalette(colours.Out())) ||
+        FAILED(frame->CopyPalette(colours.Get())) || FAILED(colours->GetColorCount(&count)) ||
+        count == 0 || count > 256)
+      return;
+    WICColor table[256];
+    if (FAILED(colours->GetColors(count, table, &count))) return;
+    palette.reserve(count);
+    for (UINT i = 0; i < count; ++i)
+      palette.push_back({static_cast<unsigned char>(table[i]),
+                         static_cast<unsigned char>(table[i] >> 8),
+                         static_cast<unsigned char>(table[i] >> 16)});
+    if (iFormat == CXIMAGE_FORMAT_GIF) {
+      unsigned bits = 1;
+      while ((1u << bits) < count) ++bits;
+      bpp = bits;
+    }
+  }
 };
 
 }  // namespace
@@ -161,16 +189,22 @@ bool ReadImageInfo(const unsigned char* data, std::size_t size, const ProbeResul
   Frame f;
   if (!com.Usable() || !f.Open(data, size, probe)) return false;
   bool bPalette;
-  DepthOf(f.format, bpp, bPalette);
+  Palette palette;
+  try {
+    f.Depth(bpp, bPalette, palette);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   width = f.width;
   height = f.height;
   return true;
 }
 
 bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult& probe,
-                 Pixels& pixels, unsigned& bpp) {
+                 Pixels& pixels, unsigned& bpp, Palette& palette) {
   pixels.Clear();
   bpp = 0;
+  palette.clear();
   ComScope com;
   Frame f;
   if (!com.Usable() || !f.Open(data, size, probe)) return false;
@@ -181,7 +215,7 @@ bool DecodeImage(const unsigned char* data, std::size_t size, const ProbeResult&
   ComPtr<IWICFormatConverter> converter;
   unsigned depth;
   bool bPalette;
-  DepthOf(source, depth, bPalette);
+  f.Depth(depth, bPalette, palette);
 
   // A 24-bit BGR source is copied as it is. Every other
   // one is converted to 32-bit BGRA, the one conversion the system does

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace cximage {
 
@@ -61,6 +62,16 @@ class Pixels {
   std::uint32_t m_height = 0;
   unsigned m_channels = 0;
 };
+
+// One colour of a palette, in the order the pixels hold their channels.
+struct PaletteColour {
+  unsigned char b, g, r;
+};
+inline bool operator==(const PaletteColour& x, const PaletteColour& y) {
+  return x.b == y.b && x.g == y.g && x.r == y.r;
+}
+// The colours of a palette picture, in index order.
+typedef std::vector<PaletteColour> Palette;
 
 // Gives a 3-channel picture an opaque alpha channel (a new buffer). False
 // when memory runs out; the picture is then unchanged.

@@ -105,6 +105,9 @@ bool StampToSystemTime(unsigned __int64 stamp, SYSTEMTIME& st);
 // returns the number of characters written, 0 when the key has no name.
 int KeyName(unsigned int virtualKey, char* buffer, int size);
 
+// The machine's physical memory in bytes; 0 when the system does not tell.
+unsigned __int64 PhysicalMemory();
+
 // Gives the process a console: on Windows a console of its own
 // (AllocConsole) with the C library's standard output and error reopened
 // on it; elsewhere the terminal the process already has. True when the

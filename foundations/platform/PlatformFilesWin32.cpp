@@ -506,7 +506,7 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
     SetLastError(ERROR_FILE_EXISTS);
     return false;
   }
-  const std::string sFolder = FolderOf(FullPathOf(lpszTo));
+  const std::string sFolder = FolderOf(FullPathName(lpszTo));
   char szTemp[MAX_PATH];
   if (sFolder.size() > MAX_PATH - 14) {
     // No temporary name fits beside the target: copied in place, and what

@@ -67,6 +67,11 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   return standins::KeyName(virtualKey, buffer, size);
 }
 
+unsigned __int64 PhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<unsigned __int64>(pages) * size : 0;
+}
+
 // The terminal on standard error is the console, as ConsoleWrite has it.
 bool OpenConsole() { return isatty(STDERR_FILENO) != 0; }
 

@@ -51,6 +51,12 @@ int KeyName(unsigned int virtualKey, char* buffer, int size) {
   return GetKeyNameTextA(static_cast<LONG>(scan << 16), buffer, size);
 }
 
+unsigned __int64 PhysicalMemory() {
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 namespace {
 
 // Whether OpenConsole gave the process the console it has.

@@ -11,6 +11,7 @@
 #include "CxImage.h"
 #include "LumivoLang.h"
 #include "LumivoTavex.h"
+#include "MemoryBudget.h"
 #include "PathMatch.h"
 #include "PlatformFiles.h"
 #include "PlatformPathLock.h"
@@ -76,6 +77,12 @@ bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo) {
   if (info.bWorkWithCopy && info.sPrefix.empty() && info.sSuffix.empty()) {
     CONSOLETRACE_FAILED("!(sPrefix.length() || sSuffix.length())");
     ShowError(nullptr, kTextNeedPrefixOrSuffix);
+    return false;
+  }
+  // A copy's name stays a plain name beside its source.
+  if (info.bWorkWithCopy && (!IsCopyNamePart(info.sPrefix) || !IsCopyNamePart(info.sSuffix))) {
+    CONSOLETRACE_FAILED("!(IsCopyNamePart(sPrefix) && IsCopyNamePart(sSuffix))");
+    ShowError(nullptr, kTextBadPrefixOrSuffix);
     return false;
   }
   // Rotations never take the profile's values.
@@ -473,8 +480,11 @@ int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* l
   for (;;) {
     String sMessage, sLeft;
     {
-      // From before the source is read until the outputs are in place, no
-      // other conversion works on these files; not while a box asks.
+      // The picture waits, asleep, for its share of the process's memory
+      // budget before it is read; then, from before the source is read
+      // until the outputs are in place, no other conversion works on these
+      // files. Neither is held while the Abort, Retry, Ignore box asks.
+      const MemoryReservation reservation(sPath, info);
       platform::PathLock lock;
       if (!lock.Acquire({sPath, sOutput})) {
         CONSOLETRACE_FAILED("!(PathLock::Acquire)");

@@ -107,7 +107,8 @@ struct REDUCEJOB {
 // profile row ProfileReference names (none: JPEGQuality, no resize); a
 // number outside its item's range (a settings file may hold one) reads as
 // the nearest bound. False, with the error box, when copy mode has neither
-// prefix nor suffix.
+// prefix nor suffix, or one that would lead the output out of its folder
+// (IsCopyNamePart).
 bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo);
 
 // Converts one file as the request says: loaded (a JPEG at the reduced
@@ -165,7 +166,8 @@ void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles, const ME
                         DWORD dwWorkers);
 
 // A worker thread's body: the job's path converted (a folder with
-// ReduceFolder, a file with ReduceFile), the job freed; the result is the
+// ReduceFolder, a file with ReduceFile once its share of the process's
+// memory budget fits, MemoryBudget.h), the job freed; the result is the
 // thread's exit code. 0 for a null job.
 DWORD WINAPI ReduceThread(LPVOID lpJob);
 

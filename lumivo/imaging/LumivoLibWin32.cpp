@@ -335,6 +335,9 @@ bool SetWallpaper(HWND hOwner, const String& sPath) {
         const String sFolder = sBase + "\\Vantoro";
         platform::CreateFolder(sFolder.c_str());
         const String sFile = sFolder + "\\LumivoWallpaper.bmp";
+        // The stretched colours of a palette picture stay as they are: the
+        // wallpaper is true colour.
+        image.IncreaseBpp(24);
         bResult = image.Save(sFile.c_str(), CXIMAGE_FORMAT_BMP);
         if (bResult)
           SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(sFile.c_str()),

@@ -15,6 +15,10 @@ const char kTextCantStartPrompt[] = "Impossible de d\xE9marrer le prompt!";
 const char kTextNeedPrefixOrSuffix[] =
     "Il faut au moins un pr\xE9"
     "fixe ou un suffixe pour le fichier de sortie!";
+const char kTextBadPrefixOrSuffix[] =
+    "Le pr\xE9"
+    "fixe et le suffixe ne peuvent contenir ni \\ ni / ni .. ni aucun caract\xE8re interdit dans "
+    "un nom de fichier (: * ? < > | ou guillemets)!";
 const char kTextCantRead[] = "CantRead%s";
 const char kTextCantWrite[] = "CantWrite%s";
 const char kTextCantParseFolder[] = "CantParseFolder%s";
@@ -59,6 +63,7 @@ const char* const kShownTexts[] = {
     kTextAbout,
     kTextCantStartPrompt,
     kTextNeedPrefixOrSuffix,
+    kTextBadPrefixOrSuffix,
     kTextCantRead,
     kTextCantWrite,
     kTextCantParseFolder,

@@ -12,6 +12,7 @@
 // up in the language file where it is shown, and listed in the template.
 extern const char kTextCantStartPrompt[];     // the command prompt
 extern const char kTextNeedPrefixOrSuffix[];  // a copy with no new name
+extern const char kTextBadPrefixOrSuffix[];   // a copy's name out of its folder
 extern const char kTextCantRead[];            // a picture, then its path
 extern const char kTextCantWrite[];           // an output, then its path
 extern const char kTextCantParseFolder[];     // a folder, then its pattern

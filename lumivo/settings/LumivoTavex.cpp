@@ -246,6 +246,27 @@ class ProfileReferenceInList : public TavexDataReferenceInList {
   }
 };
 
+// A prefix or suffix of the copy rules: the chooser's OK refuses one that
+// would lead the outputs out of their folder, with the message, while copy
+// mode uses it (the item is enabled).
+class CopyNamePart : public TavexDataString {
+ public:
+  using TavexDataString::TavexDataString;
+  bool Check() override {
+    if (!Validate() || IsCopyNamePart(Get())) return true;
+#ifdef _WIN32
+    // The chooser, active as its OK is pressed, owns the box.
+    ShowError(GetActiveWindow(), kTextBadPrefixOrSuffix);
+#else
+    ShowError(nullptr, kTextBadPrefixOrSuffix);
+#endif
+    return false;
+  }
+  TavexData* Clone() override {
+    return new (std::nothrow) CopyNamePart(GetName().c_str(), GetCode().c_str(), Get());
+  }
+};
+
 bool BuildProfile(TavexDataStorage* lpProfile, TavexDataStorage* lpRoot,
                   LUMIVOCONDITIONS& conditions) {
   TavexData* lpProfiles = TavexGet(lpRoot, "ProfilesList");
@@ -259,14 +280,13 @@ bool BuildProfile(TavexDataStorage* lpProfile, TavexDataStorage* lpRoot,
       "er une copie",
       "WorkWithCopy", 1);
   CHECK_RETURN(AddTo(lpProfile, lpWorkWithCopy), false);
-  CHECK_RETURN(AddTo(lpProfile, new (std::nothrow) TavexDataString("Pr\xE9"
-                                                                   "fixe ins\xE9r\xE9 avant le nom",
-                                                                   "WorkWithCopyPrefix", "")),
+  CHECK_RETURN(AddTo(lpProfile, new (std::nothrow) CopyNamePart("Pr\xE9"
+                                                                "fixe ins\xE9r\xE9 avant le nom",
+                                                                "WorkWithCopyPrefix", "")),
                false);
-  CHECK_RETURN(
-      AddTo(lpProfile, new (std::nothrow) TavexDataString("Suffixe ajout\xE9 apr\xE8s le nom",
-                                                          "WorkWithCopySuffix", "_Vantoro")),
-      false);
+  CHECK_RETURN(AddTo(lpProfile, new (std::nothrow) CopyNamePart("Suffixe ajout\xE9 apr\xE8s le nom",
+                                                                "WorkWithCopySuffix", "_Vantoro")),
+               false);
   CHECK_RETURN(AddTo(lpProfile, new (std::nothrow)
                                     TavexDataBool("Sauvegarder l'original avec l'extension .bak",
                                                   "WorkWithCopyDoBackup", 1)),
@@ -491,6 +511,14 @@ bool StorageSave(TavexDataStorage* lpTavexDataStorage) {
   CHECK_RETURN(StorageIsReady(), false);
   CHECK_RETURN(lpTavexDataStorage == RootStorage || lpTavexDataStorage == ProfileStorage, false);
   return SaveTree(lpTavexDataStorage == RootStorage);
+}
+
+bool IsCopyNamePart(const String& sPart) {
+  if (sPart.empty()) return true;
+  if (sPart.find_first_of("\\/") != String::npos || sPart.find("..") != String::npos) return false;
+  // Between two other characters the part is never "." or "..": only its
+  // characters are judged.
+  return platform::IsEntryName("_" + std::string(sPart.c_str(), sPart.size()) + "_");
 }
 
 void LoadTypeExtensionInfos() {

@@ -227,6 +227,14 @@ String StorageFileName();
 // refuses it).
 bool StorageSave(TavexDataStorage* lpTavexDataStorage);
 
+// True when a prefix or suffix of the copy rules keeps the output a plain
+// file name in its source's folder: no folder separator ("\\" or "/"), no
+// "..", and only characters a file name may hold here (platform::
+// IsEntryName: on Windows none of : * ? " < > | nor a control character).
+// The empty text is one. The profile chooser's OK refuses another one
+// while copy mode uses it, with the message kTextBadPrefixOrSuffix.
+bool IsCopyNamePart(const String& sPart);
+
 // Puts in place of TypeExtensionInfos a new table of one row per TypesList
 // row: its ExtensionName text and its ExtensionType text as a number (0
 // when it is not one). Without a tree the new table is empty.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "CxImage.h"
 #include "CxImageTestSupport.h"
+#include "ImageJpeg.h"
 #include "ImageProbe.h"
 #include "ImageTestFiles.h"
 #include "JpegTestFiles.h"
@@ -516,4 +518,82 @@ TEST(CxImage, SeparateImagesOnManyThreads) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(kThreads, done.load());
+}
+
+// A thumbnail is made from a JPEG of any size (it decodes at a reduced
+// size) but not from another picture above 50 million pixels, which would
+// be decoded whole: its header says so before anything is decoded. Its
+// size is still read.
+TEST(CxImage, ThumbnailsOfHugePicturesAreJpegOnly) {
+  TempDir dir;
+  cximage::Pixels flat;
+  ASSERT_TRUE(flat.Allocate(7072, 7071, 3));
+  std::memset(flat.Data(), 90, flat.Size());
+  std::vector<unsigned char> jpeg;
+  ASSERT_TRUE(cximage::EncodeJpeg(flat, 50, jpeg));
+  flat.Clear();
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint32_t width, height;
+    bool bThumbnail;
+  } cases[] = {
+      {"above.png", MakePlainPng(7072, 7071), 7072, 7071, false},
+      {"above.bmp", MakeRleBmp(10000, 5001, {{1, 2, 3, 255}}), 10000, 5001, false},
+      {"limit.png", MakePlainPng(10000, 5000), 10000, 5000, true},
+      {"above.jpg", std::string(jpeg.begin(), jpeg.end()), 7072, 7071, true},
+  };
+  for (const auto& c : cases) {
+#ifndef _WIN32
+    if (std::string(c.name) == "above.bmp") continue;  // stb_image reads no run-length bitmap
+#endif
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(dir, c.name, c.bytes);
+    CxImage image;
+    CXIMAGESOURCEINFO info = {};
+    EXPECT_EQ(image.LoadThumbnail(path.c_str(), 0, 128, 128, &info), c.bThumbnail);
+    EXPECT_EQ(image.IsValid(), c.bThumbnail);
+    ASSERT_TRUE(CxImage::ReadInfo(path.c_str(), 0, info));
+    EXPECT_EQ(info.dwWidth, c.width);
+    EXPECT_EQ(info.dwHeight, c.height);
+  }
+}
+
+// A conversion's memory is weighed from the file's header: the first bytes
+// of the file where its format puts the size (the rest need not even be
+// there), the whole file where the header lies further (a JPEG's frame
+// after long metadata). A file that is no picture of the format asked for,
+// or a picture above the pixel limit, weighs nothing.
+TEST(CxImage, PeakMemoryIsWeighedFromTheHeader) {
+  TempDir dir;
+  const CXIMAGEWORK bitmap = {0, 0, false, CXIMAGE_FORMAT_BMP, 90};
+  const std::string png = MakePlainPng(3000, 2000);
+  JpegOptions options;
+  options.icc = MakeIccProfile(300000, "RGB ");
+  const std::string jpeg = MakeJpeg(300, 200, Photo, options);
+  ASSERT_GT(jpeg.size(), 300000u);
+  const std::uint64_t ullPng = CxImage::PeakMemory(Write(dir, "a.png", png).c_str(), 0, bitmap);
+  EXPECT_GT(ullPng, 4u * 3000 * 2000);
+  const struct {
+    const char* name;
+    std::string bytes;
+    DWORD format;
+    std::uint64_t weighed;  // 1: any weight
+  } cases[] = {
+      {"header.png", png.substr(0, 33), 0, ullPng - png.size() + 33},
+      {"a.png", png, CXIMAGE_FORMAT_PNG, ullPng},
+      {"a-as-jpeg.png", png, CXIMAGE_FORMAT_JPG, 0},
+      {"long.jpg", jpeg, 0, 1},
+      {"huge.png", MakePngHeaderOnly(20000, 20000), 0, 0},
+      {"notes.txt", "no picture at all", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t weighed =
+        CxImage::PeakMemory(Write(dir, c.name, c.bytes).c_str(), c.format, bitmap);
+    if (c.weighed == 1)
+      EXPECT_GT(weighed, 3u * 300 * 200);
+    else
+      EXPECT_EQ(weighed, c.weighed);
+  }
 }

@@ -62,16 +62,50 @@ std::string Zlib(const std::string& raw) {
   return z;
 }
 
-std::string PngHeader(std::uint32_t width, std::uint32_t height, int colourType) {
+std::string PngHeader(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth = 8) {
   std::string ihdr;
   Be32(ihdr, width);
   Be32(ihdr, height);
-  ihdr += static_cast<char>(8);
+  ihdr += static_cast<char>(bitDepth);
   ihdr += static_cast<char>(colourType);
   ihdr += std::string(3, '\0');
   std::string png = "\x89PNG\r\n\x1a\n";
   PngChunk(png, "IHDR", ihdr);
   return png;
+}
+
+// A zlib stream of `size` zero bytes in one block of fixed Huffman codes:
+// a literal 0, then copies of 258 bytes at distance 1.
+std::string ZlibZeros(std::uint64_t size) {
+  std::string z = "\x78\x01";
+  std::uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](std::uint32_t value, int n) {  // value's bits, lowest first
+    bits |= value << count;
+    count += n;
+    while (count >= 8) {
+      z += static_cast<char>(bits & 0xFF);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  // Huffman codes go most significant bit first.
+  auto code = [&](std::uint32_t value, int n) {
+    for (int i = n - 1; i >= 0; --i) put((value >> i) & 1u, 1);
+  };
+  put(1, 1);      // last block
+  put(1, 2);      // fixed codes
+  code(0x30, 8);  // literal 0
+  std::uint64_t left = size - 1;
+  for (; left >= 258; left -= 258) {
+    code(0xC5, 8);  // length 258
+    code(0, 5);     // distance 1
+  }
+  for (; left > 0; --left) code(0x30, 8);
+  code(0, 7);  // end of block
+  if (count > 0) put(0, 8 - count);
+  Be32(z, static_cast<std::uint32_t>(((size % 65521) << 16) | 1u));
+  return z;
 }
 
 }  // namespace
@@ -83,8 +117,8 @@ Rgba UniqueColour(int x, int y) {
 }
 
 std::string MakePng(int width, int height, int colourType, const PixelFn& pixel,
-                    const std::vector<Rgba>& palette) {
-  std::string png = PngHeader(width, height, colourType);
+                    const std::vector<Rgba>& palette, int bitDepth) {
+  std::string png = PngHeader(width, height, colourType, bitDepth);
   if (colourType == 3) {
     std::string plte, trns;
     bool alpha = false;
@@ -101,6 +135,15 @@ std::string MakePng(int width, int height, int colourType, const PixelFn& pixel,
   std::string raw;
   for (int y = 0; y < height; ++y) {
     raw += '\0';
+    if (bitDepth < 8) {
+      // Samples packed from the high bits of each byte.
+      std::string row((width * bitDepth + 7) / 8, '\0');
+      for (int x = 0; x < width; ++x)
+        row[x * bitDepth / 8] = static_cast<char>(
+            row[x * bitDepth / 8] | (pixel(x, y).r << (8 - bitDepth - (x * bitDepth) % 8)));
+      raw += row;
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
       const Rgba c = pixel(x, y);
       raw += static_cast<char>(c.r);
@@ -123,15 +166,35 @@ std::string MakePngHeaderOnly(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
+std::string MakePlainPng(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth,
+                         const std::vector<Rgba>& palette) {
+  std::string png = PngHeader(width, height, colourType, bitDepth);
+  if (colourType == 3) {
+    std::string plte;
+    for (const Rgba& c : palette) {
+      plte += static_cast<char>(c.r);
+      plte += static_cast<char>(c.g);
+      plte += static_cast<char>(c.b);
+    }
+    PngChunk(png, "PLTE", plte);
+  }
+  const int channels[] = {1, 0, 3, 1, 2, 0, 4};
+  const std::uint64_t row =
+      1 + (static_cast<std::uint64_t>(width) * channels[colourType] * bitDepth + 7) / 8;
+  PngChunk(png, "IDAT", ZlibZeros(row * height));
+  PngChunk(png, "IEND", "");
+  return png;
+}
+
 std::string MakeGif(int width, int height, const std::vector<Rgba>& palette, const PixelFn& index,
-                    int transparent) {
+                    int transparent, int tableBits) {
   std::string gif = "GIF89a";
   Le16(gif, width);
   Le16(gif, height);
-  gif += static_cast<char>(0xF7);  // global table of 256 entries
+  gif += static_cast<char>(0xF0 | (tableBits - 1));  // a global table
   gif += '\0';
   gif += '\0';
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < 1 << tableBits; ++i) {
     const Rgba c = i < static_cast<int>(palette.size()) ? palette[i] : Rgba{0, 0, 0, 255};
     gif += static_cast<char>(c.r);
     gif += static_cast<char>(c.g);
@@ -245,6 +308,32 @@ std::string MakeBmp8(int width, int height, const std::vector<Rgba>& palette,
   return bmp;
 }
 
+std::string MakeRleBmp(std::uint32_t width, std::uint32_t height,
+                       const std::vector<Rgba>& palette) {
+  std::string data;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width;) {
+      const std::uint32_t n = std::min<std::uint32_t>(255, width - x);
+      data += static_cast<char>(n);
+      data += '\0';
+      x += n;
+    }
+    data += std::string(2, '\0');  // end of line
+  }
+  data += std::string("\0\x01", 2);  // end of bitmap
+  std::string bmp =
+      BmpHeaders(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 8,
+                 static_cast<int>(palette.size()), static_cast<std::uint32_t>(data.size()));
+  bmp[30] = 1;  // compression: 8-bit runs
+  for (const Rgba& c : palette) {
+    bmp += static_cast<char>(c.b);
+    bmp += static_cast<char>(c.g);
+    bmp += static_cast<char>(c.r);
+    bmp += '\0';
+  }
+  return bmp + data;
+}
+
 std::string MakeBmpHeaderOnly(std::int32_t width, std::int32_t height) {
   return BmpHeaders(width, height, 24, 0, 0) + std::string(64, '\x55');
 }
@@ -292,18 +381,40 @@ bool ReadBmp(const std::string& bytes, Picture& picture) {
   const int width = static_cast<std::int32_t>(GetLe(bytes, 18, 4));
   const int height = static_cast<std::int32_t>(GetLe(bytes, 22, 4));
   const int bpp = static_cast<int>(GetLe(bytes, 28, 2));
-  if (width <= 0 || height <= 0 || (bpp != 24 && bpp != 32)) return false;
+  if (width <= 0 || height <= 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+    return false;
   const std::size_t stride = (static_cast<std::size_t>(width) * bpp + 31) / 32 * 4;
   if (bytes.size() < offset + stride * height) return false;
+  // A palette bitmap's colours follow its info header.
+  std::vector<Rgba> palette;
+  if (bpp <= 8) {
+    const std::size_t at = 14 + GetLe(bytes, 14, 4);
+    std::size_t count = GetLe(bytes, 46, 4);
+    if (count == 0) count = std::size_t(1) << bpp;
+    if (count > (std::size_t(1) << bpp) || at + 4 * count > offset) return false;
+    for (std::size_t i = 0; i < count; ++i)
+      palette.push_back({static_cast<std::uint8_t>(bytes[at + 4 * i + 2]),
+                         static_cast<std::uint8_t>(bytes[at + 4 * i + 1]),
+                         static_cast<std::uint8_t>(bytes[at + 4 * i]), 255});
+  }
   picture.width = width;
   picture.height = height;
   picture.bpp = bpp;
+  picture.palette = palette;
   picture.pixels.assign(static_cast<std::size_t>(width) * height, Rgba{});
   for (int y = 0; y < height; ++y) {
     const std::size_t row = offset + stride * (height - 1 - y);
     for (int x = 0; x < width; ++x) {
-      const std::size_t p = row + static_cast<std::size_t>(x) * (bpp / 8);
       Rgba& c = picture.pixels[static_cast<std::size_t>(y) * width + x];
+      if (bpp <= 8) {
+        const unsigned byte = static_cast<std::uint8_t>(bytes[row + x * bpp / 8]);
+        const unsigned shift = 8 - bpp - (x * bpp) % 8;
+        const std::size_t index = (byte >> shift) & ((1u << bpp) - 1);
+        if (index >= palette.size()) return false;
+        c = palette[index];
+        continue;
+      }
+      const std::size_t p = row + static_cast<std::size_t>(x) * (bpp / 8);
       c.b = static_cast<std::uint8_t>(bytes[p]);
       c.g = static_cast<std::uint8_t>(bytes[p + 1]);
       c.r = static_cast<std::uint8_t>(bytes[p + 2]);

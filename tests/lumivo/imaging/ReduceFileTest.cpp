@@ -445,6 +445,62 @@ TEST_F(ProfileFromFile, NumbersOutsideTheirItemsRangesReadAsTheBounds) {
   }
 }
 
+// "Convert to BMP" (resized by the profile or not) and a rotation of a
+// bitmap write the picture at its own depth: 1, 4 or 8 bits with a
+// palette, 24 for true colour.
+TEST_F(Conversion, BitmapsKeepThePicturesDepth) {
+#ifdef _WIN32
+  const std::vector<imagetest::Rgba> two = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+  std::vector<imagetest::Rgba> sixteen;
+  for (int i = 0; i < 16; ++i)
+    sixteen.push_back(
+        {static_cast<std::uint8_t>(i * 16), 40, static_cast<std::uint8_t>(255 - i * 8), 255});
+  const auto pattern = [](int count) {
+    return [count](int x, int y) {
+      return imagetest::Rgba{static_cast<std::uint8_t>((x / 3 + y) % count), 0, 0, 0};
+    };
+  };
+#endif
+  struct Case {
+    const char* lpszSource;
+    std::string bytes;
+    Command command;
+    bool bResize;
+    const char* lpszOutput;
+    int iBpp;
+  } const cases[] = {
+      {"grey.png", imagetest::MakePng(64, 48, 0, imagetest::UniqueColour), EXTRACT, false,
+       "grey_b.bmp", 8},
+      {"grey.png", imagetest::MakePng(64, 48, 0, imagetest::UniqueColour), EXTRACT, true,
+       "grey_b.bmp", 8},
+      {"rgb.png", Png(), EXTRACT, false, "rgb_b.bmp", 24},
+#ifdef _WIN32  // the system's decoders give the palettes
+      {"line.png", imagetest::MakePng(64, 48, 3, pattern(2), two, 1), EXTRACT, false, "line_b.bmp",
+       1},
+      {"line.png", imagetest::MakePng(64, 48, 3, pattern(2), two, 1), EXTRACT, true, "line_b.bmp",
+       1},
+      {"cartoon.gif", imagetest::MakeGif(64, 48, sixteen, pattern(16), -1, 4), EXTRACT, false,
+       "cartoon_b.bmp", 4},
+      {"cartoon.gif", imagetest::MakeGif(64, 48, sixteen, pattern(16), -1, 4), EXTRACT, true,
+       "cartoon_b.bmp", 4},
+      {"scan.bmp", imagetest::MakeBmp8(64, 48, sixteen, pattern(16)), ROTATE_RIGHT, false,
+       "scan_b.bmp", 8},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lpszSource) + (c.bResize ? ", resized" : ""));
+    ASSERT_TRUE(WriteBytes(Path(c.lpszSource), c.bytes));
+    MENUACTIONINFO info = Request(c.command, true, "", "_b", false);
+    info.bResize = c.bResize;
+    info.iWidth = 40;
+    EXPECT_EQ(ReduceFile(nullptr, Path(c.lpszSource), &info), 1);
+    imagetest::Picture picture;
+    ASSERT_TRUE(imagetest::ReadBmp(FileBytes(Path(c.lpszOutput)), picture));
+    EXPECT_EQ(picture.bpp, c.iBpp);
+    EXPECT_EQ(picture.width, c.bResize ? 40 : c.command == ROTATE_RIGHT ? 48 : 64);
+  }
+}
+
 TEST(ConversionSizes, CompleteAndFit) {
   struct Complete {
     SIZE source;

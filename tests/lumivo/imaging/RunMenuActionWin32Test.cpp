@@ -3,7 +3,10 @@
 // progress window, and what stops it (an Abort, the window closed).
 #ifdef _WIN32
 #include <gtest/gtest.h>
+// clang-format off
 #include <windows.h>
+#include <psapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +21,7 @@
 #include "LumivoErrorBoxes.h"
 #include "LumivoLib.h"
 #include "LumivoSettingsFixture.h"
+#include "MemoryBudget.h"
 #include "PlatformFiles.h"
 #include "TestSupport.h"
 
@@ -32,6 +36,14 @@ std::string SizeOf(const std::string& sPath) {
   CXIMAGESOURCEINFO info = {};
   if (!CxImage::ReadInfo(sPath.c_str(), 0, info)) return "";
   return std::to_string(info.dwWidth) + "x" + std::to_string(info.dwHeight);
+}
+
+// The most memory the process has held so far, in bytes.
+double PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<double>(counters.PeakWorkingSetSize);
 }
 
 // The shown "Vantoro" boxes of this process, with their texts.
@@ -401,6 +413,47 @@ TEST_F(MenuAction, ConversionsAtOnceNeverLoseAnOriginal) {
     EXPECT_EQ(SizeOf(vFiles[i]), std::to_string(400 + i) + "x300") << i;
   }
   EXPECT_EQ(Names(m_files.path()).size(), 24u);
+}
+
+// The workers wait for their pictures' shares of the memory budget: with
+// room for one picture's conversion at a time, four workers convert four
+// huge pictures one after another, and the process's memory does not grow
+// beyond what one of them took alone; a budget smaller than one picture
+// still converts them all, each alone.
+TEST_F(MenuAction, WorkersWaitForTheirPicturesMemory) {
+  const std::string png = imagetest::MakePlainPng(8000, 7500);  // 60 million pixels
+  std::vector<String> vFiles;
+  for (int i = 0; i < 5; ++i) {
+    vFiles.push_back(Path("huge" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(WriteBytes(vFiles.back(), png));
+  }
+  MENUACTIONINFO info = Reduce("_b");
+  info.bExtract = TRUE;
+  MemoryBudget scratch(0);
+  const std::uint64_t ullShare = MemoryReservation(vFiles[0], info, scratch).Bytes();
+  ASSERT_GT(ullShare, 60000000u * 4);
+  MemoryBudget& budget = MemoryBudget::Process();
+  const std::uint64_t ullTotal = budget.Total();
+  // One alone first: the most the process then holds.
+  const double dBefore = PeakWorkingSet();
+  DispatchReduceJobs(nullptr, {vFiles[4]}, info, 1);
+  const double dAlone = PeakWorkingSet() - dBefore;
+  ASSERT_EQ(SizeOf(Path("huge4_b.bmp")), "8000x7500");
+  vFiles.pop_back();
+  for (const std::uint64_t ullRoom : {ullShare + ullShare / 2, ullShare / 2}) {
+    SCOPED_TRACE(ullRoom);
+    for (const String& sFile : vFiles)
+      platform::RemoveFile((sFile.substr(0, sFile.size() - 4) + "_b.bmp").c_str());
+    budget.SetTotal(ullRoom);
+    const double dPeak = PeakWorkingSet();
+    DispatchReduceJobs(nullptr, vFiles, info, 4);
+    EXPECT_LT(PeakWorkingSet() - dPeak, dAlone / 2) << dAlone;
+    EXPECT_EQ(budget.PeakHeld(), ullShare);
+    EXPECT_EQ(budget.Held(), 0u);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(SizeOf(Path("huge" + std::to_string(i) + "_b.bmp")), "8000x7500") << i;
+  }
+  budget.SetTotal(ullTotal);
 }
 
 }  // namespace

@@ -75,6 +75,23 @@ TEST_F(Wallpaper, StretchesThePictureToTheScreen) {
   EXPECT_TRUE(boxes.texts().empty());
 }
 
+// A palette picture stretched to the screen keeps the colours the
+// stretching gives: the wallpaper is a true-colour bitmap.
+TEST_F(Wallpaper, IsTrueColourForPalettePictures) {
+  const std::string sPath = m_files.file("line.png");
+  ASSERT_TRUE(
+      WriteBytes(sPath, imagetest::MakePng(
+                            8, 6, 3,
+                            [](int x, int) {
+                              return imagetest::Rgba{static_cast<std::uint8_t>(x % 2), 0, 0, 0};
+                            },
+                            {{0, 0, 0, 255}, {255, 255, 255, 255}}, 1)));
+  EXPECT_TRUE(SetWallpaper(nullptr, sPath));
+  CXIMAGESOURCEINFO info = {};
+  ASSERT_TRUE(CxImage::ReadInfo(m_sFile.c_str(), CXIMAGE_FORMAT_BMP, info));
+  EXPECT_EQ(info.wBpp, 24);
+}
+
 // Not a picture, or a file that cannot be written: the error box, and the
 // wallpaper stays what it was.
 TEST_F(Wallpaper, FailuresShowTheErrorBox) {

@@ -19,6 +19,7 @@
 
 #include "DialogTestSupport.h"
 #include "LumivoErrorBoxes.h"
+#include "LumivoLang.h"
 #include "LumivoLib.h"
 #include "LumivoSettingsFixture.h"
 #include "LumivoTavex.h"
@@ -299,6 +300,79 @@ TEST_F(PluginDialogs, ProfileChooserFollowsTheShiftRule) {
       EXPECT_NE(FileBytes(sSettings).find("WorkWithCopySuffix=_web\r\n"), std::string::npos);
     } else {
       EXPECT_EQ(TreeLines(ProfileStorage), profile);
+    }
+    StorageExit();
+  }
+}
+
+// A prefix or suffix that would lead the outputs out of their folder is
+// refused by the chooser's OK with the message; the chooser stays open, and
+// only what the user then gives is kept: a rule corrected and saved, or,
+// cancelled, the rule of before and no file. Overwrite mode uses neither,
+// so it refuses none.
+TEST_F(PluginDialogs, ProfileChooserRefusesRulesThatLeaveTheFolder) {
+  struct Case {
+    const char* lpszName;
+    int iControl;  // 2 WorkWithCopyPrefix, 3 WorkWithCopySuffix
+    const char* lpszRefused;
+    bool bCopy;
+    const char* lpszThen;  // typed after the refusal, then OK; null: cancelled
+  } const cases[] = {
+      {"a prefix up a folder", 2, "..\\", true, "mini_"},
+      {"a suffix into a folder", 3, "\\x", true, "_web"},
+      {"a suffix naming a stream", 3, ":s", true, "_s"},
+      {"a drive, then cancelled", 2, "C:", true, nullptr},
+      {"overwrite mode", 2, "..\\", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    testsupport::TempDir folder;
+    const std::string sSettings = folder.file("Lumivo.INI");
+    ASSERT_TRUE(InitWithProfile(folder.file("Lumivo.dll")));
+    TavexSetIntValue(TavexGet(ProfileStorage, "WorkWithCopy"), c.bCopy ? 1 : 0);
+    const std::vector<std::string> before = TreeLines(ProfileStorage);
+    const char* lpszCode = c.iControl == 2 ? "WorkWithCopyPrefix" : "WorkWithCopySuffix";
+    lumivotest::ErrorBoxes boxes;
+    bool bResult = false, bStayed = false;
+    {
+      Watchdog watchdog;
+      watchdog.OnWindow(nullptr, kProfileTitle, [&](HWND hDialog) {
+        Type(hDialog, c.iControl, c.lpszRefused);
+        PostOk(hDialog);
+      });
+      if (c.bCopy)
+        watchdog.OnWindow(nullptr, kProfileTitle, [&](HWND hDialog) {
+          // Once the box has been answered and is gone, the chooser is the
+          // same window, still open.
+          for (int i = 0; i < 500 && boxes.texts().empty(); ++i) Sleep(10);
+          for (int i = 0; i < 500 && FindWindowA("#32770", "Vantoro"); ++i) Sleep(10);
+          Sleep(100);
+          bStayed = IsWindowVisible(hDialog) && BecomesEnabled(hDialog, true);
+          if (!c.lpszThen) return PostCancel(hDialog);
+          Type(hDialog, c.iControl, c.lpszThen);
+          PostOk(hDialog);
+        });
+      bResult = ProfileTavex(nullptr);
+      EXPECT_EQ(watchdog.Pending(), 0u);
+      EXPECT_FALSE(watchdog.TimedOut());
+    }
+    if (!c.bCopy) {
+      EXPECT_TRUE(bResult);
+      EXPECT_TRUE(boxes.texts().empty());
+      EXPECT_EQ(std::string(StString(ProfileStorage, lpszCode)), c.lpszRefused);
+      StorageExit();
+      continue;
+    }
+    EXPECT_TRUE(bStayed);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kTextBadPrefixOrSuffix});
+    EXPECT_EQ(bResult, c.lpszThen != nullptr);
+    if (c.lpszThen) {
+      EXPECT_EQ(std::string(StString(ProfileStorage, lpszCode)), c.lpszThen);
+      EXPECT_NE(FileBytes(sSettings).find(std::string(lpszCode) + "=" + c.lpszThen + "\r\n"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(TreeLines(ProfileStorage), before);
+      EXPECT_FALSE(FileExists(sSettings));
     }
     StorageExit();
   }

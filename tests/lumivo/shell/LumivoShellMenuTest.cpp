@@ -156,6 +156,8 @@ TEST(LumivoShellMenu, MenuOfEachKindOfSelection) {
       {"several images", nullptr, {"photo.jpg", "small.png"}, kImageMenu},
       {"thumbnails off", &sNoThumbnails, {"photo.jpg"}, kImageMenu},
       {"an image that cannot be read", nullptr, {"broken.jpg"}, kImageMenu},
+      // Above 50 million pixels only a JPEG is decoded for a thumbnail.
+      {"a huge picture that is no JPEG", nullptr, {"huge.png"}, kImageMenu},
       {"a folder", nullptr, {"folder"}, kPlainMenu},
       {"a text file", nullptr, {"notes.txt"}, kPlainMenu},
       {"a mixed selection", nullptr, {"photo.jpg", "notes.txt"}, kPlainMenu},
@@ -170,6 +172,7 @@ TEST(LumivoShellMenu, MenuOfEachKindOfSelection) {
                     return imagetest::Rgba{10, 200, 10, 255};
                   }));
     plugin.Sample("broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture"));
+    plugin.Sample("huge.png", imagetest::MakePlainPng(8000, 7000));
     plugin.Sample("notes.txt", "des notes\r\n");
     ASSERT_TRUE(testsupport::MakeFolder(plugin.Plugin().File("folder")));
     std::vector<std::string> vPaths;
