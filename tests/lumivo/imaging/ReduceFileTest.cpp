@@ -490,6 +490,8 @@ TEST_F(Conversion, BitmapsKeepThePicturesDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lpszSource) + (c.bResize ? ", resized" : ""));
     ASSERT_TRUE(WriteBytes(Path(c.lpszSource), c.bytes));
+    // The output of the case before would be asked about.
+    platform::RemoveFile(Path(c.lpszOutput).c_str());
     MENUACTIONINFO info = Request(c.command, true, "", "_b", false);
     info.bResize = c.bResize;
     info.iWidth = 40;
