@@ -11,6 +11,7 @@
 #include "CAndCondition.h"
 #include "CNonNullCondition.h"
 #include "CStringLengthCondition.h"
+#include "FixedCondition.h"
 #include "Tavex.h"
 #include "TavexDataList.h"
 #include "TavexDataNumeric.h"
@@ -145,15 +146,6 @@ TEST(CopiedConditions, ACopyKeepsTheShapeOfTheConditionsAndTheirInversion) {
 }
 
 // A condition of a class of its own is handed on as it is.
-class FixedCondition : public CCondition {
- public:
-  explicit FixedCondition(bool bAnswer) : m_bAnswer(bAnswer) {}
-  bool Validate() override { return m_bAnswer; }
-
- private:
-  bool m_bAnswer;
-};
-
 TEST(CopiedConditions, AConditionOfAnUnknownClassIsShared) {
   ProfileTree tree;
   FixedCondition never(false);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FixedCondition.h"
 #include "TavexData.h"
 #include "TavexDataNumeric.h"
 #include "TavexDataStorage.h"
@@ -15,15 +16,6 @@
 using testsupport::ConsoleCapture;
 
 namespace {
-
-class FixedCondition : public CCondition {
- public:
-  explicit FixedCondition(bool bAnswer) : m_bAnswer(bAnswer) {}
-  bool Validate() override { return m_bAnswer; }
-
- private:
-  bool m_bAnswer;
-};
 
 // Reads the children of any storage.
 class StorageInspector : public TavexDataStorage {
