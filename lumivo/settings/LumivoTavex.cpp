@@ -605,40 +605,30 @@ void TypeExtensionTable::push_back(const TYPEEXTENSIONINFO& info) {
   m_lpRows = std::move(lpRows);
 }
 
-SettingsReadLock::SettingsReadLock() : m_bOutermost(tl_iSettingsHolds == 0) {
+SettingsHold::SettingsHold(bool bWrite) : m_bOutermost(tl_iSettingsHolds == 0), m_bWrite(bWrite) {
   if (m_bOutermost) {
-    SettingsMutex.lock_shared();
+    if (bWrite)
+      SettingsMutex.lock();
+    else
+      SettingsMutex.lock_shared();
+    tl_bSettingsWriting = bWrite;
     tl_lpDeferredErrors = &m_vDeferred;
-  }
-  ++tl_iSettingsHolds;
-}
-
-SettingsReadLock::~SettingsReadLock() {
-  --tl_iSettingsHolds;
-  if (!m_bOutermost) return;
-  tl_lpDeferredErrors = nullptr;
-  SettingsMutex.unlock_shared();
-  ShowDeferred(m_vDeferred);
-}
-
-SettingsWriteLock::SettingsWriteLock() : m_bOutermost(tl_iSettingsHolds == 0) {
-  if (m_bOutermost) {
-    SettingsMutex.lock();
-    tl_bSettingsWriting = true;
-    tl_lpDeferredErrors = &m_vDeferred;
-  } else if (!tl_bSettingsWriting) {
+  } else if (bWrite && !tl_bSettingsWriting) {
     // Waiting for the readers would wait for this thread itself.
     CONSOLETRACE_FAILED("!(the write lock outside the read lock)");
   }
   ++tl_iSettingsHolds;
 }
 
-SettingsWriteLock::~SettingsWriteLock() {
+SettingsHold::~SettingsHold() {
   --tl_iSettingsHolds;
   if (!m_bOutermost) return;
   tl_lpDeferredErrors = nullptr;
   tl_bSettingsWriting = false;
-  SettingsMutex.unlock();
+  if (m_bWrite)
+    SettingsMutex.unlock();
+  else
+    SettingsMutex.unlock_shared();
   ShowDeferred(m_vDeferred);
 }
 

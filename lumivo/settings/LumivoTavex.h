@@ -76,37 +76,39 @@ extern TypeExtensionTable TypeExtensionInfos;
 // its outermost lock once let go.
 typedef std::vector<std::pair<LUMIVOWINDOW, String>> DeferredErrors;
 
-// Holds the trees against every change while it lives (other readers go on
-// reading). Taken again on a thread that holds it already (either lock),
-// it does nothing more. Never held across a wait for the user: an error
-// box asked for meanwhile (ShowError) shows once the thread's outermost
-// lock is let go.
-class SettingsReadLock {
+// What both locks of the trees share: only a thread's outermost lock locks
+// (a lock taken again on a thread that holds one does nothing more), and
+// the error boxes asked for meanwhile (ShowError) wait for it to be let go,
+// so that no lock is held across a wait for the user.
+class SettingsHold {
  public:
-  SettingsReadLock();
-  ~SettingsReadLock();
-  SettingsReadLock(const SettingsReadLock&) = delete;
-  SettingsReadLock& operator=(const SettingsReadLock&) = delete;
+  SettingsHold(const SettingsHold&) = delete;
+  SettingsHold& operator=(const SettingsHold&) = delete;
+
+ protected:
+  explicit SettingsHold(bool bWrite);
+  ~SettingsHold();
 
  private:
   bool m_bOutermost;
+  bool m_bWrite;
   DeferredErrors m_vDeferred;
+};
+
+// Holds the trees against every change while it lives (other readers go on
+// reading).
+class SettingsReadLock : public SettingsHold {
+ public:
+  SettingsReadLock() : SettingsHold(false) {}
 };
 
 // Changes the trees: no reader holds them while it lives. Held only for
 // short changes, never across a file write or a dialog. Taken on a thread
 // that holds the read lock it cannot be had: that is logged, and the
 // change goes on under the read lock alone.
-class SettingsWriteLock {
+class SettingsWriteLock : public SettingsHold {
  public:
-  SettingsWriteLock();
-  ~SettingsWriteLock();
-  SettingsWriteLock(const SettingsWriteLock&) = delete;
-  SettingsWriteLock& operator=(const SettingsWriteLock&) = delete;
-
- private:
-  bool m_bOutermost;
-  DeferredErrors m_vDeferred;
+  SettingsWriteLock() : SettingsHold(true) {}
 };
 
 // The enabling conditions of a pair of trees (with the trees' builder).
