@@ -225,8 +225,10 @@ int Huge(int iCount, const std::string& sWork, long lBudgetMb) {
   std::uint64_t ullBmpShare = 0, ullPngShare = 0;
   {
     MemoryBudget scratch(0);
-    ullBmpShare = MemoryReservation(vSelection[0], info, scratch).Bytes();
-    ullPngShare = MemoryReservation(vSelection[iCount > 1 ? 1 : 0], info, scratch).Bytes();
+    ullBmpShare = MemoryReservation(vSelection[0], CXIMAGE_FORMAT_BMP, info, scratch).Bytes();
+    ullPngShare =
+        MemoryReservation(vSelection[iCount > 1 ? 1 : 0], CXIMAGE_FORMAT_UNKNOWN, info, scratch)
+            .Bytes();
   }
   SYSTEM_INFO system = {};
   GetSystemInfo(&system);

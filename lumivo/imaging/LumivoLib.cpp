@@ -484,7 +484,7 @@ int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* l
       // budget before it is read; then, from before the source is read
       // until the outputs are in place, no other conversion works on these
       // files. Neither is held while the Abort, Retry, Ignore box asks.
-      const MemoryReservation reservation(sPath, info);
+      const MemoryReservation reservation(sPath, dwFormat, info);
       platform::PathLock lock;
       if (!lock.Acquire({sPath, sOutput})) {
         CONSOLETRACE_FAILED("!(PathLock::Acquire)");

@@ -62,15 +62,6 @@ std::uint64_t MemoryBudget::PeakHeld() {
 
 namespace {
 
-// The format number the conversion opens the file with: that of its
-// extension (0 lets the content tell).
-DWORD FormatOf(const String& sPath) {
-  const String::size_type nName = sPath.find_last_of("\\/");
-  const String::size_type nDot = sPath.find_last_of('.');
-  if (nDot == String::npos || (nName != String::npos && nDot < nName)) return 0;
-  return static_cast<DWORD>(GetImageFormat(String(sPath.substr(nDot + 1))));
-}
-
 // The conversion the request makes of a file of that format, as the image
 // layer weighs it: a rotation saves in the source's format at the layer's
 // default quality; a reduction or a bitmap is resampled to a profile size
@@ -96,10 +87,9 @@ CXIMAGEWORK WorkOf(DWORD dwFormat, const MENUACTIONINFO& info) {
 
 }  // namespace
 
-MemoryReservation::MemoryReservation(const String& sPath, const MENUACTIONINFO& info,
-                                     MemoryBudget& budget)
+MemoryReservation::MemoryReservation(const String& sPath, DWORD dwFormat,
+                                     const MENUACTIONINFO& info, MemoryBudget& budget)
     : m_budget(budget), m_ullBytes(0) {
-  const DWORD dwFormat = FormatOf(sPath);
   m_ullBytes = CxImage::PeakMemory(sPath.c_str(), dwFormat, WorkOf(dwFormat, info));
   if (m_ullBytes) m_budget.Acquire(m_ullBytes);
 }

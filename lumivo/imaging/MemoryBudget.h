@@ -55,11 +55,12 @@ class MemoryBudget {
 // the file's header for the request (CxImage::PeakMemory): the load
 // (reduced for a JPEG that is resampled), the resampling or turn, the save
 // in the output's format. A file that is no picture takes nothing and does
-// not wait. A thread holds one reservation at a time: a second one could
+// not wait. dwFormat is the format the file is opened with (that of its
+// extension; 0 lets the content tell). A thread holds one reservation at a time: a second one could
 // wait for the first for good.
 class MemoryReservation {
  public:
-  MemoryReservation(const String& sPath, const MENUACTIONINFO& info,
+  MemoryReservation(const String& sPath, DWORD dwFormat, const MENUACTIONINFO& info,
                     MemoryBudget& budget = MemoryBudget::Process());
   ~MemoryReservation();
   MemoryReservation(const MemoryReservation&) = delete;

@@ -143,14 +143,15 @@ TEST(MemoryBudget, AReservationTakesTheConversionsShare) {
   rotate.iAngle = 90;
   const struct {
     const std::string* lpPath;
+    DWORD dwFormat;  // the one its extension gives
     const MENUACTIONINFO* lpInfo;
     CXIMAGEWORK work;
   } cases[] = {
-      {&sPng, &reduce, {1024, 0, false, CXIMAGE_FORMAT_JPG, 60}},
-      {&sPng, &extract, {0, 0, false, CXIMAGE_FORMAT_BMP, 90}},
-      {&sPng, &rotate, {0, 0, true, CXIMAGE_FORMAT_PNG, 90}},
-      {&sJpeg, &reduce, {1024, 0, false, CXIMAGE_FORMAT_JPG, 60}},
-      {&sJpeg, &rotate, {0, 0, true, CXIMAGE_FORMAT_JPG, 90}},
+      {&sPng, CXIMAGE_FORMAT_PNG, &reduce, {1024, 0, false, CXIMAGE_FORMAT_JPG, 60}},
+      {&sPng, CXIMAGE_FORMAT_PNG, &extract, {0, 0, false, CXIMAGE_FORMAT_BMP, 90}},
+      {&sPng, CXIMAGE_FORMAT_PNG, &rotate, {0, 0, true, CXIMAGE_FORMAT_PNG, 90}},
+      {&sJpeg, CXIMAGE_FORMAT_JPG, &reduce, {1024, 0, false, CXIMAGE_FORMAT_JPG, 60}},
+      {&sJpeg, CXIMAGE_FORMAT_JPG, &rotate, {0, 0, true, CXIMAGE_FORMAT_JPG, 90}},
   };
   MemoryBudget budget(1u << 30);
   for (const auto& c : cases) {
@@ -159,7 +160,7 @@ TEST(MemoryBudget, AReservationTakesTheConversionsShare) {
                                                    : ""));
     const std::uint64_t ullWeighed = CxImage::PeakMemory(c.lpPath->c_str(), 0, c.work);
     EXPECT_GT(ullWeighed, 0u);
-    MemoryReservation reservation(*c.lpPath, *c.lpInfo, budget);
+    MemoryReservation reservation(*c.lpPath, c.dwFormat, *c.lpInfo, budget);
     EXPECT_EQ(reservation.Bytes(), ullWeighed);
     EXPECT_EQ(budget.Held(), ullWeighed);
   }
@@ -172,7 +173,7 @@ TEST(MemoryBudget, AReservationTakesTheConversionsShare) {
 
   MemoryBudget full(100);
   full.Acquire(100);
-  const MemoryReservation none(sText, extract, full);
+  const MemoryReservation none(sText, CXIMAGE_FORMAT_UNKNOWN, extract, full);
   EXPECT_EQ(none.Bytes(), 0u);
   EXPECT_EQ(full.Held(), 100u);
 }

@@ -430,7 +430,8 @@ TEST_F(MenuAction, WorkersWaitForTheirPicturesMemory) {
   MENUACTIONINFO info = Reduce("_b");
   info.bExtract = TRUE;
   MemoryBudget scratch(0);
-  const std::uint64_t ullShare = MemoryReservation(vFiles[0], info, scratch).Bytes();
+  const std::uint64_t ullShare =
+      MemoryReservation(vFiles[0], CXIMAGE_FORMAT_PNG, info, scratch).Bytes();
   ASSERT_GT(ullShare, 60000000u * 4);
   MemoryBudget& budget = MemoryBudget::Process();
   const std::uint64_t ullTotal = budget.Total();
