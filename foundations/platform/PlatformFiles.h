@@ -214,9 +214,6 @@ bool RemoveFile(const char* lpszPath);
 // when it exists or its parent is missing.
 bool CreateFolder(const char* lpszPath);
 
-// The system error code of a file too large to be read.
-extern const unsigned long kErrorFileTooLarge;
-
 // What a system error code of a failed read or write says.
 enum class FileErrorKind {
   Open,      // the file could not be opened: missing, no right, held by another program

@@ -507,8 +507,6 @@ bool CreateFolder(const char* lpszPath) {
   return ::mkdir(lpszPath, 0777) == 0;
 }
 
-const unsigned long kErrorFileTooLarge = EFBIG;
-
 FileErrorKind FileErrorKindOf(unsigned long dwError) {
   switch (static_cast<int>(dwError)) {
     case EFBIG:

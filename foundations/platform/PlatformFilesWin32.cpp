@@ -557,8 +557,6 @@ bool CreateFolder(const char* lpszPath) {
   return CreateDirectoryA(lpszPath, nullptr) != FALSE;
 }
 
-const unsigned long kErrorFileTooLarge = ERROR_FILE_TOO_LARGE;
-
 FileErrorKind FileErrorKindOf(unsigned long dwError) {
   switch (dwError) {
     case ERROR_FILE_TOO_LARGE:
