@@ -108,6 +108,10 @@ class FileReplacement {
   // is there now (the target of Begin moved away meanwhile, or never
   // there): never over an entry. False, the new file removed, otherwise.
   bool CommitNew();
+  // Flushes the new file and gives it the target's path in one step,
+  // over what is there, carrying nothing over: for a target whose file
+  // lives on under another name (a link made as its backup).
+  bool CommitOver();
   void Discard();
 
  private:
@@ -189,6 +193,12 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames);
 // Windows the new path stays below MAX_PATH characters (false beyond), as
 // for the next two.
 bool MoveEntry(const char* lpszFrom, const char* lpszTo);
+
+// Gives a file a second name (a hard link) where nothing is yet: both names
+// then hold the same data until one of them is replaced. False, with the
+// system error code set, when the file system has no such links, across
+// volumes, or when something is at the new path.
+bool LinkFile(const char* lpszFrom, const char* lpszTo);
 
 // Copies a file to a path where nothing is yet (false when something is),
 // with the source's attributes, as CopyFileA with its fail-if-exists flag.

@@ -318,6 +318,8 @@ bool FileReplacement::Commit() {
   return false;
 }
 
+bool FileReplacement::CommitOver() { return Commit(); }
+
 void FileReplacement::Discard() {
   const int iError = errno;
   m_pFlush.reset();
@@ -437,6 +439,14 @@ bool MoveEntry(const char* lpszFrom, const char* lpszTo) {
     return false;
   }
   return ::rename(lpszFrom, lpszTo) == 0;
+}
+
+bool LinkFile(const char* lpszFrom, const char* lpszTo) {
+  if (!lpszFrom || !lpszTo) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::link(lpszFrom, lpszTo) == 0;
 }
 
 bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {

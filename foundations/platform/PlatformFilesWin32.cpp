@@ -313,6 +313,18 @@ bool FileReplacement::CommitNew() {
   return false;
 }
 
+bool FileReplacement::CommitOver() {
+  if (!FlushAndClose()) return false;
+  std::lock_guard<std::mutex> lock(ReplacementLock());
+  if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    m_sTemp.clear();
+    return true;
+  }
+  Discard();
+  return false;
+}
+
 bool FileReplacement::Commit() {
   if (!FlushAndClose()) return false;
   // One replacement at a time in the process: two writers of one target
@@ -492,6 +504,15 @@ bool MoveEntry(const char* lpszFrom, const char* lpszTo) {
   }
   if (!WithinPathLimit(lpszTo)) return false;
   return MoveFileA(lpszFrom, lpszTo) != FALSE;
+}
+
+bool LinkFile(const char* lpszFrom, const char* lpszTo) {
+  if (!lpszFrom || !lpszTo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (!WithinPathLimit(lpszTo)) return false;
+  return CreateHardLinkA(lpszTo, lpszFrom, nullptr) != FALSE;
 }
 
 bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {

@@ -258,8 +258,19 @@ class Moves {
 
   bool Move(const String& sFrom, const String& sTo) {
     if (!platform::MoveEntry(sFrom.c_str(), sTo.c_str())) return false;
-    m_vMoves.push_back({sFrom, sTo, false});
+    m_vMoves.push_back({sFrom, sTo, Kind::Moved});
     return true;
+  }
+  // The file kept under a second name: a link where the file system has
+  // them (the path never stands empty, and the new file replaces it),
+  // else moved there. bStays says which.
+  bool Keep(const String& sPath, const String& sKept, bool& bStays) {
+    bStays = platform::LinkFile(sPath.c_str(), sKept.c_str());
+    if (bStays) {
+      m_vMoves.push_back({sPath, sKept, Kind::Linked});
+      return true;
+    }
+    return Move(sPath, sKept);
   }
   // Under a free name beside it, until it can go.
   bool SetAside(const String& sPath) {
@@ -268,28 +279,33 @@ class Moves {
       sAside.format("%s.%d.old", sPath.c_str(), i);
       if (Exists(sAside)) continue;
       if (!platform::MoveEntry(sPath.c_str(), sAside.c_str())) return false;
-      m_vMoves.push_back({sPath, sAside, true});
+      m_vMoves.push_back({sPath, sAside, Kind::Aside});
       return true;
     }
     return false;
   }
   void Undo() {
-    for (auto it = m_vMoves.rbegin(); it != m_vMoves.rend(); ++it)
-      if (!platform::MoveEntry(it->sTo.c_str(), it->sFrom.c_str()))
+    for (auto it = m_vMoves.rbegin(); it != m_vMoves.rend(); ++it) {
+      if (it->kind == Kind::Linked) {
+        if (!platform::RemoveFile(it->sTo.c_str())) CONSOLETRACE_FAILED("!(RemoveFile(sTo))");
+      } else if (!platform::MoveEntry(it->sTo.c_str(), it->sFrom.c_str())) {
         CONSOLETRACE_FAILED("!(MoveEntry(sTo, sFrom))");
+      }
+    }
     m_vMoves.clear();
   }
   void RemoveSetAside() {
     for (const MOVE& move : m_vMoves)
-      if (move.bAside && !platform::RemoveFile(move.sTo.c_str()))
+      if (move.kind == Kind::Aside && !platform::RemoveFile(move.sTo.c_str()))
         CONSOLETRACE_FAILED("!(RemoveFile(sAside))");
     m_vMoves.clear();
   }
 
  private:
+  enum class Kind { Moved, Linked, Aside };
   struct MOVE {
     String sFrom, sTo;
-    bool bAside;
+    Kind kind;
   };
   std::vector<MOVE> m_vMoves;
 };
@@ -367,20 +383,32 @@ String WriteOutputs(LUMIVOWINDOW hOwner, CxImage& image, const CXIMAGESOURCEINFO
   platform::FileReplacement file;
   if (!image.SaveBeside(sOutput.c_str(), dwOutputFormat, file))
     return LangFormat(kTextCantWrite, sOutput.c_str());
+  // What is kept under a backup name stays at the output's path too where
+  // it can (a file manager looking at the folder meanwhile never finds the
+  // file gone); the new picture then replaces it there.
   Moves moves;
+  bool bOutputStays = false;
   if (backup == Taken::Replace && !moves.SetAside(sBackup))
     return LangFormat(kTextCantWrite, sBackup.c_str());
   if (!sOutputBackup.empty() &&
       ((outputBackup == Taken::Replace && !moves.SetAside(sOutputBackup)) ||
-       !moves.Move(sOutput, sOutputBackup))) {
+       !moves.Keep(sOutput, sOutputBackup, bOutputStays))) {
     moves.Undo();
     return LangFormat(kTextCantWrite, sOutputBackup.c_str());
   }
-  if (bBackup && !moves.Move(sPath, sBackup)) {
-    moves.Undo();
-    return LangFormat(kTextCantWrite, sBackup.c_str());
+  if (bBackup) {
+    bool bStays = false;
+    const bool bKept = bSame ? moves.Keep(sPath, sBackup, bStays) : moves.Move(sPath, sBackup);
+    if (!bKept) {
+      moves.Undo();
+      return LangFormat(kTextCantWrite, sBackup.c_str());
+    }
+    if (bSame) bOutputStays = bStays;
   }
-  if (!(output == Taken::Replace ? file.Commit() : file.CommitNew())) {
+  const bool bCommitted = bOutputStays               ? file.CommitOver()
+                          : output == Taken::Replace ? file.Commit()
+                                                     : file.CommitNew();
+  if (!bCommitted) {
     moves.Undo();
     return LangFormat(kTextCantWrite, sOutput.c_str());
   }

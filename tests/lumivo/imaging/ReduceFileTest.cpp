@@ -313,34 +313,46 @@ TEST_F(Conversion, ATakenBackupNameIsAskedAbout) {
 
 // While a file is converted, its source is never gone without a whole
 // output in its place: the new picture is written whole first, and
-// without backups the source is never set aside as ".bak" at all. A
-// thread looks at the folder all along.
+// without backups the source is never set aside as ".bak" at all. A JPEG
+// converted in its place with a backup never leaves its path empty: a
+// window of the file manager looking then would find it gone (without a
+// backup, the system's replacement of the file does it). A thread looks
+// at the folder all along.
 TEST_F(Conversion, TheSourceIsNeverAloneAsABackupWhileThePictureIsWritten) {
-  const std::string png = Png(1600, 1200);
-  for (bool bBackup : {false, true}) {
-    SCOPED_TRACE(bBackup);
-    testsupport::TempDir files;
-    const std::string sSource = files.file("Grand.png"), sOutput = files.file("Grand.jpg");
-    ASSERT_TRUE(WriteBytes(sSource, png));
-    std::atomic<bool> bDone{false}, bLost{false}, bBackupSeen{false};
-    std::thread watcher([&] {
-      while (!bDone) {
-        // In this order: the output appears before the source goes.
-        const bool bSource = FileExists(sSource);
-        const bool bOutput = FileExists(sOutput);
-        const bool bKept = FileExists(sSource + ".bak");
-        if (bKept) bBackupSeen = true;
-        if (!bSource && !bOutput && !bKept) bLost = true;
-        if (!bBackup && !bSource && !bOutput) bLost = true;
+  for (const char* lpszSource : {"Grand.png", "Grand.jpg"}) {
+    const bool bInPlace = std::string(lpszSource) == "Grand.jpg";
+    const std::string source =
+        bInPlace ? imagetest::MakeJpeg(1600, 1200, imagetest::Scene) : Png(1600, 1200);
+    for (bool bBackup : {false, true}) {
+      if (bInPlace && !bBackup) continue;
+      SCOPED_TRACE(std::string(lpszSource) + (bBackup ? " with backup" : ""));
+      testsupport::TempDir files;
+      const std::string sSource = files.file(lpszSource), sOutput = files.file("Grand.jpg");
+      ASSERT_TRUE(WriteBytes(sSource, source));
+      std::atomic<bool> bDone{false}, bLost{false}, bBackupSeen{false};
+      std::thread watcher([&] {
+        while (!bDone) {
+          // In this order: the output appears before the source goes.
+          const bool bSource = FileExists(sSource);
+          const bool bOutput = FileExists(sOutput);
+          const bool bKept = FileExists(sSource + ".bak");
+          if (bKept) bBackupSeen = true;
+          if (!bSource && !bOutput && !bKept) bLost = true;
+          if (!bBackup && !bSource && !bOutput) bLost = true;
+          if (bInPlace && !bSource) bLost = true;
+        }
+      });
+      const MENUACTIONINFO info = Request(REDUCE, false, "", "", bBackup);
+      EXPECT_EQ(ReduceFile(nullptr, sSource, &info), 1);
+      bDone = true;
+      watcher.join();
+      EXPECT_FALSE(bLost);
+      EXPECT_EQ(bBackupSeen.load(), bBackup);
+      EXPECT_EQ(SizeOf(sOutput), "1600x1200");
+      if (bBackup) {
+        EXPECT_EQ(FileBytes(sSource + ".bak"), source);
       }
-    });
-    const MENUACTIONINFO info = Request(REDUCE, false, "", "", bBackup);
-    EXPECT_EQ(ReduceFile(nullptr, sSource, &info), 1);
-    bDone = true;
-    watcher.join();
-    EXPECT_FALSE(bLost);
-    EXPECT_EQ(bBackupSeen.load(), bBackup);
-    EXPECT_EQ(SizeOf(sOutput), "1600x1200");
+    }
   }
 }
 

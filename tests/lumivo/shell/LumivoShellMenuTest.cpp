@@ -325,17 +325,32 @@ std::string OverwriteSettings(bool bBackup) {
 // goes if it has not ended by then.
 class HostRun {
  public:
-  HostRun(const char* lpszVerb, const std::vector<std::string>& vPaths) {
+  // With an output file, the host's standard output and error go there.
+  HostRun(const char* lpszVerb, const std::vector<std::string>& vPaths,
+          const std::string& sOutput = std::string()) {
     char szHost[MAX_PATH] = "";
     GetFullPathNameA(SHELLHOST_EXE, MAX_PATH, szHost, nullptr);
     std::string sCommand = std::string("\"") + szHost + "\" --invoke " + lpszVerb;
     for (const std::string& sPath : vPaths) sCommand += " \"" + sPath + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    HANDLE hOutput = INVALID_HANDLE_VALUE;
+    if (!sOutput.empty()) {
+      SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+      hOutput = CreateFileA(sOutput.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (hOutput == INVALID_HANDLE_VALUE) return;
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+      startup.hStdOutput = hOutput;
+      startup.hStdError = hOutput;
+    }
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-      return;
+    const BOOL bStarted =
+        CreateProcessA(nullptr, &sCommand[0], nullptr, nullptr, hOutput != INVALID_HANDLE_VALUE, 0,
+                       nullptr, nullptr, &startup, &process);
+    if (hOutput != INVALID_HANDLE_VALUE) CloseHandle(hOutput);
+    if (!bStarted) return;
     CloseHandle(process.hThread);
     m_hProcess = process.hProcess;
     m_dwId = process.dwProcessId;
@@ -421,7 +436,8 @@ bool WholeJpeg(const std::string& sPath, DWORD dwWidth, DWORD dwHeight) {
 // Six hosts reducing the same twelve photos at once, in overwrite mode
 // with backups: each photo is converted by one of them at a time; the
 // others find its backup, ask, and (No for all) leave it. Every original
-// is there afterwards as its ".bak".
+// is there afterwards as its ".bak". A photo's path never stands empty
+// meanwhile: every host finds the reduction in its menu.
 TEST(LumivoShellMenu, HostsReducingTheSamePhotosAtOnceLoseNoOriginal) {
   RegisteredPlugin plugin(OverwriteSettings(true));
   ASSERT_TRUE(plugin.Registered());
@@ -433,12 +449,19 @@ TEST(LumivoShellMenu, HostsReducingTheSamePhotosAtOnceLoseNoOriginal) {
   {
     std::vector<std::unique_ptr<HostRun>> hosts;
     std::vector<DWORD> vIds;
+    std::vector<std::string> vOutputs;
     for (int i = 0; i < 6; ++i) {
-      hosts.emplace_back(new HostRun("MENU_REDUCEHERE", vPaths));
+      vOutputs.push_back(plugin.Plugin().File("host" + std::to_string(i) + ".txt"));
+      hosts.emplace_back(new HostRun("MENU_REDUCEHERE", vPaths, vOutputs.back()));
       vIds.push_back(hosts.back()->Id());
     }
     HostBoxes boxes(vIds, LUMIVOANSWER_NOTOALL);
-    for (auto& host : hosts) EXPECT_TRUE(host->Ended(120000));
+    for (int i = 0; i < 6; ++i) {
+      const bool bEnded = hosts[i]->Ended(120000);
+      const std::string sOutput = testsupport::FileBytes(vOutputs[i]);
+      EXPECT_TRUE(bEnded) << sOutput;
+      EXPECT_NE(sOutput.find("invoked"), std::string::npos) << sOutput;
+    }
   }
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(testsupport::FileBytes(vPaths[i] + ".bak"), originals[i]) << i;
