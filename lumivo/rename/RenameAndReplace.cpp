@@ -433,6 +433,11 @@ bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRo
   }
   if (!ReplaceInFile(sTarget, sFind, sReplace, eMode)) {
     CONSOLETRACE_FAILED("!(ReplaceInFile(sRootDest+sNewFileName, sFind, sReplace, eMode))");
+    // A copy still holding the search text (or only part of a rewrite) is
+    // no clone: it goes, as a copy that failed half-way does. It is ours,
+    // made just now; read-only when its source is.
+    platform::ChangeFileAttributes(sTarget.c_str(), platform::kFileAttributeNormal);
+    platform::RemoveFile(sTarget.c_str());
     return false;
   }
   return true;

@@ -59,7 +59,8 @@ bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sF
 // copy, and the text replaced in the copies of text files. The source is
 // only read. Never writes over an existing entry. A symbolic link or
 // junction is neither followed nor copied (a trace line says so): the copy
-// has no entry for it. False at the first failure, as RenameEntry.
+// has no entry for it. False at the first failure, as RenameEntry; a file's
+// copy whose text could not be replaced (a full disk) is removed again.
 bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRootDest,
                 const String& sFind, const String& sReplace, int eMode);
 

@@ -221,10 +221,16 @@ TEST_F(RenameEntryTest, AWalkGoesPastAHugeTextAndStopsAtAnUnreadableOneWithTheBo
 typedef RenameTest CloneEntryTest;
 
 // A copy that meets a full disk leaves nothing, neither part of the file
-// under its name nor a temporary file beside it; one that fits is made.
+// under its name nor a temporary file beside it; one that fits is made. A
+// text's copy that fits but whose replaced text does not is no clone
+// either: nothing of it is left.
 TEST_F(CloneEntryTest, ACopyOnAFullDiskLeavesNothing) {
-  const std::string small(1000, 's'), large(1310720, 'l');
-  Make({{"Photos/", ""}, {"Photos/small.jpg", small}, {"Photos/large.jpg", large}, {"Disk/", ""}});
+  const std::string small(1000, 's'), large(1310720, 'l'), text(600000, 'p');
+  Make({{"Photos/", ""},
+        {"Photos/small.jpg", small},
+        {"Photos/large.jpg", large},
+        {"Photos/large.txt", text},
+        {"Disk/", ""}});
   testsupport::SmallDisk disk(PathOf("Disk"), 1 << 20);
   if (!disk.active()) GTEST_SKIP() << "no small file system can be mounted here";
   const String sSource = PathOf("Photos") + platform::kPathSeparator;
@@ -232,12 +238,20 @@ TEST_F(CloneEntryTest, ACopyOnAFullDiskLeavesNothing) {
   lumivotest::ErrorBoxes boxes;
   EXPECT_TRUE(CloneEntry(sSource, "small.jpg", sDisk, "small", "petit", REPLACEMODE_EXACTCASE));
   EXPECT_FALSE(CloneEntry(sSource, "large.jpg", sDisk, "large", "grand", REPLACEMODE_EXACTCASE));
-  EXPECT_EQ(Read("Disk"), (Tree{{"Disk/petit.jpg", small}}));
-  EXPECT_EQ(
-      boxes.texts(),
-      (std::vector<std::string>{"Impossible de renommer le fichier " + sSource +
-                                "large.jpg en grand.jpg\nV\xE9rifiez les droits d'\xE9"
-                                "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja..."}));
+  // Read-only, as its copy is.
+  testsupport::MakeReadOnly(PathOf("Photos/large.txt"));
+  EXPECT_FALSE(CloneEntry(sSource, "large.txt", sDisk, "p", "q", REPLACEMODE_EXACTCASE));
+  std::vector<std::string> vNames;
+  ASSERT_TRUE(platform::ListFolder(sDisk.c_str(), vNames));
+  EXPECT_EQ(vNames, (std::vector<std::string>{"petit.jpg"}));
+  EXPECT_TRUE(testsupport::FileBytes(sDisk + "petit.jpg") == small);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{
+                               "Impossible de renommer le fichier " + sSource +
+                                   "large.jpg en grand.jpg\nV\xE9rifiez les droits d'\xE9"
+                                   "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja...",
+                               "Impossible d'enregistrer le fichier " + sDisk +
+                                   "large.txt\nV\xE9rifiez les droits d'\xE9"
+                                   "criture."}));
 }
 
 #ifdef _WIN32
