@@ -1,5 +1,6 @@
 #include "LumivoTavex.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <initializer_list>
@@ -446,10 +447,19 @@ bool IsSeparator(char c) { return c == '/'; }
 // The name taken from the folder of the file at sBase (itself absolute).
 String FromFolderOf(const String& sBase, const String& sName) {
 #ifdef _WIN32
-  // A name with its own drive (C:\Logs\x.log, or C:x.log from that
-  // drive's folder) and network or device names (\\server\x.log) stand
-  // as they are.
-  if (sName.size() >= 2 && sName[1] == ':') return sName;
+  // A name with its own drive and folder (C:\Logs\x.log) and network or
+  // device names (\\server\x.log) stand as they are. One relative to a
+  // drive (C:x.log) would be taken from the host's folder on that drive: on
+  // the base's drive it is taken from the base's folder, on another from
+  // that drive's root.
+  if (sName.size() >= 2 && sName[1] == ':') {
+    if (sName.size() >= 3 && IsSeparator(sName[2])) return sName;
+    const bool bBaseDrive = sBase.size() >= 2 && sBase[1] == ':' &&
+                            std::toupper(static_cast<unsigned char>(sBase[0])) ==
+                                std::toupper(static_cast<unsigned char>(sName[0]));
+    if (!bBaseDrive) return String(sName.substr(0, 2)) + "\\" + String(sName.substr(2));
+    return FromFolderOf(sBase, String(sName.substr(2)));
+  }
   if (sName.size() >= 2 && IsSeparator(sName[0]) && IsSeparator(sName[1])) return sName;
   if (IsSeparator(sName[0])) {
     // From the root of the base's drive or network share.

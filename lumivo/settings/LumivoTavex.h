@@ -158,9 +158,10 @@ MENUOPTIONS ReadMenuOptions();
 // A file named by the settings (the log file, the language file) as it is
 // used: a relative name is taken from the folder of the settings file (the
 // module's), whatever the host's working folder; a name from the root of a
-// drive, from the root of the module's drive. An absolute name, an empty
-// one, and any name before StorageInit, stay as they are. The settings
-// keep the name as it was given.
+// drive, from the root of the module's drive; a name relative to a drive
+// (C:x.log), from the module's folder on its drive, from the root of
+// another. An absolute name, an empty one, and any name before StorageInit,
+// stay as they are. The settings keep the name as it was given.
 String SettingsFilePath(const String& sName);
 
 // The language file as SetUserLanguageFile is given it: the LanguageFile

@@ -4,6 +4,7 @@
 // of a first run, the conditions, and damaged or unwritable files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -563,13 +564,23 @@ TEST_F(PluginSettings, FileNamesOfTheSettingsAsTheyAreUsed) {
   };
 #ifdef _WIN32
   const std::string sDrive = sFolder.substr(0, 2);
+  // A drive of no folder here: its own name relative to it is from its
+  // root, as the host's own folder on that drive is no concern of ours.
+  const std::string sOtherDrive = sDrive == "Q:" ? "R:" : "Q:";
   const Case cases[] = {
       {"trace.log", sFolder + "\\trace.log"},
       {"logs\\trace.log", sFolder + "\\logs\\trace.log"},
       {"..\\trace.log", sFolder + "\\..\\trace.log"},
       {"\\logs\\trace.log", sDrive + "\\logs\\trace.log"},
       {sOther, sOther},
-      {"Z:trace.log", "Z:trace.log"},
+      // Relative to a drive: on the module's drive from the module's folder,
+      // never from the host's working folder on that drive.
+      {sDrive + "trace.log", sFolder + "\\trace.log"},
+      {sDrive + "logs\\trace.log", sFolder + "\\logs\\trace.log"},
+      {static_cast<char>(std::tolower(sDrive[0])) + std::string(":trace.log"),
+       sFolder + "\\trace.log"},
+      {sOtherDrive + "trace.log", sOtherDrive + "\\trace.log"},
+      {sDrive + "\\logs\\trace.log", sDrive + "\\logs\\trace.log"},
       {"\\\\server\\logs\\trace.log", "\\\\server\\logs\\trace.log"},
       {"", ""},
   };
