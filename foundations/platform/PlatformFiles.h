@@ -130,6 +130,9 @@ class FileReplacement {
 
   std::string m_sPath, m_sTemp;
 #ifdef _WIN32
+  // The flushed new file given the target's path, over what is there or
+  // not; removed when it cannot be. Under the replacement lock.
+  bool MoveIntoPlace(bool bReplace);
   void* m_hFile = reinterpret_cast<void*>(-1);
   void* m_hFlush = reinterpret_cast<void*>(-1);
   unsigned long m_dwAttributes = 0;

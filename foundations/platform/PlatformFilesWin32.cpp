@@ -302,10 +302,9 @@ bool FileReplacement::FlushAndClose() {
   return true;
 }
 
-bool FileReplacement::CommitNew() {
-  if (!FlushAndClose()) return false;
-  std::lock_guard<std::mutex> lock(ReplacementLock());
-  if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+bool FileReplacement::MoveIntoPlace(bool bReplace) {
+  const DWORD dwFlags = MOVEFILE_WRITE_THROUGH | (bReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(), dwFlags)) {
     m_sTemp.clear();
     return true;
   }
@@ -313,16 +312,16 @@ bool FileReplacement::CommitNew() {
   return false;
 }
 
+bool FileReplacement::CommitNew() {
+  if (!FlushAndClose()) return false;
+  std::lock_guard<std::mutex> lock(ReplacementLock());
+  return MoveIntoPlace(false);
+}
+
 bool FileReplacement::CommitOver() {
   if (!FlushAndClose()) return false;
   std::lock_guard<std::mutex> lock(ReplacementLock());
-  if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    m_sTemp.clear();
-    return true;
-  }
-  Discard();
-  return false;
+  return MoveIntoPlace(true);
 }
 
 bool FileReplacement::Commit() {
@@ -333,15 +332,7 @@ bool FileReplacement::Commit() {
   // would otherwise interleave and strand the old file under a name of
   // its own.
   std::lock_guard<std::mutex> lock(ReplacementLock());
-  if (!m_bExists) {
-    if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      m_sTemp.clear();
-      return true;
-    }
-    Discard();
-    return false;
-  }
+  if (!m_bExists) return MoveIntoPlace(true);
   // ReplaceFile carries the old file's attributes, creation time, security
   // and other streams over to the new one; not every system's carries the
   // attributes, so the new file has them already.

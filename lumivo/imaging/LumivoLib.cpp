@@ -396,14 +396,10 @@ String WriteOutputs(LUMIVOWINDOW hOwner, CxImage& image, const CXIMAGESOURCEINFO
     moves.Undo();
     return LangFormat(kTextCantWrite, sOutputBackup.c_str());
   }
-  if (bBackup) {
-    bool bStays = false;
-    const bool bKept = bSame ? moves.Keep(sPath, sBackup, bStays) : moves.Move(sPath, sBackup);
-    if (!bKept) {
-      moves.Undo();
-      return LangFormat(kTextCantWrite, sBackup.c_str());
-    }
-    if (bSame) bOutputStays = bStays;
+  // The source in its output's place (bSame: no output backup above).
+  if (bBackup && !(bSame ? moves.Keep(sPath, sBackup, bOutputStays) : moves.Move(sPath, sBackup))) {
+    moves.Undo();
+    return LangFormat(kTextCantWrite, sBackup.c_str());
   }
   const bool bCommitted = bOutputStays               ? file.CommitOver()
                           : output == Taken::Replace ? file.Commit()
