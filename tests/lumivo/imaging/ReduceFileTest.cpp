@@ -707,6 +707,31 @@ TEST(ConversionSizes, CompleteAndFit) {
     EXPECT_EQ(r.cx, c.result.cx) << c.size.cx << "x" << c.size.cy;
     EXPECT_EQ(r.cy, c.result.cy) << c.size.cx << "x" << c.size.cy;
   }
+  // The fit modes at their edges: rounding, sides of less than a pixel,
+  // sizes beyond 32 bits, and what they leave to CompleteSize.
+  struct Profile {
+    SIZE source;
+    int iWidth, iHeight, iFit;
+    SIZE result;
+  } const profile[] = {
+      {{4000, 3000}, 1024, 768, PROFILEFIT_FIT, {1024, 768}},
+      {{3000, 4000}, 1024, 768, PROFILEFIT_FIT, {576, 768}},
+      {{3000, 4000}, 1024, 768, PROFILEFIT_FILL, {1024, 1365}},
+      {{3000, 2000}, 1000, 1000, PROFILEFIT_FIT, {1000, 667}},  // rounded
+      {{65535, 1}, 100, 100, PROFILEFIT_FIT, {100, 1}},         // at least a pixel
+      {{65535, 1}, 64000, 64000, PROFILEFIT_FILL, {2147483647, 64000}},
+      {{100, 50}, 1024, 768, PROFILEFIT_FIT, {100, 50}},
+      {{4000, 3000}, 1024, 768, PROFILEFIT_STRETCH, {1024, 768}},
+      {{4000, 3000}, 1024, 768, 7, {1024, 768}},  // no such mode: stretched
+      {{4000, 3000}, 0, 300, PROFILEFIT_FILL, {400, 300}},
+      {{4000, 3000}, -8, 600, PROFILEFIT_FIT, {-8, 600}},
+      {{0, 0}, 800, 600, PROFILEFIT_FIT, {800, 600}},
+  };
+  for (const Profile& c : profile) {
+    const SIZE r = ProfileSize(c.source, c.iWidth, c.iHeight, c.iFit);
+    EXPECT_EQ(r.cx, c.result.cx) << c.source.cx << "x" << c.source.cy << " fit " << c.iFit;
+    EXPECT_EQ(r.cy, c.result.cy) << c.source.cx << "x" << c.source.cy << " fit " << c.iFit;
+  }
 }
 
 // A file that is no picture, and an output that cannot be written, are
