@@ -119,6 +119,13 @@ bool CxImage::ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURC
   if (probe.iFormat == CXIMAGE_FORMAT_JPG) {
     cximage::JpegHeader header;
     if (!cximage::ReadJpegHeader(lpBytes, file.size(), header)) return false;
+    // Without its end marker, only decoding tells a whole file from a cut
+    // one (at the smallest scale: the data are read all the same).
+    cximage::Pixels pixels;
+    unsigned bpp = 0;
+    if (!cximage::JpegHasEndMarker(lpBytes, file.size()) &&
+        !cximage::DecodeJpeg(lpBytes, file.size(), 8, pixels, bpp))
+      return false;
     info = SourceOf(header);
     return true;
   }
@@ -385,6 +392,7 @@ bool CxImage::LoadJpeg(const unsigned char* lpBytes, std::size_t size, const Loa
   m_pixels = std::move(pixels);
   m_wBpp = source.wBpp;
   if (header.exif) m_metadata.exif.assign(header.exif, header.exif + header.exifSize);
+  m_metadata.segments = cximage::ReadJpegKeptSegments(lpBytes, size);
   if (header.components == 3) {
     m_metadata.icc = cximage::ReadJpegIccProfile(lpBytes, size);
     if (!IsRgbProfile(m_metadata.icc)) m_metadata.icc.clear();
@@ -528,4 +536,21 @@ bool CxImage::Destroy() {
   m_palette.clear();
   m_wBpp = 0;
   return true;
+}
+
+bool CxImage::Crop(long left, long top, long width, long height) {
+  if (!IsValid() || left < 0 || top < 0 || width < 1 || height < 1 ||
+      left > static_cast<long>(cximage::kMaxSide) || top > static_cast<long>(cximage::kMaxSide) ||
+      width > static_cast<long>(cximage::kMaxSide) || height > static_cast<long>(cximage::kMaxSide))
+    return false;
+  return cximage::Crop(m_pixels, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
+                       static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                       m_pixels);
+}
+
+void CxImage::DropMetadata() {
+  std::vector<unsigned char> icc;
+  icc.swap(m_metadata.icc);
+  m_metadata = cximage::JpegMetadata();
+  m_metadata.icc.swap(icc);
 }

@@ -148,6 +148,16 @@ class CxImage {
   // Quality (0 to 100, 0 counting as 1) of the next JPEG save; 90 at first.
   void SetJpegQuality(BYTE quality);
 
+  // Keeps the rectangle of width x height pixels whose top left corner is
+  // at (left, top). False, with nothing changed, when it is empty or not
+  // wholly inside the picture.
+  bool Crop(long left, long top, long width, long height);
+
+  // Forgets what a JPEG source carries over to the JPEG files written from
+  // it (EXIF block, XMP, IPTC and Photoshop blocks), all but its colour
+  // profile, which the colours need.
+  void DropMetadata();
+
   // Writes the picture as CXIMAGE_FORMAT_BMP at the picture's own depth
   // (GetBpp): 1, 4 (for 2 and 4) or 8 bits with a palette (the source's, a
   // grey ramp for a grey source, or the picture's own colours; after a

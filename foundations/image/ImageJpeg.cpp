@@ -15,6 +15,82 @@ namespace {
 const char kExifId[] = "Exif\0";      // with the string's own zero: 6 bytes
 const char kIccId[] = "ICC_PROFILE";  // 12 bytes with its zero
 
+// The names that open the segments kept as they are, each with its zero.
+struct KEPTNAME {
+  unsigned marker;
+  const char* lpszName;
+  std::size_t size;
+};
+const KEPTNAME kKeptNames[] = {
+    {0xE1, "http://ns.adobe.com/xap/1.0/", 29},
+    {0xE1, "http://ns.adobe.com/xmp/extension/", 35},
+    {0xED, "Photoshop 3.0", 14},
+};
+
+// The largest payload of one segment: its length field counts itself.
+const std::size_t kMaxSegmentPayload = 65533;
+
+// What one component of a frame has received from the scans read so far:
+// a scan at all (sequential), and the coefficients brought down to their
+// last bit, one bit each (progressive).
+struct COMPONENTSCANS {
+  unsigned id = 0;
+  bool scanned = false;
+  std::uint64_t finished = 0;
+};
+
+// The frame header at `at` (`length` bytes): its components' ids. False
+// when malformed.
+bool ReadFrameComponents(const Bytes& b, std::size_t at, std::size_t length,
+                         std::vector<COMPONENTSCANS>& components) {
+  if (length < 6) return false;
+  const unsigned count = b.U8(at + 5);
+  if (count < 1 || count > 4 || length < 6 + 3 * static_cast<std::size_t>(count)) return false;
+  components.assign(count, COMPONENTSCANS());
+  for (unsigned i = 0; i < count; ++i) components[i].id = b.U8(at + 6 + 3 * i);
+  return true;
+}
+
+// Records what the scan header at `at` brings to the frame's components.
+// False when malformed or naming a component the frame does not have.
+bool ReadScan(const Bytes& b, std::size_t at, std::size_t length,
+              std::vector<COMPONENTSCANS>& components) {
+  if (length < 1) return false;
+  const std::size_t count = b.U8(at);
+  if (count < 1 || count > 4 || length < 1 + 2 * count + 3) return false;
+  const unsigned first = b.U8(at + 1 + 2 * count), last = b.U8(at + 2 + 2 * count);
+  const unsigned low = b.U8(at + 3 + 2 * count) & 15u;
+  if (first > last || last > 63) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned id = b.U8(at + 1 + 2 * i);
+    COMPONENTSCANS* lpComponent = nullptr;
+    for (COMPONENTSCANS& component : components)
+      if (component.id == id) lpComponent = &component;
+    if (!lpComponent) return false;
+    lpComponent->scanned = true;
+    if (low == 0)
+      for (unsigned k = first; k <= last; ++k) lpComponent->finished |= std::uint64_t(1) << k;
+  }
+  return true;
+}
+
+// The offset of the marker that ends the entropy-coded data starting at
+// `pos` (its first FF, fill bytes included), or the size when the data
+// run to the end.
+std::size_t EndOfEntropyData(const Bytes& b, std::size_t pos) {
+  while (pos < b.Size()) {
+    const void* p = std::memchr(b.At(pos), 0xFF, b.Size() - pos);
+    if (!p) return b.Size();
+    pos = static_cast<std::size_t>(static_cast<const unsigned char*>(p) - b.At(0));
+    if (pos + 1 >= b.Size()) return b.Size();
+    const unsigned next = b.U8(pos + 1);
+    // A stuffed zero and the restart markers belong to the data.
+    if (next != 0x00 && (next < 0xD0 || next > 0xD7)) return pos;
+    pos += 2;
+  }
+  return b.Size();
+}
+
 // The allocator libjpeg calls once the frame header is read.
 unsigned char* AllocatePixels(void* context, const JpegLibFrame* frame, std::size_t* stride) {
   Pixels& pixels = *static_cast<Pixels*>(context);
@@ -96,6 +172,78 @@ std::vector<unsigned char> ReadJpegIccProfile(const unsigned char* data, std::si
   return profile;
 }
 
+bool JpegHasEndMarker(const unsigned char* data, std::size_t size) {
+  if (!data) return false;
+  const Bytes b(data, size);
+  std::size_t pos = 0;
+  if (!WalkJpegHeader(
+          b, [](unsigned, std::size_t, std::size_t) { return true; }, pos))
+    return false;
+  while (b.Has(pos, 2)) {
+    const void* p = std::memchr(b.At(pos), 0xFF, b.Size() - pos - 1);
+    if (!p) return false;
+    pos = static_cast<std::size_t>(static_cast<const unsigned char*>(p) - b.At(0));
+    if (b.U8(pos + 1) == 0xD9) return true;
+    ++pos;
+  }
+  return false;
+}
+
+bool JpegScansComplete(const unsigned char* data, std::size_t size) {
+  if (!data) return false;
+  const Bytes b(data, size);
+  if (!b.Has(0, 2) || b.U8(0) != 0xFF || b.U8(1) != 0xD8) return false;
+  unsigned frame = 0;
+  std::vector<COMPONENTSCANS> components;
+  std::size_t pos = 2;
+  // Segment by segment, each scan's data skipped, to where the bytes end:
+  // between segments or in fill bytes, or inside a scan's data.
+  while (pos < size) {
+    if (b.U8(pos) != 0xFF) return false;
+    while (b.Has(pos + 1, 1) && b.U8(pos + 1) == 0xFF) ++pos;
+    if (!b.Has(pos + 1, 1)) break;
+    const unsigned marker = b.U8(pos + 1);
+    pos += 2;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (marker == 0xD8 || marker == 0xD9 || marker == 0x00 || !b.Has(pos, 2)) return false;
+    const std::uint32_t length = b.Be16(pos);
+    if (length < 2 || !b.Has(pos, length)) return false;
+    const std::size_t at = pos + 2, payload = length - 2;
+    pos += length;
+    if (IsJpegStartOfFrame(marker)) {
+      if (frame || !ReadFrameComponents(b, at, payload, components)) return false;
+      frame = marker;
+    } else if (marker == 0xDA) {
+      if (!frame || !ReadScan(b, at, payload, components)) return false;
+      pos = EndOfEntropyData(b, pos);
+    }
+  }
+  // Huffman coding only: baseline, extended sequential, progressive.
+  if (frame != 0xC0 && frame != 0xC1 && frame != 0xC2) return false;
+  for (const COMPONENTSCANS& component : components)
+    if (frame == 0xC2 ? component.finished != ~std::uint64_t(0) : !component.scanned) return false;
+  return true;
+}
+
+std::vector<JpegSegment> ReadJpegKeptSegments(const unsigned char* data, std::size_t size) {
+  std::vector<JpegSegment> segments;
+  if (!data) return segments;
+  const Bytes b(data, size);
+  const auto visit = [&](unsigned marker, std::size_t at, std::size_t length) {
+    for (const KEPTNAME& name : kKeptNames) {
+      if (marker != name.marker || length < name.size || length > kMaxSegmentPayload ||
+          !b.Equals(at, name.lpszName, name.size))
+        continue;
+      segments.push_back({marker, std::vector<unsigned char>(data + at, data + at + length)});
+      break;
+    }
+    return true;
+  };
+  std::size_t end = 0;
+  if (!WalkJpegHeader(b, visit, end)) segments.clear();
+  return segments;
+}
+
 unsigned JpegScaleDenominator(std::uint32_t width, std::uint32_t height, std::uint32_t minWidth,
                               std::uint32_t minHeight) {
   for (unsigned denominator = 8; denominator > 1; denominator /= 2)
@@ -111,6 +259,7 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, unsigned denominato
   bpp = 0;
   JpegHeader header;
   if (!ReadJpegHeader(data, size, header) || !WithinPixelLimit(header.width, header.height) ||
+      (!JpegHasEndMarker(data, size) && !JpegScansComplete(data, size)) ||
       !JpegLibDecode(data, size, denominator, &AllocatePixels, &pixels)) {
     pixels.Clear();
     return false;
@@ -152,6 +301,13 @@ bool EncodeJpeg(const Pixels& pixels, int quality, const JpegMetadata& metadata,
     picture.icc = metadata.icc.data();
     picture.iccSize = metadata.icc.size();
   }
+  std::vector<JpegLibSegment> segments;
+  for (const JpegSegment& segment : metadata.segments)
+    if (segment.marker >= 0xE0 && segment.marker <= 0xEF && !segment.payload.empty() &&
+        segment.payload.size() <= kMaxSegmentPayload)
+      segments.push_back({segment.marker, segment.payload.data(), segment.payload.size()});
+  picture.segments = segments.data();
+  picture.segmentCount = segments.size();
   unsigned char* bytes = nullptr;
   std::size_t size = 0;
   if (!JpegLibEncode(&picture, &bytes, &size)) return false;

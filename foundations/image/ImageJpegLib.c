@@ -74,10 +74,48 @@ static void CmykToBgr(const JSAMPLE* in, unsigned char* out, JDIMENSION width, i
   }
 }
 
+/* The file's bytes in one buffer. When they run out the decoder is given
+ * the end-of-image marker, once without a word: a file that lacks only
+ * that marker reads as the whole file it is, while one cut inside its
+ * scans still runs out of data before the marker (JWRN_HIT_MARKER). Asked
+ * for more after that, as libjpeg's own memory source, it warns that the
+ * file ended (JWRN_JPEG_EOF). */
+typedef struct Source {
+  struct jpeg_source_mgr pub;
+  int ended;
+} Source;
+
+static const JOCTET kEndOfImage[2] = {0xFF, (JOCTET)JPEG_EOI};
+
+static void InitSource(j_decompress_ptr cinfo) { (void)cinfo; }
+
+static boolean FillSource(j_decompress_ptr cinfo) {
+  Source* source = (Source*)cinfo->src;
+  if (source->ended) WARNMS(cinfo, JWRN_JPEG_EOF);
+  source->ended = 1;
+  source->pub.next_input_byte = kEndOfImage;
+  source->pub.bytes_in_buffer = sizeof kEndOfImage;
+  return TRUE;
+}
+
+static void SkipSource(j_decompress_ptr cinfo, long count) {
+  Source* source = (Source*)cinfo->src;
+  if (count <= 0) return;
+  while ((size_t)count > source->pub.bytes_in_buffer) {
+    count -= (long)source->pub.bytes_in_buffer;
+    FillSource(cinfo);
+  }
+  source->pub.next_input_byte += count;
+  source->pub.bytes_in_buffer -= (size_t)count;
+}
+
+static void TermSource(j_decompress_ptr cinfo) { (void)cinfo; }
+
 typedef struct DecodeState {
   struct jpeg_decompress_struct cinfo;
   ErrorManager error;
   struct jpeg_progress_mgr progress;
+  Source source;
 } DecodeState;
 
 /* The decoding itself; library errors jump back to JpegLibDecode. */
@@ -92,7 +130,14 @@ static int Decode(DecodeState* s, const unsigned char* data, size_t size, unsign
   jpeg_create_decompress(cinfo);
   s->progress.progress_monitor = CountScans;
   cinfo->progress = &s->progress;
-  jpeg_mem_src(cinfo, data, (unsigned long)size);
+  s->source.pub.init_source = InitSource;
+  s->source.pub.fill_input_buffer = FillSource;
+  s->source.pub.skip_input_data = SkipSource;
+  s->source.pub.resync_to_restart = jpeg_resync_to_restart;
+  s->source.pub.term_source = TermSource;
+  s->source.pub.next_input_byte = data;
+  s->source.pub.bytes_in_buffer = size;
+  cinfo->src = &s->source.pub;
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return 0;
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -220,6 +265,10 @@ static int Encode(EncodeState* s, const JpegLibPicture* picture) {
   }
   if (picture->icc && picture->iccSize > 0)
     jpeg_write_icc_profile(cinfo, picture->icc, (unsigned)picture->iccSize);
+  for (i = 0; i < picture->segmentCount; ++i) {
+    const JpegLibSegment* segment = &picture->segments[i];
+    jpeg_write_marker(cinfo, (int)segment->marker, segment->data, (unsigned)segment->size);
+  }
   for (y = 0; y < picture->height; ++y) {
     JSAMPROW row = (JSAMPROW)picture->row(picture->context, y);
     if (!row) return 0;
@@ -231,6 +280,7 @@ static int Encode(EncodeState* s, const JpegLibPicture* picture) {
 
 int JpegLibEncode(const JpegLibPicture* picture, unsigned char** bytes, size_t* size) {
   EncodeState s;
+  size_t i;
   if (!bytes || !size) return 0;
   *bytes = NULL;
   *size = 0;
@@ -240,6 +290,11 @@ int JpegLibEncode(const JpegLibPicture* picture, unsigned char** bytes, size_t* 
   /* One APP1 segment holds at most 65533 bytes. */
   if (picture->exif && picture->exifSize > 65533 - sizeof kExifId) return 0;
   if (picture->icc && picture->iccSize > UINT_MAX) return 0;
+  for (i = 0; i < picture->segmentCount; ++i)
+    if (!picture->segments || picture->segments[i].marker < JPEG_APP0 ||
+        picture->segments[i].marker > JPEG_APP0 + 15 || !picture->segments[i].data ||
+        picture->segments[i].size > 65533)
+      return 0;
   memset(&s, 0, sizeof s);
   InitErrors(&s.error, &s.cinfo.err);
   if (setjmp(s.error.jump) || !Encode(&s, picture)) {

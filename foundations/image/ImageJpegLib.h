@@ -31,13 +31,22 @@ typedef unsigned char* (*JpegLibAllocate)(void* context, const JpegLibFrame* fra
  * blue, green, red rows. Grey pictures come out grey in the three
  * channels, CMYK ones (Adobe's inverted form when the file carries
  * Adobe's marker) converted to colour. Corrupt data (a premature end, a
- * bad code, too many scans) fails the decoding. 1 on success. */
+ * bad code, too many scans) fails the decoding; data that end where their
+ * end-of-image marker should follow are whole. 1 on success. */
 int JpegLibDecode(const unsigned char* data, size_t size, unsigned denominator,
                   JpegLibAllocate allocate, void* context);
 
 /* Gives row y (0 to height-1, in order) as width blue, green, red triples;
  * the row stays valid until the next call. */
 typedef const unsigned char* (*JpegLibRow)(void* context, unsigned y);
+
+/* A header segment written as it is: an APPn marker and its payload (at
+ * most 65533 bytes). */
+typedef struct JpegLibSegment {
+  unsigned marker;
+  const unsigned char* data;
+  size_t size;
+} JpegLibSegment;
 
 typedef struct JpegLibPicture {
   unsigned width, height;
@@ -48,6 +57,8 @@ typedef struct JpegLibPicture {
   size_t exifSize;
   const unsigned char* icc; /* an ICC profile written as APP2 segments, or null */
   size_t iccSize;
+  const JpegLibSegment* segments; /* written after those, in order */
+  size_t segmentCount;
 } JpegLibPicture;
 
 /* Encodes a baseline JPEG with optimised Huffman tables. On success (1),

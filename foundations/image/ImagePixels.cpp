@@ -409,4 +409,18 @@ bool RotateRightAngle(const Pixels& source, bool clockwise, Pixels& target) {
   return Orient(source, clockwise ? 6 : 8, target);
 }
 
+bool Crop(const Pixels& source, std::uint32_t left, std::uint32_t top, std::uint32_t width,
+          std::uint32_t height, Pixels& target) {
+  if (source.Empty() || width == 0 || height == 0 || left > source.Width() ||
+      width > source.Width() - left || top > source.Height() || height > source.Height() - top)
+    return false;
+  Pixels result;
+  if (!result.Allocate(width, height, source.Channels())) return false;
+  const std::size_t offset = static_cast<std::size_t>(left) * source.Channels();
+  for (std::uint32_t y = 0; y < height; ++y)
+    std::memcpy(result.Row(y), source.Row(top + y) + offset, result.Stride());
+  target = std::move(result);
+  return true;
+}
+
 }  // namespace cximage

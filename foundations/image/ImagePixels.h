@@ -101,4 +101,11 @@ bool Orient(const Pixels& source, unsigned orientation, Pixels& target);
 // The Catmull-Rom cubic the resampler uses, for reference computations.
 double CubicWeight(double t);
 
+// The width x height pixels whose top left corner is at (left, top), copied
+// into `target` (which may be `source`). False, with `target` unchanged,
+// when the rectangle is empty or not wholly inside the picture, or memory
+// runs out.
+bool Crop(const Pixels& source, std::uint32_t left, std::uint32_t top, std::uint32_t width,
+          std::uint32_t height, Pixels& target);
+
 }  // namespace cximage

@@ -4,6 +4,7 @@
 
 #include "ImageBytes.h"
 #include "ImageFormat.h"
+#include "ImageJpeg.h"
 #include "ImagePixels.h"
 
 namespace cximage {
@@ -41,7 +42,9 @@ bool ProbePng(const Bytes& b, ProbeResult& r) {
 
 // Segments up to the first scan (a frame header with a size within the
 // limit must come before it), then the end-of-image marker somewhere after
-// it: entropy-coded data never contains FF D9.
+// it: entropy-coded data never contains FF D9. Without that marker, every
+// scan of a whole picture (the decoder then tells whether the last one's
+// data are whole).
 bool ProbeJpeg(const Bytes& b, ProbeResult& r) {
   bool frame = false;
   std::size_t pos = 0;
@@ -54,17 +57,9 @@ bool ProbeJpeg(const Bytes& b, ProbeResult& r) {
     return WithinPixelLimit(r.width, r.height);
   };
   if (!WalkJpegHeader(b, visit, pos) || !frame) return false;
-  while (b.Has(pos, 2)) {
-    const void* p = std::memchr(b.At(pos), 0xFF, b.Size() - pos - 1);
-    if (!p) return false;
-    pos = static_cast<std::size_t>(static_cast<const unsigned char*>(p) - b.At(0));
-    if (b.U8(pos + 1) == 0xD9) {
-      r.iFormat = CXIMAGE_FORMAT_JPG;
-      return true;
-    }
-    ++pos;
-  }
-  return false;
+  if (!JpegHasEndMarker(b.At(0), b.Size()) && !JpegScansComplete(b.At(0), b.Size())) return false;
+  r.iFormat = CXIMAGE_FORMAT_JPG;
+  return true;
 }
 
 // Skips a chain of data sub-blocks ending with an empty one.

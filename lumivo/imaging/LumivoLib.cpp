@@ -74,6 +74,8 @@ bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo) {
   info.sSuffix = StString(ProfileStorage, "WorkWithCopySuffix");
   info.bResize = 0;
   info.iWidth = info.iHeight = 0;
+  info.iFit = PROFILEFIT_STRETCH;
+  info.bStripMetadata = 0;
   if (info.bWorkWithCopy && info.sPrefix.empty() && info.sSuffix.empty()) {
     CONSOLETRACE_FAILED("!(sPrefix.length() || sSuffix.length())");
     ShowError(nullptr, kTextNeedPrefixOrSuffix);
@@ -96,6 +98,8 @@ bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo) {
   info.bResize = lpList->GetItem(iRow, "ProfileResize").toi() != 0;
   info.iWidth = RowInt(lpList, iRow, "ProfileWidth");
   info.iHeight = RowInt(lpList, iRow, "ProfileHeight");
+  info.iFit = lpList->GetItem(iRow, "ProfileFit").toi();
+  info.bStripMetadata = lpList->GetItem(iRow, "ProfileStripMetadata").toi() != 0;
   return true;
 }
 
@@ -112,6 +116,26 @@ SIZE CompleteSize(SIZE source, int iWidth, int iHeight) {
   const long long llMax = 2147483647LL, llMin = -llMax - 1;
   return {static_cast<LONG>(std::min(std::max(llResultWidth, llMin), llMax)),
           static_cast<LONG>(std::min(std::max(llResultHeight, llMin), llMax))};
+}
+
+SIZE ProfileSize(SIZE source, int iWidth, int iHeight, int iFit) {
+  const long long llWidth = static_cast<unsigned int>(source.cx);
+  const long long llHeight = static_cast<unsigned int>(source.cy);
+  if ((iFit != PROFILEFIT_FIT && iFit != PROFILEFIT_FILL) || iWidth <= 0 || iHeight <= 0 ||
+      llWidth == 0 || llHeight == 0)
+    return CompleteSize(source, iWidth, iHeight);
+  if (iFit == PROFILEFIT_FIT && llWidth <= iWidth && llHeight <= iHeight) return source;
+  // The side the box limits: the width when the picture is the wider
+  // (fit), the other one to fill; the other side in proportion, rounded.
+  const bool bWider = llWidth * iHeight >= llHeight * iWidth;
+  long long llResultWidth = iWidth, llResultHeight = iHeight;
+  if (bWider == (iFit == PROFILEFIT_FIT))
+    llResultHeight = std::max(1LL, (2 * llHeight * iWidth + llWidth) / (2 * llWidth));
+  else
+    llResultWidth = std::max(1LL, (2 * llWidth * iHeight + llHeight) / (2 * llHeight));
+  const long long llMax = 2147483647LL;
+  return {static_cast<LONG>(std::min(llResultWidth, llMax)),
+          static_cast<LONG>(std::min(llResultHeight, llMax))};
 }
 
 SIZE FitInSize(SIZE size, WORD wMaxWidth, WORD wMaxHeight) {
@@ -178,8 +202,20 @@ bool Resamples(const MENUACTIONINFO& info) {
 }
 
 SIZE ResampledSize(const CXIMAGESOURCEINFO& source, const MENUACTIONINFO& info) {
-  return CompleteSize({static_cast<LONG>(source.dwWidth), static_cast<LONG>(source.dwHeight)},
-                      info.iWidth, info.iHeight);
+  return ProfileSize({static_cast<LONG>(source.dwWidth), static_cast<LONG>(source.dwHeight)},
+                     info.iWidth, info.iHeight, info.iFit);
+}
+
+// Whether the resampled size is the profile's own, whatever the picture.
+bool TakesTheBox(const MENUACTIONINFO& info) {
+  return info.iWidth != 0 && info.iHeight != 0 && info.iFit != PROFILEFIT_FIT &&
+         info.iFit != PROFILEFIT_FILL;
+}
+
+// Whether a picture resampled to that size is then cut to the box.
+bool CropsToTheBox(const SIZE& size, const MENUACTIONINFO& info) {
+  return info.iFit == PROFILEFIT_FILL && info.iWidth > 0 && info.iHeight > 0 &&
+         (size.cx != info.iWidth || size.cy != info.iHeight);
 }
 
 // Loads the source for the request: a JPEG decodes at a reduced size only
@@ -190,11 +226,10 @@ std::unique_ptr<CxImage> LoadSource(const String& sPath, DWORD dwFormat, const M
                                     CXIMAGESOURCEINFO& source) {
   SIZE target = {0, 0};
   if (Resamples(info)) {
-    // With one side 0 the target follows the picture's proportions: its
-    // header gives them.
+    // With one side 0, or a box the proportions are kept in, the target
+    // follows the picture's proportions: its header gives them.
     CXIMAGESOURCEINFO header = {};
-    if ((info.iWidth != 0 && info.iHeight != 0) ||
-        CxImage::ReadInfo(sPath.c_str(), dwFormat, header))
+    if (TakesTheBox(info) || CxImage::ReadInfo(sPath.c_str(), dwFormat, header))
       target = ResampledSize(header, info);
   }
   std::unique_ptr<CxImage> image;
@@ -223,10 +258,15 @@ bool Transform(CxImage& image, const CXIMAGESOURCEINFO& source, const MENUACTION
          static_cast<DWORD>(size.cy) != image.GetHeight()) &&
         !image.Resample2(size.cx, size.cy, CxImage::IM_BICUBIC, CxImage::OM_REPEAT))
       return false;
+    if (CropsToTheBox(size, info) &&
+        !image.Crop((size.cx - info.iWidth) / 2, (size.cy - info.iHeight) / 2, info.iWidth,
+                    info.iHeight))
+      return false;
   }
   if (!info.bExtract) {
     image.IncreaseBpp(24);
     image.SetJpegQuality(static_cast<BYTE>(std::min(std::max(info.iQuality, 0), 100)));
+    if (info.bStripMetadata) image.DropMetadata();
   }
   return true;
 }

@@ -51,6 +51,8 @@ struct MENUACTIONINFO {
   BOOL bResize;        // resampled to the profile size
   int iWidth;          // profile size in pixels; 0 follows the picture's proportions
   int iHeight;
+  int iFit;             // with both sides given, how the picture takes them (PROFILEFIT_...)
+  BOOL bStripMetadata;  // a JPEG written without the source's metadata but its colour profile
   // What the files of one conversion share (DispatchReduceJobs gives its
   // request copy one); null: every file on its own.
   ReduceRecord* lpRecord;
@@ -104,7 +106,8 @@ struct REDUCEJOB {
 
 // Fills the request from the settings: JPEGQuality and the copy rules of
 // ProfileStorage, then, unless it rotates, the quality and size of the
-// profile row ProfileReference names (none: JPEGQuality, no resize); a
+// profile row ProfileReference names (none: JPEGQuality, no resize, the
+// metadata kept), its fit mode and its metadata option; a
 // number outside its item's range (a settings file may hold one) reads as
 // the nearest bound. False, with the error box, when copy mode has neither
 // prefix nor suffix, or one that would lead the output out of its folder
@@ -148,6 +151,16 @@ SIZE CompleteSize(SIZE source, int iWidth, int iHeight);
 
 // The size fitted into a box (proportions kept, never enlarged).
 SIZE FitInSize(SIZE size, WORD wMaxWidth, WORD wMaxHeight);
+
+// The size a picture of size `source` (upright, as loaded) is resampled to
+// for a profile of iWidth x iHeight in the fit mode iFit: with both sides
+// given, the largest size of the picture's proportions inside the box, or
+// the picture's own when it is inside already (PROFILEFIT_FIT), the
+// smallest of its proportions that covers the box, whose centre the box
+// then keeps (PROFILEFIT_FILL), otherwise the box itself (PROFILEFIT_STRETCH
+// and any other value); with a side 0 (or below), CompleteSize whatever the
+// mode. Rounded to the nearest pixel, at least 1; saturated as there.
+SIZE ProfileSize(SIZE source, int iWidth, int iHeight, int iFit);
 
 #ifdef _WIN32
 // Runs one conversion over the selected paths: the profile chooser, the

@@ -33,6 +33,8 @@ struct LUMIVOCONDITIONS {
 namespace {
 
 CHOICELIST kExtensionTypes[] = {{2, "Texte"}, {5, "Images"}};
+CHOICELIST kProfileFits[] = {
+    {PROFILEFIT_STRETCH, "\xC9tirer"}, {PROFILEFIT_FIT, "Ajuster"}, {PROFILEFIT_FILL, "Remplir"}};
 
 const char kLogFilter[] = "Fichiers de log (*.log;*.txt)|*.log;*.txt|Tous les fichiers (*.*)|*.*";
 const char kLanguageFilter[] = "Fichier de langue (*.ini)|*.ini|Tous les fichiers (*.*)|*.*";
@@ -116,11 +118,31 @@ bool AddTypes(TavexDataStorage* lpRoot) {
   return true;
 }
 
+// The profile rows. A row made in the options dialog is a copy of the
+// model reset to its defaults: its ProfileFit starts on "Ajuster". The rows
+// a text form builds (from the settings file, or a copy of the trees)
+// start on "Etirer", so that a row without a ProfileFit line, saved before
+// the fit mode existed, keeps the rule it was made with.
+class ProfilesList : public LumivoDataList {
+ public:
+  using LumivoDataList::LumivoDataList;
+
+  bool FromString(const String& sText) override {
+    TavexData* lpFit = TavexGetSilent(GetModel(), "ProfileFit");
+    const String sNewRows = lpFit ? lpFit->ToString() : String();
+    if (lpFit) lpFit->FromString(String().format("%d", PROFILEFIT_STRETCH));
+    const bool bRead = LumivoDataList::FromString(sText);
+    if (lpFit) lpFit->FromString(sNewRows);
+    return bRead;
+  }
+};
+
 bool AddProfiles(TavexDataStorage* lpRoot) {
   TavexDataStorage* lpProfiles = NewStorage(lpRoot, "Profils...", "Profiles");
   CHECK_RETURN(lpProfiles, false);
-  TavexDataList* lpList = NewList(lpProfiles, "Profils", "ProfilesList", "Liste des profils");
-  CHECK_RETURN(lpList, false);
+  TavexDataList* lpList =
+      new (std::nothrow) ProfilesList("Profils", "ProfilesList", "Liste des profils", 0);
+  CHECK_RETURN(AddTo(lpProfiles, lpList), false);
   CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataString("Nom", "ProfileName", "")), false);
   CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataRangedInt("Qualit\xE9 JPEG",
                                                                    "ProfileQuality", 60, 0, 100)),
@@ -132,6 +154,13 @@ bool AddProfiles(TavexDataStorage* lpRoot) {
                false);
   CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataBornedInt("Dimension Y (pixels)",
                                                                    "ProfileHeight", 480, 0, 64000)),
+               false);
+  CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataChoiceList(
+                                 "Cadrage", "ProfileFit", PROFILEFIT_FIT, kProfileFits, 3)),
+               false);
+  CHECK_RETURN(AddTo(lpList, new (std::nothrow) TavexDataBool("Supprimer les m\xE9tadonn\xE9"
+                                                              "es",
+                                                              "ProfileStripMetadata", 0)),
                false);
   lpList->PrepareColumns();
   CHECK_RETURN(AddTo(lpProfiles,
@@ -215,16 +244,18 @@ bool AttachRootConditions(TavexDataStorage* lpRoot, LUMIVOCONDITIONS& conditions
   CHECK_RETURN(lpName && lpResize && lpImageInMenu, false);
   conditions.lpNameGiven.reset(new (std::nothrow)
                                    CStringLengthCondition(static_cast<TavexDataString*>(lpName)));
-  CHECK_RETURN(Govern(conditions.lpNameGiven.get(), lpRoot,
-                      {{"ProfileResize", false}, {"ProfileQuality", false}}),
-               false);
+  CHECK_RETURN(
+      Govern(
+          conditions.lpNameGiven.get(), lpRoot,
+          {{"ProfileResize", false}, {"ProfileQuality", false}, {"ProfileStripMetadata", false}}),
+      false);
   conditions.lpResizeWanted.reset(new (std::nothrow)
                                       CNonNullCondition(static_cast<TavexDataBool*>(lpResize)));
   CHECK_RETURN(conditions.lpResizeWanted, false);
   conditions.lpNameAndResize.reset(new (std::nothrow) CAndCondition(
       conditions.lpNameGiven.get(), conditions.lpResizeWanted.get()));
   CHECK_RETURN(Govern(conditions.lpNameAndResize.get(), lpRoot,
-                      {{"ProfileWidth", false}, {"ProfileHeight", false}}),
+                      {{"ProfileWidth", false}, {"ProfileHeight", false}, {"ProfileFit", false}}),
                false);
   conditions.lpThumbnailWanted.reset(
       new (std::nothrow) CNonNullCondition(static_cast<TavexDataBool*>(lpImageInMenu)));

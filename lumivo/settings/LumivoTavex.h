@@ -38,6 +38,16 @@ struct TYPEEXTENSIONINFO {
   int iType;
 };
 
+// How a profile row with both a width and a height shapes the picture: its
+// ProfileFit column. A row saved before the column existed reads as
+// PROFILEFIT_STRETCH, the rule it was made with; a row made in the options
+// dialog starts on PROFILEFIT_FIT.
+enum : int {
+  PROFILEFIT_STRETCH = 0,  // "Etirer": exactly that size, the proportions not kept
+  PROFILEFIT_FIT = 1,      // "Ajuster": the proportions kept inside it, never enlarged
+  PROFILEFIT_FILL = 2,     // "Remplir": the proportions kept, filling it, the centre kept
+};
+
 // Null before StorageInit and after StorageExit. Read while holding a
 // SettingsReadLock (or the write lock), on any thread.
 extern TavexDataStorage* RootStorage;

@@ -508,3 +508,152 @@ TEST(CxImageJpeg, TwelveThreadsWriteWhatOneThreadWrites) {
                 FileBytes(dir.file("many" + std::to_string(t) + kind)))
           << t << kind;
 }
+
+namespace {
+
+// A JPEG's bytes as a load sees them: its pixels (through a bitmap) from a
+// whole, a reduced and a header read, or "" when each is refused.
+struct JpegRead {
+  bool whole = false, reduced = false, info = false, decoded = false;
+  std::string bitmap;
+};
+
+JpegRead ReadJpegFile(const TempDir& dir, const std::string& bytes) {
+  JpegRead read;
+  const std::string path = Write(dir, "e.jpg", bytes);
+  CxImage image(path.c_str(), 0);
+  read.whole = image.IsValid();
+  if (read.whole && image.Save(dir.file("e.bmp").c_str(), CXIMAGE_FORMAT_BMP))
+    read.bitmap = FileBytes(dir.file("e.bmp"));
+  CxImage reduced;
+  read.reduced = reduced.LoadReduced(path.c_str(), 0, 10, 10);
+  CXIMAGESOURCEINFO info;
+  read.info = CxImage::ReadInfo(path.c_str(), 0, info);
+  cximage::Pixels pixels;
+  unsigned bpp = 0;
+  read.decoded = cximage::DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     bytes.size(), 2, pixels, bpp);
+  return read;
+}
+
+}  // namespace
+
+// A file that lacks only its end-of-image marker (or ends with the first of
+// its two bytes) reads as the whole file; one that ends inside its scans,
+// or between the scans of a progressive picture, is refused as before.
+// Arithmetic-coded data may end anywhere: without the marker they are
+// refused.
+TEST(CxImageJpeg, OnlyTheEndMarkerMayBeMissing) {
+  TempDir dir;
+  JpegOptions progressive, restarts, arithmetic;
+  progressive.progressive = true;
+  restarts.restartRows = 1;
+  arithmetic.arithmetic = true;
+  const struct {
+    const char* name;
+    std::string jpeg;
+  } sources[] = {
+      {"baseline", MakeJpeg(120, 90, Scene)},
+      {"progressive", MakeJpeg(120, 90, Scene, progressive)},
+      {"restarts", MakeJpeg(120, 90, Scene, restarts)},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    const std::string& jpeg = source.jpeg;
+    ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+    const std::string data = jpeg.substr(0, jpeg.size() - 2);
+    const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
+    ASSERT_NE(std::string::npos, lastScan);
+    const JpegRead intact = ReadJpegFile(dir, jpeg);
+    ASSERT_TRUE(intact.whole && intact.reduced && intact.info && intact.decoded);
+    ASSERT_FALSE(intact.bitmap.empty());
+    const struct {
+      const char* name;
+      std::string bytes;
+      bool read;
+    } cases[] = {
+        {"end marker removed", data, true},
+        {"half the end marker", data + "\xFF", true},
+        {"cut at 50 %", jpeg.substr(0, jpeg.size() / 2), false},
+        {"cut at 90 %", jpeg.substr(0, jpeg.size() * 9 / 10), false},
+        {"last byte of the scan cut", data.substr(0, data.size() - 1), false},
+        {"cut before the last scan", jpeg.substr(0, lastScan), false},
+        {"cut inside the last scan's header", jpeg.substr(0, lastScan + 5), false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const JpegRead read = ReadJpegFile(dir, c.bytes);
+      EXPECT_EQ(c.read, read.whole);
+      EXPECT_EQ(c.read, read.reduced);
+      EXPECT_EQ(c.read, read.info);
+      EXPECT_EQ(c.read, read.decoded);
+      if (c.read) {
+        EXPECT_EQ(intact.bitmap, read.bitmap);
+      }
+    }
+  }
+  const std::string coded = MakeJpeg(120, 90, Scene, arithmetic);
+  EXPECT_TRUE(ReadJpegFile(dir, coded).whole);
+  const JpegRead unmarked = ReadJpegFile(dir, coded.substr(0, coded.size() - 2));
+  EXPECT_FALSE(unmarked.whole || unmarked.reduced || unmarked.info || unmarked.decoded);
+}
+
+// XMP (with extended XMP), and the Photoshop block with its IPTC data, go
+// byte for byte into the JPEG written from a JPEG, beside its EXIF block
+// and colour profile; other segments, and segments too short for their
+// names, do not. DropMetadata leaves only the colour profile.
+TEST(CxImageJpeg, XmpAndIptcCarriedIntoTheJpegWritten) {
+  TempDir dir;
+  const std::string xmp = SampleXmp(), extended = SampleExtendedXmp(), iptc = SampleIptc();
+  ExifFields fields;
+  fields.orientation = 6;
+  fields.make = "Camera";
+  JpegOptions options;
+  options.icc = MakeIccProfile(3000, "RGB ");
+  std::string source = ExifJpeg(160, 120, Scene, fields, options);
+  const std::vector<std::pair<unsigned, std::string>> kept = {
+      {0xE1, xmp}, {0xE1, extended}, {0xED, iptc}};
+  // Not kept: a comment, another application's segment, a name cut short.
+  const std::string others = Segment(0xFE, "a comment") + Segment(0xEC, "Ducky data") +
+                             Segment(0xE1, "http://ns.adobe.com/xap/1.0") +
+                             Segment(0xED, "Photoshop 3.");
+  source.insert(2, Segment(0xE1, xmp) + others + Segment(0xE1, extended) + Segment(0xED, iptc));
+  const std::string path = Write(dir, "m.jpg", source);
+  for (bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced" : "whole");
+    CxImage whole(path.c_str(), 0), smaller;
+    ASSERT_TRUE(reduced ? smaller.LoadReduced(path.c_str(), 0, 30, 40) : whole.IsValid());
+    CxImage& image = reduced ? smaller : whole;
+    ASSERT_TRUE(image.Resample2(30, 40));
+    ASSERT_TRUE(image.Save(dir.file("r.jpg").c_str(), CXIMAGE_FORMAT_JPG));
+    const std::string written = FileBytes(dir.file("r.jpg"));
+    EXPECT_EQ(kept, OtherAppSegments(written));
+    EXPECT_EQ("1", ReadExif(written).tags.at(0x0112));
+    EXPECT_EQ(options.icc, ReadIccProfile(written));
+
+    image.DropMetadata();
+    ASSERT_TRUE(image.Save(dir.file("s.jpg").c_str(), CXIMAGE_FORMAT_JPG));
+    const std::string stripped = FileBytes(dir.file("s.jpg"));
+    EXPECT_TRUE(OtherAppSegments(stripped).empty());
+    EXPECT_FALSE(ReadExif(stripped).present);
+    EXPECT_EQ(options.icc, ReadIccProfile(stripped));
+    EXPECT_EQ(std::string::npos, stripped.find("a comment"));
+  }
+}
+
+// Crop keeps the rectangle asked for, and refuses one that is empty or not
+// wholly inside the picture.
+TEST(CxImageJpeg, CropKeepsTheRectangle) {
+  TempDir dir;
+  CxImage image(Write(dir, "q.bmp", MakeBmp24(64, 32, Quadrants(64, 32))).c_str(), 0);
+  ASSERT_TRUE(image.IsValid());
+  for (const auto& bad : std::vector<std::vector<long>>{
+           {0, 0, 0, 10}, {0, 0, 65, 32}, {1, 0, 64, 32}, {0, 30, 10, 3}, {-1, 0, 10, 10}}) {
+    EXPECT_FALSE(image.Crop(bad[0], bad[1], bad[2], bad[3]));
+    EXPECT_EQ(64u, image.GetWidth());
+  }
+  ASSERT_TRUE(image.Crop(16, 8, 32, 16));
+  EXPECT_EQ(32u, image.GetWidth());
+  EXPECT_EQ(16u, image.GetHeight());
+  ExpectCorners(image, dir, kUpright, 0);
+}

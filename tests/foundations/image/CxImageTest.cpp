@@ -166,8 +166,12 @@ TEST(CxImage, BadFilesGiveInvalidImages) {
                              std::make_pair("gif", gif), std::make_pair("bmp", bmp)}) {
     const std::string& b = sample.second;
     for (std::size_t cut : {std::size_t(1), std::size_t(10), std::size_t(30), b.size() / 3,
-                            b.size() / 2, b.size() - 20, b.size() - 2, b.size() - 1})
+                            b.size() / 2, b.size() - 20, b.size() - 2, b.size() - 1}) {
+      // A JPEG that lacks only its end marker is whole
+      // (CxImageJpeg.OnlyTheEndMarkerMayBeMissing).
+      if (sample.first == std::string("jpg") && cut >= b.size() - 2) continue;
       files.push_back({"cut" + std::to_string(cut) + "." + sample.first, b.substr(0, cut)});
+    }
   }
   files.push_back({"empty.jpg", ""});
   files.push_back({"text.jpg", "Ceci n'est pas une image.\r\n"});

@@ -41,7 +41,9 @@ std::vector<Rgba> GreyPalette() {
 }  // namespace
 
 // Every well-formed sample is recognised with its size; every shorter
-// prefix of it is refused.
+// prefix of it is refused, but for a JPEG's prefixes that end inside its
+// scan's data: whether those are whole only the decoder can tell (a file
+// may lack only its end marker, CxImageJpeg.OnlyTheEndMarkerMayBeMissing).
 TEST(ImageProbe, WholeFilesOnly) {
   const auto index = [](int x, int y) { return Rgba{static_cast<std::uint8_t>(x + y), 0, 0, 0}; };
   const struct {
@@ -63,7 +65,14 @@ TEST(ImageProbe, WholeFilesOnly) {
     EXPECT_EQ(s.format, r.iFormat);
     EXPECT_EQ(s.width, r.width);
     EXPECT_EQ(s.height, r.height);
-    for (std::size_t n = 0; n < s.bytes.size(); ++n)
+    std::size_t whole = s.bytes.size();
+    if (s.format == CXIMAGE_FORMAT_JPG) {
+      const std::size_t scan = s.bytes.find("\xFF\xDA");
+      ASSERT_NE(std::string::npos, scan);
+      whole = scan + 2 + (static_cast<unsigned char>(s.bytes[scan + 2]) << 8) +
+              static_cast<unsigned char>(s.bytes[scan + 3]);
+    }
+    for (std::size_t n = 0; n < whole; ++n)
       ASSERT_FALSE(Probe(s.bytes.substr(0, n), r))
           << "format " << s.format << ", " << n << " of " << s.bytes.size() << " bytes";
   }

@@ -296,4 +296,50 @@ std::string MakeIccProfile(std::size_t size, const char* colourSpace) {
   return icc;
 }
 
+// A header segment as a file holds it: marker, length, payload.
+std::string Segment(unsigned marker, const std::string& payload) {
+  const std::size_t length = payload.size() + 2;
+  return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                     static_cast<char>(length & 0xFF)} +
+         payload;
+}
+
+// The (marker, payload) of every APPn segment of a JPEG's header but the
+// EXIF and ICC ones, in file order.
+std::vector<std::pair<unsigned, std::string>> OtherAppSegments(const std::string& jpeg) {
+  std::vector<std::pair<unsigned, std::string>> segments;
+  std::size_t pos = 2;
+  while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
+    const unsigned marker = static_cast<unsigned char>(jpeg[pos + 1]);
+    const std::size_t length = (static_cast<unsigned char>(jpeg[pos + 2]) << 8) |
+                               static_cast<unsigned char>(jpeg[pos + 3]);
+    if (marker == 0xDA || length < 2) break;
+    const std::string payload = jpeg.substr(pos + 4, length - 2);
+    if (marker >= 0xE0 && marker <= 0xEF && payload.compare(0, 5, std::string("Exif\0", 5)) != 0 &&
+        payload.compare(0, 12, std::string("ICC_PROFILE\0", 12)) != 0 &&
+        payload.compare(0, 4, "JFIF") != 0)
+      segments.push_back({marker, payload});
+    pos += 2 + length;
+  }
+  return segments;
+}
+
+std::string SampleXmp() {
+  return std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+}
+
+std::string SampleExtendedXmp() {
+  // The name, the GUID of the whole, its size and this chunk's offset,
+  // then a chunk near the largest a segment holds.
+  return std::string("http://ns.adobe.com/xmp/extension/\0", 35) + std::string(32, 'A') +
+         std::string("\0\0\x01\0\0\0\0\0", 8) + std::string(60000, 'x');
+}
+
+std::string SampleIptc() {
+  // One IPTC caption in the Photoshop block's resource 0x0404.
+  return std::string("Photoshop 3.0\0", 14) + "8BIM" + std::string("\x04\x04\0\0\0\0\0\x0C", 8) +
+         std::string("\x1C\x02\x78\0\x07", 5) + "Caption";
+}
+
 }  // namespace imagetest

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ImageTestFiles.h"
 
@@ -65,5 +67,17 @@ Rgba Scene(int x, int y);
 // A fake ICC profile of `size` bytes (at least 128) for the colour space
 // "RGB ", "GRAY" or "CMYK".
 std::string MakeIccProfile(std::size_t size, const char* colourSpace);
+
+// A header segment as a file holds it: marker, length, payload.
+std::string Segment(unsigned marker, const std::string& payload);
+
+// The (marker, payload) of every APPn segment of a JPEG's header but the
+// JFIF, EXIF and ICC ones, in file order.
+std::vector<std::pair<unsigned, std::string>> OtherAppSegments(const std::string& jpeg);
+
+// Sample XMP, extended XMP and Photoshop (IPTC caption) segment payloads.
+std::string SampleXmp();
+std::string SampleExtendedXmp();
+std::string SampleIptc();
 
 }  // namespace imagetest

@@ -383,6 +383,137 @@ TEST_F(Conversion, ProfileSizeFollowsTheProportions) {
   }
 }
 
+// The profile's fit mode on pictures as they stand upright (their EXIF
+// orientation applied): "Etirer" takes the box, "Ajuster" the largest size
+// of the picture's proportions inside it and never enlarges, "Remplir"
+// covers it and keeps its centre. A profile with one side 0 follows the
+// proportions whatever the mode.
+TEST_F(Conversion, FitModesShapeTheUprightPicture) {
+  struct Case {
+    int iWidth, iHeight;  // as stored
+    int iOrientation;     // 0: no EXIF block
+    bool bPng;
+    int iBoxWidth, iBoxHeight, iFit;
+    const char* lpszSize;
+  } const cases[] = {
+      {800, 600, 0, false, 512, 384, PROFILEFIT_STRETCH, "512x384"},
+      {800, 600, 0, false, 512, 384, PROFILEFIT_FIT, "512x384"},
+      {800, 600, 0, false, 512, 384, PROFILEFIT_FILL, "512x384"},
+      // Portrait photos: stored upright, or turned by orientations 6 and 8.
+      {600, 800, 0, false, 512, 384, PROFILEFIT_STRETCH, "512x384"},
+      {600, 800, 0, false, 512, 384, PROFILEFIT_FIT, "288x384"},
+      {600, 800, 0, false, 512, 384, PROFILEFIT_FILL, "512x384"},
+      {800, 600, 6, false, 512, 384, PROFILEFIT_STRETCH, "512x384"},
+      {800, 600, 6, false, 512, 384, PROFILEFIT_FIT, "288x384"},
+      {800, 600, 6, false, 512, 384, PROFILEFIT_FILL, "512x384"},
+      {800, 600, 8, false, 512, 384, PROFILEFIT_FIT, "288x384"},
+      {800, 600, 8, false, 384, 512, PROFILEFIT_FIT, "384x512"},
+      {800, 600, 1, false, 384, 512, PROFILEFIT_FIT, "384x288"},
+      // Never enlarged to fit; enlarged to fill.
+      {200, 150, 0, false, 512, 384, PROFILEFIT_FIT, "200x150"},
+      {200, 150, 6, false, 512, 384, PROFILEFIT_FIT, "150x200"},
+      {200, 150, 0, false, 512, 384, PROFILEFIT_FILL, "512x384"},
+      {800, 200, 0, false, 512, 384, PROFILEFIT_FIT, "512x128"},
+      {800, 200, 0, true, 512, 384, PROFILEFIT_FILL, "512x384"},
+      {600, 800, 0, true, 512, 384, PROFILEFIT_FIT, "288x384"},
+      {333, 1000, 0, true, 100, 100, PROFILEFIT_FIT, "33x100"},
+      // One side given: the proportions, whatever the mode.
+      {800, 600, 6, false, 0, 400, PROFILEFIT_FIT, "300x400"},
+      {800, 600, 6, false, 0, 400, PROFILEFIT_FILL, "300x400"},
+      {800, 600, 0, false, 400, 0, PROFILEFIT_STRETCH, "400x300"},
+      {600, 800, 0, true, 400, 0, PROFILEFIT_FILL, "400x533"},
+  };
+  for (const Case& c : cases) {
+    const std::string sName = std::string("p.") + (c.bPng ? "png" : "jpg");
+    SCOPED_TRACE(std::to_string(c.iWidth) + "x" + std::to_string(c.iHeight) + " orientation " +
+                 std::to_string(c.iOrientation) + (c.bPng ? " png" : "") + " in " +
+                 std::to_string(c.iBoxWidth) + "x" + std::to_string(c.iBoxHeight) + " fit " +
+                 std::to_string(c.iFit));
+    imagetest::JpegOptions options;
+    if (c.iOrientation) {
+      imagetest::ExifFields fields;
+      fields.orientation = c.iOrientation;
+      options.exif = imagetest::MakeExif(fields);
+    }
+    ASSERT_TRUE(WriteBytes(
+        Path(sName), c.bPng ? imagetest::MakePng(c.iWidth, c.iHeight, 2, imagetest::Scene)
+                            : imagetest::MakeJpeg(c.iWidth, c.iHeight, imagetest::Scene, options)));
+    MENUACTIONINFO info = Request(REDUCE, true, "", "_out", false);
+    info.bResize = 1;
+    info.iWidth = c.iBoxWidth;
+    info.iHeight = c.iBoxHeight;
+    info.iFit = c.iFit;
+    platform::RemoveFile(Path("p_out.jpg").c_str());
+    EXPECT_EQ(ReduceFile(nullptr, Path(sName), &info), 1);
+    EXPECT_EQ(SizeOf(Path("p_out.jpg")), c.lpszSize);
+  }
+}
+
+// "Remplir" keeps the centre of the picture: of a panorama in three bands,
+// the middle one fills a square.
+TEST_F(Conversion, FillKeepsTheCentre) {
+  const auto bands = [](int x, int) {
+    return x < 300   ? imagetest::Rgba{250, 0, 0, 255}
+           : x < 600 ? imagetest::Rgba{0, 250, 0, 255}
+                     : imagetest::Rgba{0, 0, 250, 255};
+  };
+  ASSERT_TRUE(WriteBytes(Path("pano.png"), imagetest::MakePng(900, 300, 2, bands)));
+  MENUACTIONINFO info = Request(REDUCE, true, "", "_sq", false);
+  info.bResize = 1;
+  info.iWidth = info.iHeight = 90;
+  info.iFit = PROFILEFIT_FILL;
+  info.iQuality = 95;
+  ASSERT_EQ(ReduceFile(nullptr, Path("pano.png"), &info), 1);
+  CxImage output(Path("pano_sq.jpg").c_str(), 0);
+  ASSERT_TRUE(output.Save(Path("sq.bmp").c_str(), CXIMAGE_FORMAT_BMP));
+  imagetest::Picture picture;
+  ASSERT_TRUE(imagetest::ReadBmp(FileBytes(Path("sq.bmp")), picture));
+  ASSERT_EQ(picture.width, 90);
+  for (int x : {2, 45, 87}) {
+    const imagetest::Rgba p = picture.at(x, 45);
+    EXPECT_TRUE(p.g > 200 && p.r < 50 && p.b < 50)
+        << x << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b);
+  }
+}
+
+// XMP and IPTC go byte for byte into a reduction, with the EXIF block and
+// the colour profile; with "Supprimer les metadonnees" only the colour
+// profile stays.
+TEST_F(Conversion, MetadataKeptUnlessTheProfileStripsIt) {
+  imagetest::ExifFields fields;
+  fields.orientation = 6;
+  fields.make = "Camera";
+  imagetest::JpegOptions options;
+  options.exif = imagetest::MakeExif(fields);
+  options.icc = imagetest::MakeIccProfile(2000, "RGB ");
+  std::string jpeg = imagetest::MakeJpeg(640, 480, imagetest::Scene, options);
+  const std::vector<std::pair<unsigned, std::string>> kept = {
+      {0xE1, imagetest::SampleXmp()},
+      {0xE1, imagetest::SampleExtendedXmp()},
+      {0xED, imagetest::SampleIptc()}};
+  std::string segments;
+  for (const auto& segment : kept) segments += imagetest::Segment(segment.first, segment.second);
+  jpeg.insert(2, segments);
+  ASSERT_TRUE(WriteBytes(Path("m.jpg"), jpeg));
+  for (bool bStrip : {false, true}) {
+    SCOPED_TRACE(bStrip ? "stripped" : "kept");
+    MENUACTIONINFO info = Request(REDUCE, true, "", "_out", false);
+    info.bResize = 1;
+    info.iWidth = 320;
+    info.iHeight = 320;
+    info.iFit = PROFILEFIT_FIT;
+    info.bStripMetadata = bStrip;
+    platform::RemoveFile(Path("m_out.jpg").c_str());
+    ASSERT_EQ(ReduceFile(nullptr, Path("m.jpg"), &info), 1);
+    const std::string written = FileBytes(Path("m_out.jpg"));
+    EXPECT_EQ(SizeOf(Path("m_out.jpg")), "240x320");
+    const std::vector<std::pair<unsigned, std::string>> none;
+    EXPECT_EQ(imagetest::OtherAppSegments(written), bStrip ? none : kept);
+    EXPECT_EQ(imagetest::ReadExif(written).present, !bStrip);
+    EXPECT_EQ(imagetest::ReadIccProfile(written), options.icc);
+  }
+}
+
 // A size the image layer refuses (a side of 0 after the proportions, one
 // below 1, more pixels than a picture may have) writes nothing: the
 // CantWrite box, and in overwrite mode the photo stays as it was. Sizes it
@@ -450,10 +581,34 @@ TEST_F(ProfileFromFile, NumbersOutsideTheirItemsRangesReadAsTheBounds) {
     EXPECT_EQ(info.iQuality, c.iQuality);
     EXPECT_EQ(info.iWidth, c.iWidth);
     EXPECT_EQ(info.iHeight, c.iHeight);
+    // A row saved before the fit mode existed stretches, metadata kept.
+    EXPECT_EQ(info.iFit, PROFILEFIT_STRETCH);
+    EXPECT_FALSE(info.bStripMetadata);
     // A rotation takes no profile: the default quality, within its range.
     info.iAngle = 90;
     ASSERT_TRUE(FillMenuActionInfo(&info));
     EXPECT_EQ(info.iQuality, 100);
+  }
+}
+
+// The row's fit mode and metadata option reach the request; rotations
+// take neither.
+TEST_F(ProfileFromFile, FitModeAndMetadataOptionComeFromTheRow) {
+  for (const char* lpszFit : {"0", "1", "2"}) {
+    SCOPED_TRACE(lpszFit);
+    ASSERT_TRUE(
+        InitWith(std::string("[@Root.Profiles]\r\nProfilesList=1 1 1 0\r\n") +
+                 "[@Root.Profiles.ProfilesList]\r\n0=0\r\n[@Root.Profiles.ProfilesList.0]\r\n" +
+                 "ProfileName=Web\r\nProfileResize=1\r\nProfileFit=" + lpszFit +
+                 "\r\nProfileStripMetadata=1\r\n[@Profile]\r\nProfileReference=0\r\n"));
+    MENUACTIONINFO info = {};
+    ASSERT_TRUE(FillMenuActionInfo(&info));
+    EXPECT_EQ(info.iFit, std::stoi(lpszFit));
+    EXPECT_TRUE(info.bStripMetadata);
+    info.iAngle = -90;
+    ASSERT_TRUE(FillMenuActionInfo(&info));
+    EXPECT_EQ(info.iFit, PROFILEFIT_STRETCH);
+    EXPECT_FALSE(info.bStripMetadata);
   }
 }
 
@@ -551,6 +706,31 @@ TEST(ConversionSizes, CompleteAndFit) {
     const SIZE r = FitInSize(c.size, c.wMaxWidth, c.wMaxHeight);
     EXPECT_EQ(r.cx, c.result.cx) << c.size.cx << "x" << c.size.cy;
     EXPECT_EQ(r.cy, c.result.cy) << c.size.cx << "x" << c.size.cy;
+  }
+  // The fit modes at their edges: rounding, sides of less than a pixel,
+  // sizes beyond 32 bits, and what they leave to CompleteSize.
+  struct Profile {
+    SIZE source;
+    int iWidth, iHeight, iFit;
+    SIZE result;
+  } const profile[] = {
+      {{4000, 3000}, 1024, 768, PROFILEFIT_FIT, {1024, 768}},
+      {{3000, 4000}, 1024, 768, PROFILEFIT_FIT, {576, 768}},
+      {{3000, 4000}, 1024, 768, PROFILEFIT_FILL, {1024, 1365}},
+      {{3000, 2000}, 1000, 1000, PROFILEFIT_FIT, {1000, 667}},  // rounded
+      {{65535, 1}, 100, 100, PROFILEFIT_FIT, {100, 1}},         // at least a pixel
+      {{65535, 1}, 64000, 64000, PROFILEFIT_FILL, {2147483647, 64000}},
+      {{100, 50}, 1024, 768, PROFILEFIT_FIT, {100, 50}},
+      {{4000, 3000}, 1024, 768, PROFILEFIT_STRETCH, {1024, 768}},
+      {{4000, 3000}, 1024, 768, 7, {1024, 768}},  // no such mode: stretched
+      {{4000, 3000}, 0, 300, PROFILEFIT_FILL, {400, 300}},
+      {{4000, 3000}, -8, 600, PROFILEFIT_FIT, {-8, 600}},
+      {{0, 0}, 800, 600, PROFILEFIT_FIT, {800, 600}},
+  };
+  for (const Profile& c : profile) {
+    const SIZE r = ProfileSize(c.source, c.iWidth, c.iHeight, c.iFit);
+    EXPECT_EQ(r.cx, c.result.cx) << c.source.cx << "x" << c.source.cy << " fit " << c.iFit;
+    EXPECT_EQ(r.cy, c.result.cy) << c.source.cx << "x" << c.source.cy << " fit " << c.iFit;
   }
 }
 

@@ -203,15 +203,71 @@ TEST_F(PluginDialogs, TypesRowAddedInOptionsClassifiesAtOnce) {
       << SettingsBytes();
 }
 
+// A profile added in the options dialog starts on "Ajuster", which its
+// line in the list shows; the rows already there keep their own mode.
+TEST_F(PluginDialogs, ProfileAddedInOptionsStartsOnFit) {
+  ASSERT_TRUE(TavexSetIntValue(
+      TavexGet(lumivotest::List("ProfilesList")->GetStorage(0), "ProfileFit"), PROFILEFIT_STRETCH));
+  std::string sFit, sHeading, sLine;
+  {
+    Watchdog watchdog;
+    watchdog.OnWindow(nullptr, kOptionsTitle, [](HWND hDialog) {
+      HWND hTree = GetDlgItem(hDialog, TAVEXID_TREE);
+      TreeView_SelectItem(hTree, FindNode(hTree, TreeView_GetRoot(hTree), "Profils..."));
+      dialogtest::Click(GetDlgItem(hDialog, TAVEXID_TOOL));
+      BecomesEnabled(hDialog, false);
+    });
+    watchdog.OnWindow(nullptr, nullptr, [&](HWND hRow) {
+      sFit = Selected(Control(hRow, 5));
+      Type(hRow, 0, "Neuf");
+      PostOk(hRow);
+    });
+    watchdog.OnWindow(nullptr, kOptionsTitle, [&](HWND hDialog) {
+      // The new line, first of the list sorted by name, and the heading
+      // of its sixth column.
+      HWND hList = Control(hDialog, 0);
+      char szText[256] = "";
+      HDITEMA heading = {};
+      heading.mask = HDI_TEXT;
+      heading.pszText = szText;
+      heading.cchTextMax = sizeof szText;
+      SendMessageA(reinterpret_cast<HWND>(SendMessageA(hList, LVM_GETHEADER, 0, 0)), HDM_GETITEMA,
+                   5, reinterpret_cast<LPARAM>(&heading));
+      sHeading = szText;
+      for (int iLine = 0; iLine < 2; ++iLine) {
+        char szLine[256] = "";
+        LVITEMA item = {};
+        item.iSubItem = 5;
+        item.pszText = szLine;
+        item.cchTextMax = sizeof szLine;
+        SendMessageA(hList, LVM_GETITEMTEXTA, iLine, reinterpret_cast<LPARAM>(&item));
+        sLine += std::string(iLine ? "|" : "") + szLine;
+      }
+      PostOk(hDialog);
+    });
+    EXPECT_TRUE(StorageConfigure(nullptr));
+    EXPECT_EQ(watchdog.Pending(), 0u);
+  }
+  EXPECT_EQ(sFit, "Ajuster");
+  EXPECT_EQ(sHeading, "Cadrage");
+  EXPECT_EQ(sLine, "Ajuster|\xC9tirer");
+  TavexDataList* lpProfiles = lumivotest::List("ProfilesList");
+  ASSERT_EQ(lpProfiles->GetNbItems(), 2);
+  EXPECT_EQ(lpProfiles->GetItem(1, "ProfileName"), "Neuf");
+  EXPECT_EQ(lpProfiles->GetItem(1, "ProfileFit"), "1");
+  EXPECT_NE(SettingsBytes().find("ProfileName=Neuf\r\n"), std::string::npos) << SettingsBytes();
+}
+
 // The name of an existing profile cleared in the row's own dialog (the
 // list editor's Modify): the row's other fields are disabled at once.
 TEST_F(PluginDialogs, ClearingAProfilesNameDisablesItsOtherFields) {
   // The row's dialog: ProfileName, ProfileQuality, ProfileResize,
-  // ProfileWidth, ProfileHeight; the row has a name and no resizing.
+  // ProfileWidth, ProfileHeight, ProfileFit, ProfileStripMetadata; the row
+  // has a name and no resizing.
   std::string sBefore, sAfter;
   auto enabled = [](HWND hRow) {
     std::string sFlags;
-    for (int i = 0; i < 5; ++i) sFlags += IsWindowEnabled(Control(hRow, i)) ? '1' : '0';
+    for (int i = 0; i < 7; ++i) sFlags += IsWindowEnabled(Control(hRow, i)) ? '1' : '0';
     return sFlags;
   };
   {
@@ -239,8 +295,8 @@ TEST_F(PluginDialogs, ClearingAProfilesNameDisablesItsOtherFields) {
     EXPECT_TRUE(StorageConfigure(nullptr));
     EXPECT_EQ(watchdog.Pending(), 0u);
   }
-  EXPECT_EQ(sBefore, "11100");
-  EXPECT_EQ(sAfter, "10000");
+  EXPECT_EQ(sBefore, "1110001");
+  EXPECT_EQ(sAfter, "1000000");
   EXPECT_EQ(lumivotest::List("ProfilesList")->GetItem(0, "ProfileName"), "Web");
 }
 

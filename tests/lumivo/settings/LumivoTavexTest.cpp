@@ -92,6 +92,9 @@ TEST_F(PluginSettings, TreesHoldEveryItemInOrderWithItsDefault) {
       "ProfileResize|2|Redimensionner|0|",
       "ProfileWidth|3|Dimension X (pixels)|640|0..64000",
       "ProfileHeight|3|Dimension Y (pixels)|480|0..64000",
+      "ProfileFit|6|Cadrage|1|",
+      "ProfileStripMetadata|2|Supprimer les m\xE9tadonn\xE9"
+      "es|0|",
       "PressShiftForProfile|2|Appuyer sur [SHIFT] pour voir les profils|0|",
       "Advanced|18|Avanc\xE9...||",
       "ShowConsole|2|Afficher la console|0|",
@@ -124,11 +127,13 @@ TEST_F(PluginSettings, ListsFileNamesAndChoicesCarryTheirExtras) {
   EXPECT_EQ(Columns(List("TypesList")),
             (std::vector<std::string>{"ExtensionName|Extension|0",
                                       "ExtensionType|Types interne associ\xE9|0"}));
-  EXPECT_EQ(
-      Columns(List("ProfilesList")),
-      (std::vector<std::string>{
-          "ProfileName|Nom|0", "ProfileQuality|Qualit\xE9 JPEG|0", "ProfileResize|Redimensionner|0",
-          "ProfileWidth|Dimension X (pixels)|0", "ProfileHeight|Dimension Y (pixels)|0"}));
+  EXPECT_EQ(Columns(List("ProfilesList")),
+            (std::vector<std::string>{
+                "ProfileName|Nom|0", "ProfileQuality|Qualit\xE9 JPEG|0",
+                "ProfileResize|Redimensionner|0", "ProfileWidth|Dimension X (pixels)|0",
+                "ProfileHeight|Dimension Y (pixels)|0", "ProfileFit|Cadrage|0",
+                "ProfileStripMetadata|Supprimer les m\xE9tadonn\xE9"
+                "es|0"}));
   EXPECT_EQ(List("ProfilesList")->GetNbItems(), 0);
 
   auto* lpLog = static_cast<TavexDataFileName*>(TavexGet(RootStorage, "OptionLogFileName"));
@@ -148,6 +153,11 @@ TEST_F(PluginSettings, ListsFileNamesAndChoicesCarryTheirExtras) {
   EXPECT_EQ(lpType->GetChoiceName(2), "Texte");
   EXPECT_EQ(lpType->GetChoiceValue(1), 5);
   EXPECT_EQ(lpType->GetChoiceName(5), "Images");
+  auto* lpFit = static_cast<TavexDataChoiceList*>(TavexGetStructure(RootStorage, "ProfileFit"));
+  ASSERT_EQ(lpFit->GetChoiceSize(), 3);
+  EXPECT_EQ(lpFit->GetChoiceName(lpFit->GetChoiceValue(0)), "\xC9tirer");
+  EXPECT_EQ(lpFit->GetChoiceName(lpFit->GetChoiceValue(1)), "Ajuster");
+  EXPECT_EQ(lpFit->GetChoiceName(lpFit->GetChoiceValue(2)), "Remplir");
 
   // The profile reference offers the rows of the main tree's list.
   auto* lpReference =
@@ -199,6 +209,49 @@ TEST_F(PluginSettings, SavedSettingsAreTheNextStartsSettings) {
   ASSERT_TRUE(Init());
   EXPECT_EQ(TreeLines(RootStorage), root);
   EXPECT_EQ(StString(ProfileStorage, "WorkWithCopySuffix"), "_web");
+  EXPECT_TRUE(m_console.failures().empty());
+}
+
+// A profile row saved before the fit mode existed has no ProfileFit line:
+// it stretches as it always did, in the live trees and in a dialog's copy
+// of them, and its next save writes the line. A row made as the options
+// dialog makes one (the model reset, then added) starts on "Ajuster".
+TEST_F(PluginSettings, ProfileRowsWithoutAFitModeStretch) {
+  const std::string sFile =
+      "[@Root.Profiles]\r\nProfilesList=2 2 1 0\r\n[@Root.Profiles.ProfilesList]\r\n0=0\r\n1=1\r\n"
+      "[@Root.Profiles.ProfilesList.0]\r\nProfileName=Ancien\r\nProfileResize=1\r\n"
+      "ProfileWidth=1024\r\nProfileHeight=768\r\n"
+      "[@Root.Profiles.ProfilesList.1]\r\nProfileName=Carr\xE9\r\nProfileFit=2\r\n"
+      "ProfileStripMetadata=1\r\n";
+  ASSERT_TRUE(InitWith(sFile));
+  TavexDataList* lpProfiles = List("ProfilesList");
+  ASSERT_EQ(lpProfiles->GetNbItems(), 2);
+  EXPECT_EQ(lpProfiles->GetItem(0, "ProfileFit"), "0");
+  EXPECT_EQ(lpProfiles->GetUserItem(0, lpProfiles->GetColumnIndex("ProfileFit")), "\xC9tirer");
+  EXPECT_EQ(lpProfiles->GetItem(0, "ProfileStripMetadata"), "0");
+  EXPECT_EQ(lpProfiles->GetItem(1, "ProfileFit"), "2");
+  EXPECT_EQ(lpProfiles->GetItem(1, "ProfileStripMetadata"), "1");
+  {
+    StorageCopy copy;
+    TavexData* lpCopied = TavexGet(copy.Root(), "ProfilesList");
+    ASSERT_TRUE(lpCopied && lpCopied->GetSubType() == TAVEXSUBTYPELIST);
+    EXPECT_EQ(static_cast<TavexDataList*>(lpCopied)->GetItem(0, "ProfileFit"), "0");
+    EXPECT_EQ(static_cast<TavexDataList*>(lpCopied)->GetItem(1, "ProfileFit"), "2");
+  }
+  ASSERT_TRUE(lpProfiles->ResetModel() && lpProfiles->AddModel());
+  EXPECT_EQ(lpProfiles->GetItem(2, "ProfileFit"), "1");
+  EXPECT_EQ(lpProfiles->GetItem(2, "ProfileStripMetadata"), "0");
+
+  EXPECT_TRUE(StorageSave(RootStorage));
+  EXPECT_NE(FileBytes(Settings()).find("ProfileQuality=60\r\nProfileFit=0\r\n"), std::string::npos)
+      << FileBytes(Settings());
+  StorageExit();
+  ASSERT_TRUE(Init());
+  lpProfiles = List("ProfilesList");
+  ASSERT_EQ(lpProfiles->GetNbItems(), 3);
+  EXPECT_EQ(lpProfiles->GetItem(0, "ProfileFit"), "0");
+  EXPECT_EQ(lpProfiles->GetItem(1, "ProfileFit"), "2");
+  EXPECT_EQ(lpProfiles->GetItem(2, "ProfileFit"), "1");
   EXPECT_TRUE(m_console.failures().empty());
 }
 
