@@ -14,9 +14,10 @@
 # as many 120-million-pixel pictures as cores converted to bitmaps, the
 # peak memory against the process's budget and against one of 2000 MB.
 # vipsthumbnail and ImageMagick run one process per file, as many at once
-# as there are cores; every tool makes exactly 1024x768. Between the two,
-# the quality of the outputs, a batch of PNG photos and libvips in one
-# process (their section below says how). Installs libvips-tools,
+# as there are cores; every tool makes exactly 1024x768, upright by the
+# EXIF orientation. Between the thumbnail figure and the plug-in's
+# conversion: the quality of the outputs, a batch of PNG photos and libvips
+# in one process (their section below says how). Installs libvips-tools,
 # libvips-dev and imagemagick when missing (as root).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -82,10 +83,10 @@ echo "batch: $vips s"
 
 echo "== ImageMagick, one process per file, $JOBS at once"
 mkdir -p "$WORK/magick"
-magick=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' {} -resize 1024x768! -quality 60 '$WORK/magick/{}'")
+magick=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' {} -auto-orient -resize 1024x768! -quality 60 '$WORK/magick/{}'")
 echo "batch: $magick s"
 mkdir -p "$WORK/magick-size"
-magick_size=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' -define jpeg:size=2048x1536 {} -resize 1024x768! -quality 60 '$WORK/magick-size/{}'")
+magick_size=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' -define jpeg:size=2048x1536 {} -auto-orient -resize 1024x768! -quality 60 '$WORK/magick-size/{}'")
 echo "batch with -define jpeg:size=2048x1536: $magick_size s"
 
 echo "== throughput, $COUNT images (images/s; ratio = ours / theirs)"
@@ -134,7 +135,7 @@ magick_each() {
   (cd "$in" && ls | xargs -P "$JOBS" -I{} sh -c 'f=$1; o=$2; e=$3; shift 3; exec "$0" "$f" "$@" "$o/${f%.*}.$e"' \
     "$MAGICK" {} "$out" "$ext" "$@")
 }
-# Each file of $1 by vipsthumbnail into $2, output suffix $3 (%s.jpg[Q=60]).
+# Each file of $1 by vipsthumbnail into $2, output name $3 (%s.jpg[Q=60]).
 vips_each() {
   mkdir -p "$2"
   ls "$1"/* | xargs -P "$JOBS" -I{} "$VIPS" {} --size 1024x768! -o "$2/$3"
@@ -142,8 +143,7 @@ vips_each() {
 # libvips in one process on $1 into $2: both settings printed, the better
 # time on the last line of $WORK/libvips.txt.
 vips_in_process() {
-  local best=
-  mkdir -p "$2"
+  local best= c t
   for c in 1 0; do
     "$VIPS_BATCH" --concurrency "$c" "$1" "$2" 1024 768 60 | tee "$WORK/libvips-$c.txt" || true
     t=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/libvips-$c.txt")
@@ -164,7 +164,7 @@ libvips=$(cat "$WORK/libvips.txt")
 echo "== lossless pass of the JPEG batch (the resampling alone)"
 wine "$BUILD/bench/reduce/reduce.exe" --bmp "Z:$IN" "Z:$WORK/ours-lossless" | grep '^batch' | sed 's/^/ours to bitmaps, /'
 vips_each "$IN" "$WORK/vips-lossless" '%s.png'
-magick_each "$IN" "$WORK/magick-lossless" png -resize '1024x768!'
+magick_each "$IN" "$WORK/magick-lossless" png -auto-orient -resize '1024x768!'
 
 echo "== quality of the JPEG batch against the Lanczos-3 reference"
 "$QUALITY" --goal ours-q60,vipsthumbnail-q60 --goal ours-lossless,vipsthumbnail-lossless "$IN" 1024 768 \
@@ -191,7 +191,7 @@ echo "-- vipsthumbnail, one process per file, $JOBS at once"
 png_vips=$(timed vips_each "$PNGS" "$WORK/png-vips" '%s.jpg[Q=60]')
 echo "batch: $png_vips s"
 echo "-- ImageMagick, one process per file, $JOBS at once"
-png_magick=$(timed magick_each "$PNGS" "$WORK/png-magick" jpg -resize '1024x768!' -quality 60)
+png_magick=$(timed magick_each "$PNGS" "$WORK/png-magick" jpg -auto-orient -resize '1024x768!' -quality 60)
 echo "batch: $png_magick s"
 echo "-- libvips in one process ($JOBS threads)"
 vips_in_process "$PNGS" "$WORK/png-libvips"
@@ -199,7 +199,7 @@ png_libvips=$(cat "$WORK/libvips.txt")
 echo "-- lossless pass (the resampling alone)"
 wine "$BUILD/bench/reduce/reduce.exe" --bmp "Z:$PNGS" "Z:$WORK/png-ours-lossless" | grep '^batch' | sed 's/^/ours to bitmaps, /'
 vips_each "$PNGS" "$WORK/png-vips-lossless" '%s.png'
-magick_each "$PNGS" "$WORK/png-magick-lossless" png -resize '1024x768!'
+magick_each "$PNGS" "$WORK/png-magick-lossless" png -auto-orient -resize '1024x768!'
 echo "-- throughput, $PNG_COUNT PNGs (images/s; ratio = ours / theirs)"
 for r in "ours:$png_ours" "vipsthumbnail:$png_vips" "ImageMagick:$png_magick" "libvips in one process:$png_libvips"; do
   awk -v name="${r%%:*}" -v t="${r##*:}" -v n="$PNG_COUNT" -v o="$png_ours" \
@@ -215,6 +215,7 @@ echo "== quality of the PNG batch against the Lanczos-3 reference"
 echo "== goals (throughput: ours inside the process, over theirs; quality: medians, ours >= vipsthumbnail's)"
 goal_row "JPEG batch: ours / vipsthumbnail" "$ours" "$vips" 2.0
 goal_row "JPEG batch: ours / libvips in one process" "$ours" "$libvips" 1.3
+goal_row "JPEG batch: RunMenuAction (files) / libvips" "$menu_files" "$libvips" 1.3
 goal_row "PNG batch: ours / vipsthumbnail" "$png_ours" "$png_vips" 2.0
 goal_row "PNG batch: ours / libvips in one process" "$png_ours" "$png_libvips" 1.3
 sed -n 's/^goal /JPEG batch: /p' "$WORK/quality-jpeg.txt"

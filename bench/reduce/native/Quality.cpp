@@ -8,7 +8,8 @@
 //   reduce_quality [--threads N] [--goal A,B]... ORIGINALS WIDTH HEIGHT NAME=DIR...
 //   reduce_quality --check
 //
-// The originals are the .jpg and .png files of ORIGINALS; the output of an
+// The originals are the .jpg and .png files of ORIGINALS, a JPEG turned
+// upright by its EXIF orientation as the reducers do; the output of an
 // original in DIR has its base name and ends in .jpg, .png or .bmp. An
 // output of another size than WIDTH x HEIGHT is refused: its tool gets no
 // figures. Compared on red, green and blue: PSNR of the mean square error
@@ -149,10 +150,90 @@ bool DecodeBmp(const std::vector<unsigned char>& b, Image& image) {
   return true;
 }
 
-bool Decode(const std::string& path, Image& image) {
+// The EXIF orientation of a JPEG (1 when it has none).
+unsigned JpegOrientation(const std::vector<unsigned char>& b) {
+  std::size_t at = 2;
+  while (at + 4 <= b.size() && b[at] == 0xFF && b[at + 1] != 0xDA) {
+    const std::size_t length = b[at + 2] << 8 | b[at + 3];
+    const std::size_t tiff = at + 10;
+    if (b[at + 1] == 0xE1 && length >= 16 && at + 2 + length <= b.size() &&
+        std::memcmp(&b[at + 4], "Exif\0\0", 6) == 0) {
+      const bool big = b[tiff] == 'M';
+      auto read = [&](std::size_t p, int n) -> std::uint32_t {
+        if (p + n > at + 2 + length) return 0;
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = big ? v << 8 | b[p + i] : v | b[p + i] << (8 * i);
+        return v;
+      };
+      const std::size_t ifd = tiff + read(tiff + 4, 4);
+      const std::uint32_t entries = read(ifd, 2);
+      for (std::uint32_t e = 0; e < entries; ++e)
+        if (read(ifd + 2 + e * 12, 2) == 0x0112) {
+          const std::uint32_t v = read(ifd + 2 + e * 12 + 8, 2);
+          return v >= 1 && v <= 8 ? v : 1;
+        }
+      return 1;
+    }
+    at += 2 + length;
+  }
+  return 1;
+}
+
+// The picture turned upright as its EXIF orientation says, as the
+// reducers show it.
+Image Upright(const Image& in, unsigned orientation) {
+  if (orientation <= 1) return in;
+  const bool swap = orientation >= 5;
+  Image out;
+  out.width = swap ? in.height : in.width;
+  out.height = swap ? in.width : in.height;
+  out.rgb.resize(in.rgb.size());
+  const int w = in.width, h = in.height;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      int sx = x, sy = y;
+      switch (orientation) {
+        case 2:
+          sx = w - 1 - x;
+          break;
+        case 3:
+          sx = w - 1 - x;
+          sy = h - 1 - y;
+          break;
+        case 4:
+          sy = h - 1 - y;
+          break;
+        case 5:
+          sx = y;
+          sy = x;
+          break;
+        case 6:
+          sx = y;
+          sy = h - 1 - x;
+          break;
+        case 7:
+          sx = w - 1 - y;
+          sy = h - 1 - x;
+          break;
+        case 8:
+          sx = w - 1 - y;
+          sy = x;
+          break;
+      }
+      std::memcpy(&out.rgb[(static_cast<std::size_t>(y) * out.width + x) * 3],
+                  &in.rgb[(static_cast<std::size_t>(sy) * w + sx) * 3], 3);
+    }
+  return out;
+}
+
+bool Decode(const std::string& path, Image& image, bool upright = false) {
   std::vector<unsigned char> bytes;
   if (!ReadBytes(path, bytes) || bytes.size() < 4) return false;
-  if (bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes, image);
+  if (bytes[0] == 0xFF && bytes[1] == 0xD8) {
+    if (!DecodeJpeg(bytes, image)) return false;
+    if (upright) image = Upright(image, JpegOrientation(bytes));
+    return true;
+  }
   if (bytes[0] == 0x89 && bytes[1] == 'P') return DecodePng(bytes, image);
   return DecodeBmp(bytes, image);
 }
@@ -393,7 +474,7 @@ int Measure(unsigned threads, const std::string& originals, int width, int heigh
     pool.emplace_back([&] {
       for (std::size_t i; (i = next++) < names.size();) {
         Image original;
-        if (!Decode(originals + "/" + names[i], original)) {
+        if (!Decode(originals + "/" + names[i], original, true)) {
           for (std::string& p : problems[i]) p = "original unreadable: " + names[i];
           continue;
         }
@@ -490,6 +571,16 @@ int Check() {
          "PSNR of a difference of 1 everywhere is 48.13 dB");
   expect(Ssim(a, Pattern(64, 48, 2)) < 0.1, "SSIM of unrelated noise is near 0");
   expect(Ssim(a, plusOne) > 0.99 && Ssim(a, plusOne) < 1.0, "SSIM of a shift by 1 is just below 1");
+  // Orientation 6 turns clockwise: the first column, bottom up, becomes the
+  // first row; 8 then 6 and 5 twice give the picture back.
+  const Image turned = Upright(a, 6);
+  expect(turned.width == 48 && turned.height == 64 &&
+             std::memcmp(&turned.rgb[0], &a.rgb[(47 * 64) * 3], 3) == 0 &&
+             std::memcmp(&turned.rgb[47 * 3], &a.rgb[0], 3) == 0,
+         "orientation 6 turns a quarter clockwise");
+  expect(Upright(Upright(a, 6), 8).rgb == a.rgb && Upright(Upright(a, 5), 5).rgb == a.rgb &&
+             Upright(Upright(a, 3), 3).rgb == a.rgb,
+         "orientations undo one another");
   const Image same = Reference(a, 64, 48);
   expect(same.rgb == a.rgb, "the reference at the picture's own size is the picture");
   Image flat = a;

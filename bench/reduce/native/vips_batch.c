@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
   width = atoi(argv[3]);
   height = atoi(argv[4]);
   quality = atoi(argv[5]);
+  if (g_mkdir_with_parents(out_dir, 0755)) {
+    fprintf(stderr, "cannot make %s\n", out_dir);
+    return 1;
+  }
   if (concurrency > 0) vips_concurrency_set(concurrency);
   /* No file is reduced twice: the operation cache would only hold memory. */
   vips_cache_set_max(0);
