@@ -1,9 +1,14 @@
-// Batch reduction benchmark: every JPEG of a folder to 1024x768 at quality
-// 60, one image per thread on all cores, as the plug-in's conversion does:
-// a reduced-size load (DCT scaling), resampling, encoding.
+// Batch reduction benchmark: every JPEG (or PNG) of a folder to 1024x768 at
+// quality 60, one image per thread on all cores, as the plug-in's
+// conversion does: a reduced-size load (DCT scaling), resampling, encoding.
 //
-//   reduce --generate DIR [COUNT]        writes COUNT (40) photo-like 4000x3000 JPEGs
-//   reduce [--threads N] [--list] IN OUT converts IN\*.jpg into OUT
+//   reduce --generate DIR [COUNT [WxH [png]]]
+//                                        writes COUNT (40) photo-like pictures
+//                                        of WxH (4000x3000): JPEGs, or PNGs
+//   reduce [--threads N] [--list] [--bmp] IN OUT
+//                                        converts IN\*.jpg (or, without any,
+//                                        IN\*.png) into OUT: JPEGs, or with
+//                                        --bmp bitmaps (the resampling alone)
 //   reduce --thumbnail DIR               the thumbnail figure (below)
 //
 // Prints per-stage milliseconds (decode, resample, encode+write; --list:
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "ImageCodecs.h"
 #include "ImageJpeg.h"
 #include "ImagePixels.h"
 #include "JpegTestFiles.h"
@@ -58,10 +64,50 @@ std::uint32_t Hash(std::uint32_t v) {
   return v;
 }
 
-// Sky, hills, a few objects with edges, texture and sensor noise.
+// Smooth noise of one octave: hashed lattice values every `period` pixels,
+// blended with a smoothstep; -1 to 1.
+double LatticeNoise(std::uint32_t x, std::uint32_t y, std::uint32_t period, std::uint32_t seed) {
+  const std::uint32_t ix = x / period, iy = y / period;
+  const double fx = static_cast<double>(x % period) / period;
+  const double fy = static_cast<double>(y % period) / period;
+  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  auto corner = [&](std::uint32_t cx, std::uint32_t cy) {
+    return (Hash(cx * 73856093u ^ cy * 19349663u ^ seed * 83492791u ^ period) & 0xFFFF) / 32767.5 -
+           1.0;
+  };
+  const double top = corner(ix, iy) + (corner(ix + 1, iy) - corner(ix, iy)) * sx;
+  const double bottom = corner(ix, iy + 1) + (corner(ix + 1, iy + 1) - corner(ix, iy + 1)) * sx;
+  return top + (bottom - top) * sy;
+}
+
+// Foliage: octaves from 2 to 32 pixels, the fine ones as strong as a
+// camera's sharp leaves and grass, so that a reduction has detail at and
+// above the target's own sampling rate to keep or to alias.
+double Foliage(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+  return 0.35 * LatticeNoise(x, y, 32, seed) + 0.3 * LatticeNoise(x, y, 11, seed) +
+         0.25 * LatticeNoise(x, y, 5, seed) + 0.2 * LatticeNoise(x, y, 2, seed);
+}
+
+// Coverage (0 to 1) of a line of `width` pixels through (x0, y0) with slope
+// dy/dx, anti-aliased over one pixel.
+double LineCoverage(double x, double y, double x0, double y0, double slope, double width) {
+  const double distance = std::fabs((y - y0) - slope * (x - x0)) / std::sqrt(1 + slope * slope);
+  return std::min(1.0, std::max(0.0, width / 2 + 0.5 - distance));
+}
+
+// Sky with clouds and wires, hills, foliage with fine texture, a building
+// whose windows form a grid of sharp edges near the target's sampling rate,
+// a disc, bright blocks, and sensor noise in every channel.
 bool GeneratePixels(int seed, std::uint32_t w, std::uint32_t h, cximage::Pixels& p) {
   if (!p.Allocate(w, h, 3)) return false;
   const double phase = seed * 0.7;
+  const std::uint32_t s = static_cast<std::uint32_t>(seed);
+  // Pixel sizes relative to a 4000-pixel-wide frame.
+  const double unit = w / 4000.0;
+  const double buildingLeft = w * (0.55 + 0.03 * (seed % 4)),
+               buildingRight = buildingLeft + w * 0.18;
+  const double buildingTop = h * 0.3;
+  const double windowW = 9 * unit, windowH = 14 * unit, gap = 5 * unit;
   for (std::uint32_t y = 0; y < h; ++y) {
     unsigned char* row = p.Row(y);
     const double fy = static_cast<double>(y) / h;
@@ -70,14 +116,37 @@ bool GeneratePixels(int seed, std::uint32_t w, std::uint32_t h, cximage::Pixels&
       const double horizon = 0.45 + 0.08 * std::sin(fx * 7 + phase) + 0.03 * std::sin(fx * 31);
       double r, g, b;
       if (fy < horizon) {
-        r = 90 + 80 * fy;
-        g = 140 + 60 * fy;
-        b = 230 - 40 * fy;
+        const double cloud = std::max(
+            0.0, LatticeNoise(x, y, static_cast<std::uint32_t>(180 * unit) + 1, s) +
+                     0.5 * LatticeNoise(x, y, static_cast<std::uint32_t>(40 * unit) + 1, s));
+        r = 90 + 80 * fy + 110 * cloud;
+        g = 140 + 60 * fy + 90 * cloud;
+        b = 230 - 40 * fy + 20 * cloud;
+        for (int k = 0; k < 3; ++k) {
+          const double c = LineCoverage(x, y, 0, h * (0.12 + 0.07 * k + 0.01 * (seed % 3)),
+                                        0.04 + 0.03 * k, (1.2 + 0.8 * k) * unit);
+          r += (35 - r) * c;
+          g += (35 - g) * c;
+          b += (40 - b) * c;
+        }
       } else {
         const double t = std::sin(fx * 180 + std::sin(fy * 40) * 3) * 0.5 + 0.5;
-        r = 60 + 50 * t + 40 * fy;
-        g = 110 + 60 * t;
-        b = 40 + 30 * t;
+        const double leaf = Foliage(x, y, s);
+        r = 60 + 50 * t + 40 * fy + 45 * leaf;
+        g = 110 + 60 * t + 55 * leaf;
+        b = 40 + 30 * t + 25 * leaf;
+      }
+      if (x >= buildingLeft && x < buildingRight && y >= buildingTop && fy < 0.85) {
+        const double cx = std::fmod(x - buildingLeft, windowW + gap);
+        const double cy = std::fmod(y - buildingTop, windowH + gap);
+        const bool window = cx >= gap && cy >= gap;
+        const bool lit =
+            (Hash(static_cast<std::uint32_t>((x - buildingLeft) / (windowW + gap)) * 31u +
+                  static_cast<std::uint32_t>((y - buildingTop) / (windowH + gap)) + s * 977u) &
+             3) == 0;
+        r = window ? (lit ? 250 : 40) : 170;
+        g = window ? (lit ? 225 : 50) : 160;
+        b = window ? (lit ? 150 : 70) : 150;
       }
       const double dx = fx - 0.3 - 0.05 * (seed % 5), dy = fy - 0.6;
       if (dx * dx + dy * dy < 0.01) {
@@ -90,10 +159,13 @@ bool GeneratePixels(int seed, std::uint32_t w, std::uint32_t h, cximage::Pixels&
         g = 220;
         b = 200;
       }
-      const int n = static_cast<int>(Hash(x * 7919u + y * 104729u + seed) & 15) - 8;
-      row[x * 3 + 0] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, b + n)));
+      const std::uint32_t noise = Hash(x * 7919u + y * 104729u + s);
+      const int n = static_cast<int>(noise & 7) - 4;
+      const int nb = static_cast<int>((noise >> 8) & 3) - 2,
+                nr = static_cast<int>((noise >> 16) & 3) - 2;
+      row[x * 3 + 0] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, b + n + nb)));
       row[x * 3 + 1] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, g + n)));
-      row[x * 3 + 2] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, r + n)));
+      row[x * 3 + 2] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, r + n + nr)));
     }
   }
   return true;
@@ -104,14 +176,17 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
                                        bytes.size());
 }
 
-bool GeneratePhoto(int seed, const std::string& path) {
+// A JPEG at quality 90, as a camera's, or a lossless PNG.
+bool GeneratePhoto(int seed, std::uint32_t w, std::uint32_t h, bool png, const std::string& path) {
   cximage::Pixels p;
-  std::vector<unsigned char> jpeg;
-  return GeneratePixels(seed, 4000, 3000, p) && cximage::EncodeJpeg(p, 90, jpeg) &&
-         WriteBytes(path, jpeg);
+  std::vector<unsigned char> file;
+  return GeneratePixels(seed, w, h, p) &&
+         (png ? cximage::EncodeWithSystem(p, CXIMAGE_FORMAT_PNG, file)
+              : cximage::EncodeJpeg(p, 90, file)) &&
+         WriteBytes(path, file);
 }
 
-int Generate(const std::string& dir, int count) {
+int Generate(const std::string& dir, int count, std::uint32_t w, std::uint32_t h, bool png) {
   CreateDirectoryA(dir.c_str(), nullptr);
   std::atomic<int> next{0}, failed{0};
   std::vector<std::thread> threads;
@@ -120,12 +195,13 @@ int Generate(const std::string& dir, int count) {
     threads.emplace_back([&] {
       for (int i; (i = next++) < count;) {
         char name[64];
-        std::snprintf(name, sizeof name, "\\photo%03d.jpg", i);
-        if (!GeneratePhoto(i, dir + name)) ++failed;
+        std::snprintf(name, sizeof name, "\\photo%03d.%s", i, png ? "png" : "jpg");
+        if (!GeneratePhoto(i, w, h, png, dir + name)) ++failed;
       }
     });
   for (auto& t : threads) t.join();
-  std::printf("generated %d photos 4000x3000 in %s\n", count - failed.load(), dir.c_str());
+  std::printf("generated %d photos %ux%u (%s) in %s\n", count - failed.load(), w, h,
+              png ? "PNG" : "JPEG", dir.c_str());
   return failed ? 1 : 0;
 }
 
@@ -136,11 +212,20 @@ struct Stages {
   bool ok = false;
 };
 
-Stages Convert(const std::string& in, const std::string& out) {
+// The pictures of a batch: JPEGs, or PNGs where a folder has no JPEG.
+struct Batch {
+  std::string extension = ".jpg";
+  DWORD format = CXIMAGE_FORMAT_JPG;
+  std::vector<std::string> names;
+};
+
+// Reduces `in` and writes it as a JPEG at kQuality, or as a bitmap (the
+// resampling alone, nothing lost in the writing).
+Stages Convert(const std::string& in, DWORD format, const std::string& out, bool bitmap = false) {
   Stages s;
   const auto t0 = Clock::now();
   CxImage image;
-  image.LoadReduced(in.c_str(), CXIMAGE_FORMAT_JPG, kWidth, kHeight);
+  image.LoadReduced(in.c_str(), format, kWidth, kHeight);
   const auto t1 = Clock::now();
   if (!image.IsValid()) return s;
   const bool resampled =
@@ -148,7 +233,8 @@ Stages Convert(const std::string& in, const std::string& out) {
   const auto t2 = Clock::now();
   image.IncreaseBpp(24);
   image.SetJpegQuality(kQuality);
-  const bool saved = resampled && image.Save(out.c_str(), CXIMAGE_FORMAT_JPG);
+  const bool saved =
+      resampled && image.Save(out.c_str(), bitmap ? CXIMAGE_FORMAT_BMP : CXIMAGE_FORMAT_JPG);
   const auto t3 = Clock::now();
   s.decode = Ms(t0, t1);
   s.resample = Ms(t1, t2);
@@ -157,10 +243,10 @@ Stages Convert(const std::string& in, const std::string& out) {
   return s;
 }
 
-std::vector<std::string> ListJpegs(const std::string& dir) {
+std::vector<std::string> ListFiles(const std::string& dir, const std::string& extension) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA data;
-  HANDLE h = FindFirstFileA((dir + "\\*.jpg").c_str(), &data);
+  HANDLE h = FindFirstFileA((dir + "\\*" + extension).c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return names;
   do {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
@@ -168,6 +254,22 @@ std::vector<std::string> ListJpegs(const std::string& dir) {
   FindClose(h);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+Batch ListBatch(const std::string& dir) {
+  Batch batch;
+  batch.names = ListFiles(dir, batch.extension);
+  if (batch.names.empty()) {
+    batch.extension = ".png";
+    batch.format = CXIMAGE_FORMAT_PNG;
+    batch.names = ListFiles(dir, batch.extension);
+  }
+  return batch;
+}
+
+// The output of a source: its base name, .jpg or .bmp.
+std::string OutputName(const std::string& name, bool bitmap) {
+  return name.substr(0, name.rfind('.')) + (bitmap ? ".bmp" : ".jpg");
 }
 
 double PeakMegabytes() {
@@ -196,10 +298,12 @@ double ReducedPathPsnr(const std::string& path, const std::string& out) {
   return ok ? imagetest::Psnr(a, b) : 0;
 }
 
-int Run(unsigned threadCount, bool list, const std::string& in, const std::string& out) {
-  const std::vector<std::string> names = ListJpegs(in);
+int Run(unsigned threadCount, bool list, bool bitmap, const std::string& in,
+        const std::string& out) {
+  const Batch batch = ListBatch(in);
+  const std::vector<std::string>& names = batch.names;
   if (names.empty()) {
-    std::fprintf(stderr, "no .jpg files in %s\n", in.c_str());
+    std::fprintf(stderr, "no .jpg or .png files in %s\n", in.c_str());
     return 1;
   }
   CreateDirectoryA(out.c_str(), nullptr);
@@ -215,11 +319,12 @@ int Run(unsigned threadCount, bool list, const std::string& in, const std::strin
     const std::string warm = out + "\\warm-up.jpg";
     platform::WriteFileAtomically(warm.c_str(), reinterpret_cast<const char*>(jpeg.data()),
                                   jpeg.size());
-    Convert(warm, warm);
+    Convert(warm, CXIMAGE_FORMAT_JPG, warm);
     DeleteFileA(warm.c_str());
   }
   const double base = PeakMegabytes();
-  const Stages alone = Convert(in + "\\" + names[0], out + "\\" + names[0]);
+  const Stages alone = Convert(in + "\\" + names[0], batch.format,
+                               out + "\\" + OutputName(names[0], bitmap), bitmap);
   const double peak = PeakMegabytes() - base;
 
   // Resampling alone, one thread, best of five.
@@ -244,7 +349,8 @@ int Run(unsigned threadCount, bool list, const std::string& in, const std::strin
   for (unsigned t = 0; t < threadCount; ++t)
     threads.emplace_back([&] {
       for (std::size_t i; (i = next++) < names.size();)
-        results[i] = Convert(in + "\\" + names[i], out + "\\" + names[i]);
+        results[i] = Convert(in + "\\" + names[i], batch.format,
+                             out + "\\" + OutputName(names[i], bitmap), bitmap);
     });
   for (auto& t : threads) t.join();
   const double wall = Ms(start, Clock::now());
@@ -258,8 +364,13 @@ int Run(unsigned threadCount, bool list, const std::string& in, const std::strin
     ok += s.ok;
   }
   const double n = static_cast<double>(names.size());
-  std::printf("images: %d of %zu converted (%ux%u -> %ldx%ld, quality %d), %u threads\n", ok,
-              names.size(), sw, sh, kWidth, kHeight, kQuality, threadCount);
+  if (bitmap)
+    std::printf("images: %d of %zu converted (%s %ux%u -> %ldx%ld, bitmaps), %u threads\n", ok,
+                names.size(), batch.extension.c_str() + 1, sw, sh, kWidth, kHeight, threadCount);
+  else
+    std::printf("images: %d of %zu converted (%s %ux%u -> %ldx%ld, quality %d), %u threads\n", ok,
+                names.size(), batch.extension.c_str() + 1, sw, sh, kWidth, kHeight, kQuality,
+                threadCount);
   std::printf("per image in the batch (ms): decode %.1f, resample %.1f, encode %.1f\n",
               sum.decode / n, sum.resample / n, sum.encode / n);
   std::printf("one image alone (ms): decode %.1f, resample %.1f, encode %.1f\n", alone.decode,
@@ -273,6 +384,8 @@ int Run(unsigned threadCount, bool list, const std::string& in, const std::strin
                   results[i].decode, results[i].resample, results[i].encode,
                   results[i].ok ? "" : " (failed)");
   std::printf("batch: %.3f s, %.2f images/s\n", wall / 1000.0, n * 1000.0 / wall);
+  // The reduced-size load is JPEG's alone.
+  if (batch.format != CXIMAGE_FORMAT_JPG) return ok == static_cast<int>(names.size()) ? 0 : 1;
   double lowest = 99.0;
   const std::size_t checked = std::min<std::size_t>(names.size(), 5);
   for (std::size_t i = 0; i < checked; ++i)
@@ -344,8 +457,12 @@ int Thumbnail(const std::string& dir) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "--generate" && args.size() >= 2)
-    return Generate(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 40);
+  if (!args.empty() && args[0] == "--generate" && args.size() >= 2) {
+    unsigned w = 4000, h = 3000;
+    if (args.size() >= 4 && std::sscanf(args[3].c_str(), "%ux%u", &w, &h) != 2) return 2;
+    return Generate(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 40, w, h,
+                    args.size() >= 5 && args[4] == "png");
+  }
   if (args.size() == 2 && args[0] == "--thumbnail") return Thumbnail(args[1]);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   if (args.size() >= 2 && args[0] == "--threads") {
@@ -354,12 +471,14 @@ int main(int argc, char** argv) {
   }
   const bool list = !args.empty() && args[0] == "--list";
   if (list) args.erase(args.begin());
+  const bool bitmap = !args.empty() && args[0] == "--bmp";
+  if (bitmap) args.erase(args.begin());
   if (args.size() != 2) {
     std::fprintf(stderr,
-                 "usage: reduce --generate DIR [COUNT]\n"
-                 "       reduce [--threads N] [--list] INPUT_DIR OUTPUT_DIR\n"
+                 "usage: reduce --generate DIR [COUNT [WIDTHxHEIGHT [png]]]\n"
+                 "       reduce [--threads N] [--list] [--bmp] INPUT_DIR OUTPUT_DIR\n"
                  "       reduce --thumbnail DIR\n");
     return 2;
   }
-  return Run(threads, list, args[0], args[1]);
+  return Run(threads, list, bitmap, args[0], args[1]);
 }

@@ -14,15 +14,18 @@
 # as many 120-million-pixel pictures as cores converted to bitmaps, the
 # peak memory against the process's budget and against one of 2000 MB.
 # vipsthumbnail and ImageMagick run one process per file, as many at once
-# as there are cores. Installs libvips-tools and imagemagick when missing
-# (as root).
+# as there are cores; every tool makes exactly 1024x768, upright by the
+# EXIF orientation. Between the thumbnail figure and the plug-in's
+# conversion: the quality of the outputs, a batch of PNG photos and libvips
+# in one process (their section below says how). Installs libvips-tools,
+# libvips-dev and imagemagick when missing (as root).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${VANTORO_BUILD_DIR:-$ROOT/build}/win
 JOBS=$(nproc)
 
 need=()
-for p in libvips-tools imagemagick; do
+for p in libvips-tools libvips-dev imagemagick pkg-config; do
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)" = installed ] || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -55,6 +58,11 @@ else
   wine "$BUILD/bench/reduce/reduce.exe" --generate "Z:$IN" "${1:-40}"
 fi
 COUNT=$(ls "$IN"/*.jpg | wc -l)
+if [ -d "${1:-}" ]; then
+  echo "== batch: the $COUNT JPEGs of $1"
+else
+  echo "== batch: $COUNT generated photo-like 4000x3000 JPEGs (quality 90)"
+fi
 
 
 echo "== ours (Wine, one image per thread, $JOBS threads)"
@@ -70,14 +78,15 @@ menu_folder=$(sed -n 's/^one selected folder: \([0-9.]*\) s.*/\1/p' "$WORK/menu.
 
 echo "== vipsthumbnail, one process per file, $JOBS at once"
 mkdir -p "$WORK/vips"
-vips=$(timed sh -c "ls '$IN'/*.jpg | xargs -P $JOBS -I{} '$VIPS' {} --size 1024x768 -o '$WORK/vips/%s.jpg[Q=60]'")
+vips=$(timed sh -c "ls '$IN'/*.jpg | xargs -P $JOBS -I{} '$VIPS' {} --size 1024x768! -o '$WORK/vips/%s.jpg[Q=60]'")
 echo "batch: $vips s"
 
 echo "== ImageMagick, one process per file, $JOBS at once"
 mkdir -p "$WORK/magick"
-magick=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' {} -resize 1024x768 -quality 60 '$WORK/magick/{}'")
+magick=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' {} -auto-orient -resize 1024x768! -quality 60 '$WORK/magick/{}'")
 echo "batch: $magick s"
-magick_size=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' -define jpeg:size=2048x1536 {} -resize 1024x768 -quality 60 '$WORK/magick/{}'")
+mkdir -p "$WORK/magick-size"
+magick_size=$(timed sh -c "cd '$IN' && ls *.jpg | xargs -P $JOBS -I{} '$MAGICK' -define jpeg:size=2048x1536 {} -auto-orient -resize 1024x768! -quality 60 '$WORK/magick-size/{}'")
 echo "batch with -define jpeg:size=2048x1536: $magick_size s"
 
 echo "== throughput, $COUNT images (images/s; ratio = ours / theirs)"
@@ -98,6 +107,120 @@ row "ImageMagick with jpeg:size" "$magick_size"
 echo "== the plug-in's conversion against vipsthumbnail (throughput ratio, goal >= 1.00)"
 awk -v v="$vips" -v f="$menu_files" -v d="$menu_folder" \
   'BEGIN { printf "selection of files   %.2f\none selected folder  %.2f\n", v / f, v / d }'
+
+# --- Quality of the outputs, a batch of PNG photos, libvips in one process ---
+# The quality tool (bench/reduce/native/Quality.cpp) compares every output
+# of every tool with a double-precision Lanczos-3 reduction of its original
+# to exactly 1024x768, in the picture's own encoding: PSNR and SSIM on red,
+# green and blue, median and worst. "q60" are the JPEGs of the throughput
+# runs; "lossless" a pass of its own with the resampling alone (ours to
+# bitmaps, vipsthumbnail and ImageMagick to PNG). The PNG batch: PNG photos
+# of 3600x2700 (the PNGs of FOLDER when it has some, else generated like
+# the JPEGs) reduced by every tool, with throughput and the same figures.
+# libvips in one process (bench/reduce/native/vips_batch.c): a thread per
+# core, each reducing whole files, with libvips' own threads per operation
+# at 1 and at its default; the better one counts.
+NATIVE_BENCH=${VANTORO_BUILD_DIR:-$ROOT/build}/reduce-native
+cmake -S "$ROOT/bench/reduce/native" -B "$NATIVE_BENCH" -G Ninja >/dev/null
+cmake --build "$NATIVE_BENCH" >/dev/null
+QUALITY=$NATIVE_BENCH/reduce_quality
+VIPS_BATCH=$NATIVE_BENCH/vips_batch
+"$QUALITY" --check
+
+# Each file of $1 by ImageMagick into $2 as its base name with extension $3,
+# the remaining arguments between (one process per file, $JOBS at once).
+magick_each() {
+  local in=$1 out=$2 ext=$3; shift 3
+  mkdir -p "$out"
+  (cd "$in" && ls | xargs -P "$JOBS" -I{} sh -c 'f=$1; o=$2; e=$3; shift 3; exec "$0" "$f" "$@" "$o/${f%.*}.$e"' \
+    "$MAGICK" {} "$out" "$ext" "$@")
+}
+# Each file of $1 by vipsthumbnail into $2, output name $3 (%s.jpg[Q=60]).
+vips_each() {
+  mkdir -p "$2"
+  ls "$1"/* | xargs -P "$JOBS" -I{} "$VIPS" {} --size 1024x768! -o "$2/$3"
+}
+# libvips in one process on $1 into $2: both settings printed, the better
+# time on the last line of $WORK/libvips.txt.
+vips_in_process() {
+  local best= c t
+  for c in 1 0; do
+    "$VIPS_BATCH" --concurrency "$c" "$1" "$2" 1024 768 60 | tee "$WORK/libvips-$c.txt" || true
+    t=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/libvips-$c.txt")
+    best=$(awk -v a="${best:-$t}" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+  done
+  echo "$best" >"$WORK/libvips.txt"
+}
+# name, our seconds, their seconds, goal: our throughput over theirs.
+goal_row() {
+  awk -v name="$1" -v o="$2" -v t="$3" -v g="$4" \
+    'BEGIN { r = t / o; printf "%-44s %5.2f   goal >= %.2f  %s\n", name, r, g, (r >= g ? "met" : "MISSED") }'
+}
+
+echo "== libvips in one process, JPEG batch ($JOBS threads)"
+vips_in_process "$IN" "$WORK/libvips"
+libvips=$(cat "$WORK/libvips.txt")
+
+echo "== lossless pass of the JPEG batch (the resampling alone)"
+wine "$BUILD/bench/reduce/reduce.exe" --bmp "Z:$IN" "Z:$WORK/ours-lossless" | grep '^batch' | sed 's/^/ours to bitmaps, /'
+vips_each "$IN" "$WORK/vips-lossless" '%s.png'
+magick_each "$IN" "$WORK/magick-lossless" png -auto-orient -resize '1024x768!'
+
+echo "== quality of the JPEG batch against the Lanczos-3 reference"
+"$QUALITY" --goal ours-q60,vipsthumbnail-q60 --goal ours-lossless,vipsthumbnail-lossless "$IN" 1024 768 \
+  "ours-q60=$WORK/ours" "vipsthumbnail-q60=$WORK/vips" "imagemagick-q60=$WORK/magick" \
+  "libvips-in-process-q60=$WORK/libvips" "ours-lossless=$WORK/ours-lossless" \
+  "vipsthumbnail-lossless=$WORK/vips-lossless" "imagemagick-lossless=$WORK/magick-lossless" |
+  tee "$WORK/quality-jpeg.txt" || true
+
+PNGS=$WORK/png
+mkdir -p "$PNGS"
+if [ -d "${1:-}" ] && ls "$1"/*.png >/dev/null 2>&1; then
+  cp "$1"/*.png "$PNGS"/
+  PNG_COUNT=$(ls "$PNGS"/*.png | wc -l)
+  echo "== PNG batch: the $PNG_COUNT PNGs of $1"
+else
+  wine "$BUILD/bench/reduce/reduce.exe" --generate "Z:$PNGS" "$COUNT" 3600x2700 png >/dev/null
+  PNG_COUNT=$(ls "$PNGS"/*.png | wc -l)
+  echo "== PNG batch: $PNG_COUNT generated photo-like 3600x2700 PNGs"
+fi
+echo "-- ours (Wine, one image per thread, $JOBS threads)"
+wine "$BUILD/bench/reduce/reduce.exe" "Z:$PNGS" "Z:$WORK/png-ours" | tee "$WORK/png-ours.txt"
+png_ours=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/png-ours.txt")
+echo "-- vipsthumbnail, one process per file, $JOBS at once"
+png_vips=$(timed vips_each "$PNGS" "$WORK/png-vips" '%s.jpg[Q=60]')
+echo "batch: $png_vips s"
+echo "-- ImageMagick, one process per file, $JOBS at once"
+png_magick=$(timed magick_each "$PNGS" "$WORK/png-magick" jpg -auto-orient -resize '1024x768!' -quality 60)
+echo "batch: $png_magick s"
+echo "-- libvips in one process ($JOBS threads)"
+vips_in_process "$PNGS" "$WORK/png-libvips"
+png_libvips=$(cat "$WORK/libvips.txt")
+echo "-- lossless pass (the resampling alone)"
+wine "$BUILD/bench/reduce/reduce.exe" --bmp "Z:$PNGS" "Z:$WORK/png-ours-lossless" | grep '^batch' | sed 's/^/ours to bitmaps, /'
+vips_each "$PNGS" "$WORK/png-vips-lossless" '%s.png'
+magick_each "$PNGS" "$WORK/png-magick-lossless" png -auto-orient -resize '1024x768!'
+echo "-- throughput, $PNG_COUNT PNGs (images/s; ratio = ours / theirs)"
+for r in "ours:$png_ours" "vipsthumbnail:$png_vips" "ImageMagick:$png_magick" "libvips in one process:$png_libvips"; do
+  awk -v name="${r%%:*}" -v t="${r##*:}" -v n="$PNG_COUNT" -v o="$png_ours" \
+    'BEGIN { printf "%-36s %8.2f images/s   ours/theirs %.2f\n", name, n / t, t / o }'
+done
+echo "== quality of the PNG batch against the Lanczos-3 reference"
+"$QUALITY" --goal ours-q60,vipsthumbnail-q60 --goal ours-lossless,vipsthumbnail-lossless "$PNGS" 1024 768 \
+  "ours-q60=$WORK/png-ours" "vipsthumbnail-q60=$WORK/png-vips" "imagemagick-q60=$WORK/png-magick" \
+  "libvips-in-process-q60=$WORK/png-libvips" "ours-lossless=$WORK/png-ours-lossless" \
+  "vipsthumbnail-lossless=$WORK/png-vips-lossless" "imagemagick-lossless=$WORK/png-magick-lossless" |
+  tee "$WORK/quality-png.txt" || true
+
+echo "== goals (throughput: ours inside the process, over theirs; quality: medians, ours >= vipsthumbnail's)"
+goal_row "JPEG batch: ours / vipsthumbnail" "$ours" "$vips" 2.0
+goal_row "JPEG batch: ours / libvips in one process" "$ours" "$libvips" 1.3
+goal_row "JPEG batch: RunMenuAction (files) / libvips" "$menu_files" "$libvips" 1.3
+goal_row "PNG batch: ours / vipsthumbnail" "$png_ours" "$png_vips" 2.0
+goal_row "PNG batch: ours / libvips in one process" "$png_ours" "$png_libvips" 1.3
+sed -n 's/^goal /JPEG batch: /p' "$WORK/quality-jpeg.txt"
+sed -n 's/^goal /PNG batch: /p' "$WORK/quality-png.txt"
+# --- end of the quality, PNG batch and libvips section ---
 
 echo "== thumbnail figure (Wine, one thread)"
 wine "$BUILD/bench/reduce/reduce.exe" --thumbnail "Z:$WORK/thumbnail"
