@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace cximage {
@@ -228,8 +228,8 @@ std::size_t RowsOpenAtOnce(const Taps& ty, std::uint32_t sourceHeight) {
   return most;
 }
 
-// The vertical weights of each target row in 14-bit fixed point, rounded so
-// that each row's sum to exactly 1 (a flat colour stays exact), in pairs
+// The weights of each target index in 14-bit fixed point, rounded so that
+// each index's sum to exactly 1 (a flat colour stays exact), in pairs
 // for the multiply-add of two 16-bit products: weight 2k in the low half,
 // 2k + 1 in the high half; an odd count ends with a weight of 0.
 struct FixedTaps {
@@ -239,17 +239,17 @@ struct FixedTaps {
 
 const int kFixedBits = 14;
 
-void BuildFixedTaps(const Taps& ty, FixedTaps& fixed) {
-  const std::size_t rows = ty.first.size();
-  fixed.stride = (ty.stride + 1) / 2;
+void BuildFixedTaps(const Taps& taps, FixedTaps& fixed) {
+  const std::size_t rows = taps.first.size();
+  fixed.stride = (taps.stride + 1) / 2;
   fixed.pairs.assign(fixed.stride * rows, 0);
   std::vector<std::int32_t> w(fixed.stride * 2);
   for (std::size_t y = 0; y < rows; ++y) {
     std::fill(w.begin(), w.end(), 0);
-    const float* f = &ty.weights[y * ty.stride];
+    const float* f = &taps.weights[y * taps.stride];
     std::int32_t total = 0;
     std::size_t largest = 0;
-    for (std::size_t t = 0; t < ty.count[y]; ++t) {
+    for (std::size_t t = 0; t < taps.count[y]; ++t) {
       w[t] = static_cast<std::int32_t>(std::lround(f[t] * (1 << kFixedBits)));
       total += w[t];
       if (w[t] > w[largest]) largest = t;
@@ -265,19 +265,36 @@ void BuildFixedTaps(const Taps& ty, FixedTaps& fixed) {
 inline std::int32_t Low(std::int32_t pair) { return static_cast<std::int16_t>(pair & 0xFFFF); }
 inline std::int32_t High(std::int32_t pair) { return static_cast<std::int16_t>(pair >> 16); }
 
-// One target row of the vertical pass straight from the source bytes: n
-// values from the rows (two per weight pair), as floats for the horizontal
-// pass. Sixteen values at a time, two rows per multiply-add, where SSE2 is
-// there (always on x86-64).
-void VerticalFixed(const unsigned char* const* rows, const std::int32_t* pairs, std::size_t count,
-                   std::size_t n, float* __restrict line) {
-  const float kUnit = 1.0f / (1 << kFixedBits);
-  std::size_t i = 0;
+// The vertical pass's values keep this many fractional bits between the
+// passes, in 16 bits (a filtered byte overshoots 0..255 by less than 40).
+const int kLineBits = 6;
+
+// One target row of the vertical pass straight from the source bytes:
+// values i to n of the rows (two per weight pair), two rows per
+// multiply-add.
+void VerticalFixedPlain(const unsigned char* const* rows, const std::int32_t* pairs,
+                        std::size_t count, std::size_t i, std::size_t n,
+                        std::int16_t* __restrict line) {
+  const int kShift = kFixedBits - kLineBits;
+  for (; i < n; ++i) {
+    std::int32_t sum = 1 << (kShift - 1);
+    for (std::size_t k = 0; k < count; ++k)
+      sum += Low(pairs[k]) * rows[2 * k][i] + High(pairs[k]) * rows[2 * k + 1][i];
+    sum >>= kShift;
+    line[i] = static_cast<std::int16_t>(sum < -32768 ? -32768 : (sum > 32767 ? 32767 : sum));
+  }
+}
+
 #if defined(__SSE2__)
+// Sixteen values at a time with SSE2 (always there on x86-64).
+void VerticalFixedSse2(const unsigned char* const* rows, const std::int32_t* pairs,
+                       std::size_t count, std::size_t i, std::size_t n,
+                       std::int16_t* __restrict line) {
+  const int kShift = kFixedBits - kLineBits;
   const __m128i zero = _mm_setzero_si128();
-  const __m128 unit = _mm_set1_ps(kUnit);
+  const __m128i half = _mm_set1_epi32(1 << (kShift - 1));
   for (; i + 16 <= n; i += 16) {
-    __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    __m128i a0 = half, a1 = half, a2 = half, a3 = half;
     for (std::size_t k = 0; k < count; ++k) {
       const __m128i w = _mm_set1_epi32(pairs[k]);
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k] + i));
@@ -288,38 +305,125 @@ void VerticalFixed(const unsigned char* const* rows, const std::int32_t* pairs, 
       a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
       a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
     }
-    _mm_storeu_ps(line + i, _mm_mul_ps(_mm_cvtepi32_ps(a0), unit));
-    _mm_storeu_ps(line + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(a1), unit));
-    _mm_storeu_ps(line + i + 8, _mm_mul_ps(_mm_cvtepi32_ps(a2), unit));
-    _mm_storeu_ps(line + i + 12, _mm_mul_ps(_mm_cvtepi32_ps(a3), unit));
+    __m128i* out = reinterpret_cast<__m128i*>(line + i);
+    _mm_storeu_si128(out, _mm_packs_epi32(_mm_srai_epi32(a0, kShift), _mm_srai_epi32(a1, kShift)));
+    _mm_storeu_si128(out + 1,
+                     _mm_packs_epi32(_mm_srai_epi32(a2, kShift), _mm_srai_epi32(a3, kShift)));
   }
+  VerticalFixedPlain(rows, pairs, count, i, n, line);
+}
+
+// The same, thirty-two values at a time, for processors with AVX2 (the
+// pass is bound by its shuffles, which AVX2 does twice as wide). Unpacks
+// work within each 128-bit half: the halves are put back in order before
+// the store.
+__attribute__((target("avx2"))) void VerticalFixedAvx2(const unsigned char* const* rows,
+                                                       const std::int32_t* pairs, std::size_t count,
+                                                       std::size_t i, std::size_t n,
+                                                       std::int16_t* __restrict line) {
+  const int kShift = kFixedBits - kLineBits;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi32(1 << (kShift - 1));
+  for (; i + 32 <= n; i += 32) {
+    __m256i a0 = half, a1 = half, a2 = half, a3 = half;
+    for (std::size_t k = 0; k < count; ++k) {
+      const __m256i w = _mm256_set1_epi32(pairs[k]);
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k] + i));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k + 1] + i));
+      const __m256i lo = _mm256_unpacklo_epi8(x, y), hi = _mm256_unpackhi_epi8(x, y);
+      a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+      a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+      a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+      a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+    }
+    // Halves: p01 holds values 0-7 | 16-23, p23 values 8-15 | 24-31.
+    const __m256i p01 =
+        _mm256_packs_epi32(_mm256_srai_epi32(a0, kShift), _mm256_srai_epi32(a1, kShift));
+    const __m256i p23 =
+        _mm256_packs_epi32(_mm256_srai_epi32(a2, kShift), _mm256_srai_epi32(a3, kShift));
+    __m256i* out = reinterpret_cast<__m256i*>(line + i);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(p01, p23, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p01, p23, 0x31));
+  }
+  // The SSE2 code after this one must not find the upper halves in use: it
+  // would run several times slower.
+  _mm256_zeroupper();
+  VerticalFixedSse2(rows, pairs, count, i, n, line);
+}
 #endif
-  for (; i < n; ++i) {
-    std::int32_t sum = 0;
-    for (std::size_t k = 0; k < count; ++k)
-      sum += Low(pairs[k]) * rows[2 * k][i] + High(pairs[k]) * rows[2 * k + 1][i];
-    line[i] = static_cast<float>(sum) * kUnit;
+
+void VerticalFixed(const unsigned char* const* rows, const std::int32_t* pairs, std::size_t count,
+                   std::size_t n, std::int16_t* line) {
+#if defined(__SSE2__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    VerticalFixedAvx2(rows, pairs, count, 0, n, line);
+  else
+    VerticalFixedSse2(rows, pairs, count, 0, n, line);
+#else
+  VerticalFixedPlain(rows, pairs, count, 0, n, line);
+#endif
+}
+
+// The horizontal pass of the fixed-point path into target bytes, two
+// source pixels per multiply-add. A pixel's 4 values are loaded at once,
+// so with 3 channels the fourth is the next pixel's first, and ignored;
+// an odd count's last weight is 0 and its pixel may be the one past the
+// row, which `line` holds as padding.
+template <unsigned C>
+void HorizontalFixed(const std::int16_t* __restrict line, const Taps& tx, const FixedTaps& fx,
+                     unsigned char* __restrict out) {
+  const int kShift = kFixedBits + kLineBits;
+  const std::uint32_t width = static_cast<std::uint32_t>(tx.first.size());
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const std::int16_t* p = line + static_cast<std::size_t>(tx.first[x]) * C;
+    const std::int32_t* w = &fx.pairs[x * fx.stride];
+    const std::uint32_t count = (tx.count[x] + 1) / 2;
+#if defined(__SSE2__)
+    __m128i sum = _mm_set1_epi32(1 << (kShift - 1));
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * k * C));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + (2 * k + 1) * C));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(w[k])));
+    }
+    sum = _mm_srai_epi32(sum, kShift);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+    const std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+    std::memcpy(out + x * C, &v, C);
+#else
+    std::int32_t sum[C];
+    for (unsigned c = 0; c < C; ++c) sum[c] = 1 << (kShift - 1);
+    for (std::uint32_t k = 0; k < count; ++k)
+      for (unsigned c = 0; c < C; ++c)
+        sum[c] += Low(w[k]) * p[2 * k * C + c] + High(w[k]) * p[(2 * k + 1) * C + c];
+    for (unsigned c = 0; c < C; ++c) {
+      const std::int32_t v = sum[c] >> kShift;
+      out[x * C + c] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+#endif
   }
 }
 
-// Opaque pictures: the vertical pass in fixed point from the source bytes,
-// nothing held but one row of floats; then the horizontal pass.
+// Opaque pictures: both passes in fixed point, the vertical one straight
+// from the source bytes; nothing held but one row between the passes.
 template <unsigned C>
 bool FilterOpaque(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target) {
-  FixedTaps fixed;
-  BuildFixedTaps(ty, fixed);
+  FixedTaps fy, fx;
+  BuildFixedTaps(ty, fy);
+  BuildFixedTaps(tx, fx);
   const std::size_t span = source.Stride();
-  std::unique_ptr<float[]> line(new (std::nothrow) float[span + 4]);
+  const std::size_t pad = 8;
+  std::unique_ptr<std::int16_t[]> line(new (std::nothrow) std::int16_t[span + pad]);
   std::unique_ptr<const unsigned char*[]> rows(new (std::nothrow)
-                                                   const unsigned char*[fixed.stride * 2]);
+                                                   const unsigned char*[fy.stride * 2]);
   if (!line || !rows) return false;
-  for (std::size_t i = span; i < span + 4; ++i) line[i] = 0.0f;
+  for (std::size_t i = span; i < span + pad; ++i) line[i] = 0;
   for (std::uint32_t y = 0; y < target.Height(); ++y) {
     const std::uint32_t first = ty.first[y], count = ty.count[y];
-    for (std::uint32_t t = 0; t < fixed.stride * 2; ++t)
+    for (std::uint32_t t = 0; t < fy.stride * 2; ++t)
       rows[t] = source.Row(first + std::min(t, count - 1));
-    VerticalFixed(rows.get(), &fixed.pairs[y * fixed.stride], (count + 1) / 2, span, line.get());
-    FilterRow<C>(line.get(), tx, target.Row(y));
+    VerticalFixed(rows.get(), &fy.pairs[y * fy.stride], (count + 1) / 2, span, line.get());
+    HorizontalFixed<C>(line.get(), tx, fx, target.Row(y));
   }
   return true;
 }
