@@ -157,7 +157,7 @@ inline unsigned char ToByte(float v) {
   return static_cast<unsigned char>(i < 0 ? 0 : (i > 255 ? 255 : i));
 }
 
-// Four floats in one register; a pixel's 3 or 4 channels go through at once.
+// Four floats in one register: a pixel's 4 channels go through at once.
 typedef float Float4 __attribute__((vector_size(16)));
 
 inline Float4 Load4(const float* p) {
@@ -166,15 +166,10 @@ inline Float4 Load4(const float* p) {
   return v;
 }
 
-// A source row as floats; with alpha, each colour weighed by its pixel's
+// A source row of 4 channels as floats, each colour weighed by its pixel's
 // coverage, so that a clear pixel's colour (often black, or anything the
 // painting program left) adds nothing to the pixels beside it.
-template <unsigned C>
 void LoadRow(const unsigned char* __restrict s, std::uint32_t width, float* __restrict f) {
-  if (C == 3) {
-    for (std::size_t i = 0; i < std::size_t(width) * 3; ++i) f[i] = s[i];
-    return;
-  }
   for (std::size_t x = 0; x < width; ++x) {
     const float a = s[x * 4 + 3];
     const float k = a * (1.0f / 255.0f);
@@ -183,22 +178,17 @@ void LoadRow(const unsigned char* __restrict s, std::uint32_t width, float* __re
   }
 }
 
-// The horizontal pass of one row of vertically filtered floats, rounded
-// into target bytes; colour is divided by the filtered coverage again, and
-// a pixel left clear gets colour 0.
-template <unsigned C>
+// The horizontal pass of one row of vertically filtered floats (4
+// channels), rounded into target bytes; colour is divided by the filtered
+// coverage again, and a pixel left clear gets colour 0.
 void FilterRow(const float* __restrict line, const Taps& tx, unsigned char* __restrict out) {
   const std::uint32_t width = static_cast<std::uint32_t>(tx.first.size());
   for (std::uint32_t x = 0; x < width; ++x) {
     const float* wx = &tx.weights[x * tx.stride];
-    const float* p = line + static_cast<std::size_t>(tx.first[x]) * C;
+    const float* p = line + static_cast<std::size_t>(tx.first[x]) * 4;
     Float4 sum = {0, 0, 0, 0};
     const std::uint32_t count = tx.count[x];
-    for (std::uint32_t t = 0; t < count; ++t) sum += wx[t] * Load4(p + t * C);
-    if (C == 3) {
-      for (unsigned c = 0; c < 3; ++c) out[x * 3 + c] = ToByte(sum[c]);
-      continue;
-    }
+    for (std::uint32_t t = 0; t < count; ++t) sum += wx[t] * Load4(p + t * 4);
     const unsigned char alpha = ToByte(sum[3]);
     const float k = alpha ? 255.0f / sum[3] : 0.0f;
     for (unsigned c = 0; c < 3; ++c) out[x * 4 + c] = ToByte(sum[c] * k);
@@ -428,34 +418,29 @@ bool FilterOpaque(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& 
   return true;
 }
 
-// Pictures with alpha: vertical pass in floats, colour weighed by coverage,
-// then horizontal pass. Memory stays a few rows whatever the
+// Pictures with transparency: vertical pass in floats, colour weighed by
+// coverage, then horizontal pass. Memory stays a few rows whatever the
 // ratio: when reducing, each source row is read once and added into the
 // few target rows it contributes to (held in a ring), and a target row is
 // filtered horizontally as soon as its last source row is in; when
 // enlarging, the few source rows a target row needs are held in a ring
 // instead.
-template <unsigned C>
-bool Filter(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target) {
+bool FilterWithAlpha(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target) {
   const std::size_t span = source.Stride();
-  // Four floats more than a row: the last pixel's 4-float load of a
-  // 3-channel row stays inside.
-  const std::size_t pitch = span + 4;
   const std::uint32_t sh = source.Height(), th = target.Height();
   const std::size_t open = RowsOpenAtOnce(ty, sh);
   const bool push = open <= ty.stride;
   const std::size_t ring = push ? open : ty.stride;
-  std::unique_ptr<float[]> rows(new (std::nothrow) float[pitch * (ring + 1)]);
+  std::unique_ptr<float[]> rows(new (std::nothrow) float[span * (ring + 1)]);
   if (!rows) return false;
-  for (std::size_t i = 0; i < pitch * (ring + 1); ++i) rows[i] = 0.0f;
-  float* const spare = rows.get() + pitch * ring;
-  const auto slot = [&](std::size_t i) { return rows.get() + pitch * (i % ring); };
+  float* const spare = rows.get() + span * ring;
+  const auto slot = [&](std::size_t i) { return rows.get() + span * (i % ring); };
 
   if (push) {
     std::uint32_t done = 0;  // target rows before this one are written
     for (std::uint32_t r = 0; r < sh && done < th; ++r) {
       if (ty.first[done] > r) continue;
-      LoadRow<C>(source.Row(r), source.Width(), spare);
+      LoadRow(source.Row(r), source.Width(), spare);
       for (std::uint32_t y = done; y < th && ty.first[y] <= r; ++y) {
         const std::uint32_t t = r - ty.first[y];
         const float w = ty.weights[y * ty.stride + t];
@@ -465,7 +450,7 @@ bool Filter(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target
           AddScaled(slot(y), spare, w, span);
       }
       for (; done < th && ty.first[done] + ty.count[done] == r + 1; ++done)
-        FilterRow<C>(slot(done), tx, target.Row(done));
+        FilterRow(slot(done), tx, target.Row(done));
     }
     return done == th;
   }
@@ -477,7 +462,7 @@ bool Filter(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target
       const std::uint32_t r = ty.first[y] + t;
       float* f = slot(r);
       if (held[r % ring] != static_cast<long>(r)) {
-        LoadRow<C>(source.Row(r), source.Width(), f);
+        LoadRow(source.Row(r), source.Width(), f);
         held[r % ring] = static_cast<long>(r);
       }
       if (t == 0)
@@ -485,7 +470,7 @@ bool Filter(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target
       else
         AddScaled(spare, f, wy[t], span);
     }
-    FilterRow<C>(spare, tx, target.Row(y));
+    FilterRow(spare, tx, target.Row(y));
   }
   return true;
 }
@@ -557,7 +542,7 @@ bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, P
   else if (!source.HasTransparency())
     ok = FilterOpaque<4>(source, tx, ty, result);
   else
-    ok = Filter<4>(source, tx, ty, result);
+    ok = FilterWithAlpha(source, tx, ty, result);
   if (!ok) return false;
   target = std::move(result);
   return true;

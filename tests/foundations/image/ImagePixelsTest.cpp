@@ -91,8 +91,9 @@ std::vector<double> ReferenceResample(const Pixels& s, std::uint32_t width, std:
 
 // Photo-like noise over gradients; with 4 channels the alpha is clear on
 // the left, opaque on the right and noisy between, so that edges of
-// coverage cross the picture.
-Pixels NoisyPicture(std::uint32_t width, std::uint32_t height, unsigned channels) {
+// coverage cross the picture, unless the picture is opaque.
+Pixels NoisyPicture(std::uint32_t width, std::uint32_t height, unsigned channels,
+                    bool opaque = false) {
   return MakePixels(width, height, channels, [&](std::uint32_t x, std::uint32_t y, unsigned c) {
     std::uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (c * 83492791u);
     h ^= h >> 13;
@@ -100,6 +101,7 @@ Pixels NoisyPicture(std::uint32_t width, std::uint32_t height, unsigned channels
     h ^= h >> 15;
     const int noise = static_cast<int>(h % 121) - 60;
     if (c == 3) {
+      if (opaque) return static_cast<unsigned char>(255);
       if (x < width / 4) return static_cast<unsigned char>(0);
       if (x >= 3 * width / 4) return static_cast<unsigned char>(255);
       return static_cast<unsigned char>(128 + 2 * noise);
@@ -169,9 +171,15 @@ TEST(ImagePixels, ResampleMatchesTheLanczosReference) {
   cases.push_back({500, 40, 23, 93, "500x40 to 23x93"});
   cases.push_back({7, 300, 40, 9, "7x300 to 40x9"});
   for (const Case& c : cases) {
-    for (unsigned channels : {3u, 4u}) {
-      SCOPED_TRACE(c.name + (channels == 4 ? ", with alpha" : ""));
-      const Pixels source = NoisyPicture(c.sw, c.sh, channels);
+    const struct {
+      unsigned channels;
+      bool opaque;
+      const char* name;
+    } kinds[] = {{3, true, " rgb"}, {4, false, " rgba"}, {4, true, " rgba opaque"}};
+    for (const auto& kind : kinds) {
+      const unsigned channels = kind.channels;
+      SCOPED_TRACE(c.name + kind.name);
+      const Pixels source = NoisyPicture(c.sw, c.sh, channels, kind.opaque);
       Pixels target;
       ASSERT_TRUE(cximage::Resample(source, c.tw, c.th, target));
       ASSERT_EQ(c.tw, target.Width());
@@ -180,7 +188,7 @@ TEST(ImagePixels, ResampleMatchesTheLanczosReference) {
       const double worst = WorstError(target, ReferenceResample(source, c.tw, c.th));
       // The rounding to bytes, and float sums a little off double ones.
       EXPECT_LE(worst, 0.75);
-      RecordProperty(c.name + (channels == 4 ? " rgba" : " rgb"), std::to_string(worst));
+      RecordProperty(c.name + kind.name, std::to_string(worst));
     }
   }
 }
