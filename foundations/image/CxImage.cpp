@@ -102,6 +102,20 @@ bool DecodeExifThumbnail(const cximage::JpegHeader& picture, std::uint32_t minWi
       cximage::JpegScaleDenominator(header.width, header.height, minWidth, minHeight), pixels, bpp);
 }
 
+// The DCT reduction of a JPEG loaded for a resampling to at least minWidth
+// x minHeight (as stored): one that still leaves twice that size where the
+// picture has it. The DCT's own reduction is softer and aliases more than
+// the resampler's filter, so it only takes the ratio down to about 2 and
+// the filter does the rest.
+unsigned ReducedDenominator(const cximage::JpegHeader& header, std::uint32_t minWidth,
+                            std::uint32_t minHeight) {
+  const auto twice = [](std::uint32_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(2ull * v, 0xFFFFFFFFu));
+  };
+  return cximage::JpegScaleDenominator(header.width, header.height, twice(minWidth),
+                                       twice(minHeight));
+}
+
 // An ICC profile that describes red, green and blue values, the only ones
 // the JPEG files written here hold.
 bool IsRgbProfile(const std::vector<unsigned char>& profile) {
@@ -271,9 +285,8 @@ std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
     const bool swap = header.orientation >= 5;
     if (swap) std::swap(width, height);
     const unsigned denominator =
-        bResample ? cximage::JpegScaleDenominator(header.width, header.height,
-                                                  swap ? work.dwHeight : work.dwWidth,
-                                                  swap ? work.dwWidth : work.dwHeight)
+        bResample ? ReducedDenominator(header, swap ? work.dwHeight : work.dwWidth,
+                                       swap ? work.dwWidth : work.dwHeight)
                   : 1;
     pixels = std::uint64_t((header.width + denominator - 1) / denominator) *
              ((header.height + denominator - 1) / denominator);
@@ -284,8 +297,8 @@ std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
     decode = 4 * whole +
              SystemDecoderEighths(cximage::Bytes(lpBytes, file.size()), probe.iFormat) * whole / 8;
   }
-  // The turn or resampling: the picture and its new copy (a resampling's
-  // block averaging at most halves the source first).
+  // The turn or resampling: the picture and its new copy; a resampling's
+  // filter holds a few rows of floats besides.
   std::uint64_t saved = pixels, transform = channels * pixels;
   if (work.bRotate) {
     transform = 2 * channels * pixels;
@@ -294,7 +307,9 @@ std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
     if (!w && height) w = std::uint64_t(width) * h / height;
     if (!h && width) h = std::uint64_t(height) * w / width;
     saved = w * h;
-    transform = channels * (pixels + pixels / 2 + saved);
+    const std::uint64_t kFilterRows = 8;
+    transform = channels * (pixels + saved) +
+                kFilterRows * 4 * channels * std::max<std::uint64_t>(width, height);
   }
   // The save: the pixels, the encoder's work and the file it makes. The
   // JPEG encoder keeps every coefficient (optimised tables): two bytes a
@@ -383,10 +398,11 @@ bool CxImage::LoadJpeg(const unsigned char* lpBytes, std::size_t size, const Loa
   unsigned bpp = 0;
   const bool thumbnail = request.kind == LoadRequest::THUMBNAIL &&
                          DecodeExifThumbnail(header, minWidth, minHeight, pixels);
-  const unsigned denominator =
-      request.kind == LoadRequest::WHOLE
-          ? 1
-          : cximage::JpegScaleDenominator(header.width, header.height, minWidth, minHeight);
+  unsigned denominator = 1;
+  if (request.kind == LoadRequest::REDUCED)
+    denominator = ReducedDenominator(header, minWidth, minHeight);
+  else if (request.kind == LoadRequest::THUMBNAIL)
+    denominator = cximage::JpegScaleDenominator(header.width, header.height, minWidth, minHeight);
   if (!thumbnail && !cximage::DecodeJpeg(lpBytes, size, denominator, pixels, bpp)) return false;
   if (header.orientation != 1 && !cximage::Orient(pixels, header.orientation, pixels)) return false;
   m_pixels = std::move(pixels);

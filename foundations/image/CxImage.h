@@ -95,8 +95,10 @@ class CxImage {
 
   // Loads the picture for a resampling to dwWidth x dwHeight: a JPEG is
   // decoded at the largest of the reductions 1/8, 1/4 and 1/2 (else whole)
-  // whose upright result is still at least that size, a side of 0 asking
-  // nothing of that side; other formats load whole. pSource, when given,
+  // whose upright result is still at least twice that size (so that the
+  // resampler's filter, sharper than the DCT's reduction, does the last
+  // factor of 2), a side of 0 asking nothing of that side; other formats
+  // load whole. pSource, when given,
   // receives the whole picture's size and depth. Replaces the picture; on
   // failure the image is invalid.
   bool LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth, DWORD dwHeight,
@@ -106,7 +108,8 @@ class CxImage {
   // dwMaxHeight: at least the size of the whole picture fitted into that
   // box (proportions kept, never enlarged). A JPEG's embedded EXIF
   // thumbnail is taken when it is that large (upright) and has the
-  // picture's proportions; otherwise as LoadReduced. Any other format
+  // picture's proportions; otherwise the JPEG is decoded at the largest
+  // DCT reduction whose upright result is still that size. Any other format
   // above kMaxThumbnailSourcePixels is refused from its header, before
   // anything is decoded: it would be decoded whole. pSource as there.
   bool LoadThumbnail(const char* lpszFileName, DWORD dwImageType, DWORD dwMaxWidth,

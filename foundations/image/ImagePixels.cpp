@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace cximage {
 
@@ -85,123 +90,18 @@ bool AddOpaqueAlpha(Pixels& pixels) {
   return true;
 }
 
-double CubicWeight(double t) {
+double LanczosWeight(double t) {
+  const double kPi = 3.14159265358979323846;
   t = std::fabs(t);
-  if (t < 1.0) return (1.5 * t - 2.5) * t * t + 1.0;
-  if (t < 2.0) return ((-0.5 * t + 2.5) * t - 4.0) * t + 2.0;
-  return 0.0;
+  if (t >= 3.0) return 0.0;
+  if (t < 1e-9) return 1.0;
+  const double x = kPi * t;
+  return 3.0 * std::sin(x) * std::sin(x / 3.0) / (x * x);
 }
 
 namespace {
 
-// --- Integer block averaging ----------------------------------------------
-
-// Averages source blocks into a picture of width x height. Block j spans
-// source columns [j * W / width, (j + 1) * W / width): every source pixel
-// counts, and the block grid spreads evenly over the source, so the next
-// stage can treat the result as a uniform picture covering the same area.
-// Acc holds the sum of a block's rows. K > 0: every block is K or K + 1
-// columns wide (the loops are unrolled for it).
-template <typename Acc, unsigned C, unsigned K>
-void BoxRow(const Acc* __restrict a, const std::uint32_t* starts, std::uint32_t width,
-            std::uint32_t rows, unsigned char* __restrict out) {
-  // Fixed-point reciprocals of the block areas: sum * m >> 24 never
-  // overflows 32 bits (sum <= 255 * area).
-  const std::uint32_t kHalf = 1u << 23;
-  std::uint32_t reciprocal[2] = {0, 0};
-  if (K > 0) {
-    reciprocal[0] = ((1u << 24) + K * rows / 2) / (K * rows);
-    reciprocal[1] = ((1u << 24) + (K + 1) * rows / 2) / ((K + 1) * rows);
-  }
-  for (std::uint32_t j = 0; j < width; ++j) {
-    const std::uint32_t first = starts[j], length = starts[j + 1] - first;
-    const Acc* block = a + static_cast<std::size_t>(first) * C;
-    std::uint32_t sum[C] = {};
-    if (K > 0) {
-      for (unsigned t = 0; t < K; ++t)
-        for (unsigned c = 0; c < C; ++c) sum[c] += block[t * C + c];
-      if (length > K)
-        for (unsigned c = 0; c < C; ++c) sum[c] += block[K * C + c];
-      const std::uint32_t m = reciprocal[length - K];
-      for (unsigned c = 0; c < C; ++c)
-        out[j * C + c] = static_cast<unsigned char>((sum[c] * m + kHalf) >> 24);
-    } else {
-      for (std::uint32_t t = 0; t < length; ++t)
-        for (unsigned c = 0; c < C; ++c) sum[c] += block[t * C + c];
-      const double inverse = 1.0 / (static_cast<double>(length) * rows);
-      for (unsigned c = 0; c < C; ++c)
-        out[j * C + c] = static_cast<unsigned char>(sum[c] * inverse + 0.5);
-    }
-  }
-}
-
-template <typename Acc, unsigned C>
-bool BoxShrink(const Pixels& source, std::uint32_t width, std::uint32_t height, Pixels& target) {
-  const std::uint32_t sw = source.Width(), sh = source.Height();
-  if (!target.Allocate(width, height, C)) return false;
-  const std::size_t span = source.Stride();
-  std::unique_ptr<Acc[]> acc(new (std::nothrow) Acc[span]);
-  std::unique_ptr<std::uint32_t[]> starts(new (std::nothrow) std::uint32_t[width + 1]);
-  if (!acc || !starts) return false;
-  std::uint32_t shortest = sw, longest = 0;
-  for (std::uint32_t j = 0; j <= width; ++j) {
-    starts[j] = static_cast<std::uint32_t>(std::uint64_t(j) * sw / width);
-    if (j > 0) {
-      shortest = std::min(shortest, starts[j] - starts[j - 1]);
-      longest = std::max(longest, starts[j] - starts[j - 1]);
-    }
-  }
-  const unsigned k = longest - shortest <= 1 ? shortest : 0;
-  Acc* __restrict a = acc.get();
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t(y) * sh / height);
-    const std::uint32_t y1 = static_cast<std::uint32_t>(std::uint64_t(y + 1) * sh / height);
-    const unsigned char* __restrict row = source.Row(y0);
-    for (std::size_t i = 0; i < span; ++i) a[i] = row[i];
-    for (std::uint32_t t = y0 + 1; t < y1; ++t) {
-      row = source.Row(t);
-      for (std::size_t i = 0; i < span; ++i) a[i] = static_cast<Acc>(a[i] + row[i]);
-    }
-    // The fixed-point path needs 255 * area * reciprocal below 2^32.
-    const std::uint32_t rows = y1 - y0;
-    const bool fixed = rows * (k + 1) <= 4096;
-    unsigned char* out = target.Row(y);
-    switch (fixed ? k : 0) {
-      case 1:
-        BoxRow<Acc, C, 1>(a, starts.get(), width, rows, out);
-        break;
-      case 2:
-        BoxRow<Acc, C, 2>(a, starts.get(), width, rows, out);
-        break;
-      case 3:
-        BoxRow<Acc, C, 3>(a, starts.get(), width, rows, out);
-        break;
-      case 4:
-        BoxRow<Acc, C, 4>(a, starts.get(), width, rows, out);
-        break;
-      case 5:
-        BoxRow<Acc, C, 5>(a, starts.get(), width, rows, out);
-        break;
-      case 6:
-        BoxRow<Acc, C, 6>(a, starts.get(), width, rows, out);
-        break;
-      default:
-        BoxRow<Acc, C, 0>(a, starts.get(), width, rows, out);
-        break;
-    }
-  }
-  return true;
-}
-
-template <unsigned C>
-bool BoxShrinkChannels(const Pixels& source, std::uint32_t width, std::uint32_t height,
-                       Pixels& target) {
-  const std::uint32_t tallest = (source.Height() + height - 1) / height + 1;
-  if (tallest <= 257) return BoxShrink<std::uint16_t, C>(source, width, height, target);
-  return BoxShrink<std::uint32_t, C>(source, width, height, target);
-}
-
-// --- Separable bicubic ------------------------------------------------------
+// --- Separable Lanczos-3 ---------------------------------------------------
 
 // For each target index: the first source index used, how many, and their
 // weights (summing to 1). Taps beyond the source's ends fold onto the edge.
@@ -212,10 +112,14 @@ struct Taps {
   std::size_t stride = 0;
 };
 
+// When reducing, the kernel is stretched by the ratio: it then spans 6
+// target pixels' worth of source, so every source pixel is weighed and
+// detail finer than a target pixel is filtered out rather than folded in.
+// Enlarging uses the kernel as it is.
 bool BuildTaps(std::uint32_t sourceSize, std::uint32_t targetSize, Taps& taps) {
   const double ratio = static_cast<double>(sourceSize) / targetSize;
   const double scale = std::max(ratio, 1.0);
-  const double support = 2.0 * scale;
+  const double support = 3.0 * scale;
   taps.stride = static_cast<std::size_t>(std::ceil(2.0 * support)) + 1;
   taps.first.assign(targetSize, 0);
   taps.count.assign(targetSize, 0);
@@ -224,8 +128,9 @@ bool BuildTaps(std::uint32_t sourceSize, std::uint32_t targetSize, Taps& taps) {
   const long last = static_cast<long>(sourceSize) - 1;
   for (std::uint32_t i = 0; i < targetSize; ++i) {
     const double centre = (i + 0.5) * ratio - 0.5;
-    const long lo = static_cast<long>(std::ceil(centre - support));
-    const long hi = static_cast<long>(std::floor(centre + support));
+    // The kernel is 0 from `support` on: the ends are left out.
+    const long lo = static_cast<long>(std::floor(centre - support)) + 1;
+    const long hi = static_cast<long>(std::ceil(centre + support)) - 1;
     const long first = std::min(std::max(lo, 0L), last);
     const long end = std::min(std::max(hi, 0L), last);
     const std::size_t count = static_cast<std::size_t>(end - first + 1);
@@ -233,7 +138,7 @@ bool BuildTaps(std::uint32_t sourceSize, std::uint32_t targetSize, Taps& taps) {
     std::fill(local.begin(), local.end(), 0.0);
     double total = 0.0;
     for (long j = lo; j <= hi; ++j) {
-      const double w = CubicWeight((j - centre) / scale);
+      const double w = LanczosWeight((j - centre) / scale);
       const long k = std::min(std::max(j, 0L), last);
       local[static_cast<std::size_t>(k - first)] += w;
       total += w;
@@ -252,7 +157,7 @@ inline unsigned char ToByte(float v) {
   return static_cast<unsigned char>(i < 0 ? 0 : (i > 255 ? 255 : i));
 }
 
-// Four floats in one register; a pixel's 3 or 4 channels go through at once.
+// Four floats in one register: a pixel's 4 channels go through at once.
 typedef float Float4 __attribute__((vector_size(16)));
 
 inline Float4 Load4(const float* p) {
@@ -261,47 +166,311 @@ inline Float4 Load4(const float* p) {
   return v;
 }
 
-// Vertical pass into one row of floats, then the horizontal pass from it.
-// Source rows are converted to floats once each, into a ring of as many
-// rows as a target row uses at most.
+// A source row of 4 channels as floats, each colour weighed by its pixel's
+// coverage, so that a clear pixel's colour (often black, or anything the
+// painting program left) adds nothing to the pixels beside it.
+void LoadRow(const unsigned char* __restrict s, std::uint32_t width, float* __restrict f) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const float a = s[x * 4 + 3];
+    const float k = a * (1.0f / 255.0f);
+    for (unsigned c = 0; c < 3; ++c) f[x * 4 + c] = s[x * 4 + c] * k;
+    f[x * 4 + 3] = a;
+  }
+}
+
+// The horizontal pass of one row of vertically filtered floats (4
+// channels), rounded into target bytes; colour is divided by the filtered
+// coverage again, and a pixel left clear gets colour 0.
+void FilterRow(const float* __restrict line, const Taps& tx, unsigned char* __restrict out) {
+  const std::uint32_t width = static_cast<std::uint32_t>(tx.first.size());
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const float* wx = &tx.weights[x * tx.stride];
+    const float* p = line + static_cast<std::size_t>(tx.first[x]) * 4;
+    Float4 sum = {0, 0, 0, 0};
+    const std::uint32_t count = tx.count[x];
+    for (std::uint32_t t = 0; t < count; ++t) sum += wx[t] * Load4(p + t * 4);
+    const unsigned char alpha = ToByte(sum[3]);
+    const float k = alpha ? 255.0f / sum[3] : 0.0f;
+    for (unsigned c = 0; c < 3; ++c) out[x * 4 + c] = ToByte(sum[c] * k);
+    out[x * 4 + 3] = alpha;
+  }
+}
+
+// line = w * f, or line += w * f: the vertical pass, one source row at a
+// time, contiguous for the vectoriser.
+inline void Scale(float* __restrict line, const float* __restrict f, float w, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) line[i] = w * f[i];
+}
+inline void AddScaled(float* __restrict line, const float* __restrict f, float w, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) line[i] += w * f[i];
+}
+
+// The most target rows that one source row contributes to.
+std::size_t RowsOpenAtOnce(const Taps& ty, std::uint32_t sourceHeight) {
+  const std::uint32_t height = static_cast<std::uint32_t>(ty.first.size());
+  std::size_t most = 0;
+  std::uint32_t lo = 0, hi = 0;
+  for (std::uint32_t r = 0; r < sourceHeight; ++r) {
+    while (lo < height && ty.first[lo] + ty.count[lo] <= r) ++lo;
+    while (hi < height && ty.first[hi] <= r) ++hi;
+    most = std::max<std::size_t>(most, hi - lo);
+  }
+  return most;
+}
+
+// The weights of each target index in 14-bit fixed point, rounded so that
+// each index's sum to exactly 1 (a flat colour stays exact), in pairs
+// for the multiply-add of two 16-bit products: weight 2k in the low half,
+// 2k + 1 in the high half; an odd count ends with a weight of 0.
+struct FixedTaps {
+  std::vector<std::int32_t> pairs;  // `stride` per target row
+  std::size_t stride = 0;
+};
+
+const int kFixedBits = 14;
+
+void BuildFixedTaps(const Taps& taps, FixedTaps& fixed) {
+  const std::size_t rows = taps.first.size();
+  fixed.stride = (taps.stride + 1) / 2;
+  fixed.pairs.assign(fixed.stride * rows, 0);
+  std::vector<std::int32_t> w(fixed.stride * 2);
+  for (std::size_t y = 0; y < rows; ++y) {
+    std::fill(w.begin(), w.end(), 0);
+    const float* f = &taps.weights[y * taps.stride];
+    std::int32_t total = 0;
+    std::size_t largest = 0;
+    for (std::size_t t = 0; t < taps.count[y]; ++t) {
+      w[t] = static_cast<std::int32_t>(std::lround(f[t] * (1 << kFixedBits)));
+      total += w[t];
+      if (w[t] > w[largest]) largest = t;
+    }
+    w[largest] += (1 << kFixedBits) - total;
+    for (std::size_t k = 0; k < fixed.stride; ++k)
+      fixed.pairs[y * fixed.stride + k] =
+          static_cast<std::int32_t>((static_cast<std::uint32_t>(w[2 * k + 1]) << 16) |
+                                    (static_cast<std::uint32_t>(w[2 * k]) & 0xFFFFu));
+  }
+}
+
+inline std::int32_t Low(std::int32_t pair) { return static_cast<std::int16_t>(pair & 0xFFFF); }
+inline std::int32_t High(std::int32_t pair) { return static_cast<std::int16_t>(pair >> 16); }
+
+// The vertical pass's values keep this many fractional bits between the
+// passes, in 16 bits (a filtered byte overshoots 0..255 by less than 40).
+const int kLineBits = 6;
+
+// One target row of the vertical pass straight from the source bytes:
+// values i to n of the rows (two per weight pair), two rows per
+// multiply-add.
+void VerticalFixedPlain(const unsigned char* const* rows, const std::int32_t* pairs,
+                        std::size_t count, std::size_t i, std::size_t n,
+                        std::int16_t* __restrict line) {
+  const int kShift = kFixedBits - kLineBits;
+  for (; i < n; ++i) {
+    std::int32_t sum = 1 << (kShift - 1);
+    for (std::size_t k = 0; k < count; ++k)
+      sum += Low(pairs[k]) * rows[2 * k][i] + High(pairs[k]) * rows[2 * k + 1][i];
+    sum >>= kShift;
+    line[i] = static_cast<std::int16_t>(sum < -32768 ? -32768 : (sum > 32767 ? 32767 : sum));
+  }
+}
+
+#if defined(__SSE2__)
+// Sixteen values at a time with SSE2 (always there on x86-64).
+void VerticalFixedSse2(const unsigned char* const* rows, const std::int32_t* pairs,
+                       std::size_t count, std::size_t i, std::size_t n,
+                       std::int16_t* __restrict line) {
+  const int kShift = kFixedBits - kLineBits;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi32(1 << (kShift - 1));
+  for (; i + 16 <= n; i += 16) {
+    __m128i a0 = half, a1 = half, a2 = half, a3 = half;
+    for (std::size_t k = 0; k < count; ++k) {
+      const __m128i w = _mm_set1_epi32(pairs[k]);
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k] + i));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k + 1] + i));
+      const __m128i lo = _mm_unpacklo_epi8(x, y), hi = _mm_unpackhi_epi8(x, y);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
+    }
+    __m128i* out = reinterpret_cast<__m128i*>(line + i);
+    _mm_storeu_si128(out, _mm_packs_epi32(_mm_srai_epi32(a0, kShift), _mm_srai_epi32(a1, kShift)));
+    _mm_storeu_si128(out + 1,
+                     _mm_packs_epi32(_mm_srai_epi32(a2, kShift), _mm_srai_epi32(a3, kShift)));
+  }
+  VerticalFixedPlain(rows, pairs, count, i, n, line);
+}
+
+// The same, thirty-two values at a time, for processors with AVX2 (the
+// pass is bound by its shuffles, which AVX2 does twice as wide). Unpacks
+// work within each 128-bit half: the halves are put back in order before
+// the store.
+__attribute__((target("avx2"))) void VerticalFixedAvx2(const unsigned char* const* rows,
+                                                       const std::int32_t* pairs, std::size_t count,
+                                                       std::size_t i, std::size_t n,
+                                                       std::int16_t* __restrict line) {
+  const int kShift = kFixedBits - kLineBits;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi32(1 << (kShift - 1));
+  for (; i + 32 <= n; i += 32) {
+    __m256i a0 = half, a1 = half, a2 = half, a3 = half;
+    for (std::size_t k = 0; k < count; ++k) {
+      const __m256i w = _mm256_set1_epi32(pairs[k]);
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k] + i));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k + 1] + i));
+      const __m256i lo = _mm256_unpacklo_epi8(x, y), hi = _mm256_unpackhi_epi8(x, y);
+      a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+      a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+      a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+      a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+    }
+    // Halves: p01 holds values 0-7 | 16-23, p23 values 8-15 | 24-31.
+    const __m256i p01 =
+        _mm256_packs_epi32(_mm256_srai_epi32(a0, kShift), _mm256_srai_epi32(a1, kShift));
+    const __m256i p23 =
+        _mm256_packs_epi32(_mm256_srai_epi32(a2, kShift), _mm256_srai_epi32(a3, kShift));
+    __m256i* out = reinterpret_cast<__m256i*>(line + i);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(p01, p23, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p01, p23, 0x31));
+  }
+  // The SSE2 code after this one must not find the upper halves in use: it
+  // would run several times slower.
+  _mm256_zeroupper();
+  VerticalFixedSse2(rows, pairs, count, i, n, line);
+}
+#endif
+
+void VerticalFixed(const unsigned char* const* rows, const std::int32_t* pairs, std::size_t count,
+                   std::size_t n, std::int16_t* line) {
+#if defined(__SSE2__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    VerticalFixedAvx2(rows, pairs, count, 0, n, line);
+  else
+    VerticalFixedSse2(rows, pairs, count, 0, n, line);
+#else
+  VerticalFixedPlain(rows, pairs, count, 0, n, line);
+#endif
+}
+
+// The horizontal pass of the fixed-point path into target bytes, two
+// source pixels per multiply-add. A pixel's 4 values are loaded at once,
+// so with 3 channels the fourth is the next pixel's first, and ignored;
+// an odd count's last weight is 0 and its pixel may be the one past the
+// row, which `line` holds as padding.
 template <unsigned C>
-bool Bicubic(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target) {
+void HorizontalFixed(const std::int16_t* __restrict line, const Taps& tx, const FixedTaps& fx,
+                     unsigned char* __restrict out) {
+  const int kShift = kFixedBits + kLineBits;
+  const std::uint32_t width = static_cast<std::uint32_t>(tx.first.size());
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const std::int16_t* p = line + static_cast<std::size_t>(tx.first[x]) * C;
+    const std::int32_t* w = &fx.pairs[x * fx.stride];
+    const std::uint32_t count = (tx.count[x] + 1) / 2;
+#if defined(__SSE2__)
+    __m128i sum = _mm_set1_epi32(1 << (kShift - 1));
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * k * C));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + (2 * k + 1) * C));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(w[k])));
+    }
+    sum = _mm_srai_epi32(sum, kShift);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+    const std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+    std::memcpy(out + x * C, &v, C);
+#else
+    std::int32_t sum[C];
+    for (unsigned c = 0; c < C; ++c) sum[c] = 1 << (kShift - 1);
+    for (std::uint32_t k = 0; k < count; ++k)
+      for (unsigned c = 0; c < C; ++c)
+        sum[c] += Low(w[k]) * p[2 * k * C + c] + High(w[k]) * p[(2 * k + 1) * C + c];
+    for (unsigned c = 0; c < C; ++c) {
+      const std::int32_t v = sum[c] >> kShift;
+      out[x * C + c] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+#endif
+  }
+}
+
+// Opaque pictures: both passes in fixed point, the vertical one straight
+// from the source bytes; nothing held but one row between the passes.
+template <unsigned C>
+bool FilterOpaque(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target) {
+  FixedTaps fy, fx;
+  BuildFixedTaps(ty, fy);
+  BuildFixedTaps(tx, fx);
   const std::size_t span = source.Stride();
-  const std::size_t ring = ty.stride;
-  // One float more than a row: the last pixel's 4-float load of a
-  // 3-channel row stays inside.
-  const std::size_t pitch = span + 4;
-  std::unique_ptr<float[]> rows(new (std::nothrow) float[pitch * (ring + 1)]);
-  std::unique_ptr<long[]> held(new (std::nothrow) long[ring]);
-  if (!rows || !held) return false;
-  for (std::size_t i = 0; i < ring; ++i) held[i] = -1;
-  float* __restrict line = rows.get() + pitch * ring;
-  for (std::size_t i = span; i < pitch; ++i) line[i] = 0.0f;
+  const std::size_t pad = 8;
+  std::unique_ptr<std::int16_t[]> line(new (std::nothrow) std::int16_t[span + pad]);
+  std::unique_ptr<const unsigned char*[]> rows(new (std::nothrow)
+                                                   const unsigned char*[fy.stride * 2]);
+  if (!line || !rows) return false;
+  for (std::size_t i = span; i < span + pad; ++i) line[i] = 0;
   for (std::uint32_t y = 0; y < target.Height(); ++y) {
+    const std::uint32_t first = ty.first[y], count = ty.count[y];
+    for (std::uint32_t t = 0; t < fy.stride * 2; ++t)
+      rows[t] = source.Row(first + std::min(t, count - 1));
+    VerticalFixed(rows.get(), &fy.pairs[y * fy.stride], (count + 1) / 2, span, line.get());
+    HorizontalFixed<C>(line.get(), tx, fx, target.Row(y));
+  }
+  return true;
+}
+
+// Pictures with transparency: vertical pass in floats, colour weighed by
+// coverage, then horizontal pass. Memory stays a few rows whatever the
+// ratio: when reducing, each source row is read once and added into the
+// few target rows it contributes to (held in a ring), and a target row is
+// filtered horizontally as soon as its last source row is in; when
+// enlarging, the few source rows a target row needs are held in a ring
+// instead.
+bool FilterWithAlpha(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target) {
+  const std::size_t span = source.Stride();
+  const std::uint32_t sh = source.Height(), th = target.Height();
+  const std::size_t open = RowsOpenAtOnce(ty, sh);
+  const bool push = open <= ty.stride;
+  const std::size_t ring = push ? open : ty.stride;
+  std::unique_ptr<float[]> rows(new (std::nothrow) float[span * (ring + 1)]);
+  if (!rows) return false;
+  float* const spare = rows.get() + span * ring;
+  const auto slot = [&](std::size_t i) { return rows.get() + span * (i % ring); };
+
+  if (push) {
+    std::uint32_t done = 0;  // target rows before this one are written
+    for (std::uint32_t r = 0; r < sh && done < th; ++r) {
+      if (ty.first[done] > r) continue;
+      LoadRow(source.Row(r), source.Width(), spare);
+      for (std::uint32_t y = done; y < th && ty.first[y] <= r; ++y) {
+        const std::uint32_t t = r - ty.first[y];
+        const float w = ty.weights[y * ty.stride + t];
+        if (t == 0)
+          Scale(slot(y), spare, w, span);
+        else
+          AddScaled(slot(y), spare, w, span);
+      }
+      for (; done < th && ty.first[done] + ty.count[done] == r + 1; ++done)
+        FilterRow(slot(done), tx, target.Row(done));
+    }
+    return done == th;
+  }
+
+  std::vector<long> held(ring, -1);
+  for (std::uint32_t y = 0; y < th; ++y) {
     const float* wy = &ty.weights[y * ty.stride];
     for (std::uint32_t t = 0; t < ty.count[y]; ++t) {
       const std::uint32_t r = ty.first[y] + t;
-      float* __restrict f = rows.get() + pitch * (r % ring);
+      float* f = slot(r);
       if (held[r % ring] != static_cast<long>(r)) {
-        const unsigned char* __restrict s = source.Row(r);
-        for (std::size_t i = 0; i < span; ++i) f[i] = s[i];
+        LoadRow(source.Row(r), source.Width(), f);
         held[r % ring] = static_cast<long>(r);
       }
-      const float w = wy[t];
       if (t == 0)
-        for (std::size_t i = 0; i < span; ++i) line[i] = w * f[i];
+        Scale(spare, f, wy[t], span);
       else
-        for (std::size_t i = 0; i < span; ++i) line[i] += w * f[i];
+        AddScaled(spare, f, wy[t], span);
     }
-    unsigned char* __restrict out = target.Row(y);
-    for (std::uint32_t x = 0; x < target.Width(); ++x) {
-      const float* wx = &tx.weights[x * tx.stride];
-      const float* p = line + static_cast<std::size_t>(tx.first[x]) * C;
-      Float4 sum = {0, 0, 0, 0};
-      const std::uint32_t count = tx.count[x];
-      for (std::uint32_t t = 0; t < count; ++t) sum += wx[t] * Load4(p + t * C);
-      for (unsigned c = 0; c < C; ++c) out[x * C + c] = ToByte(sum[c]);
-    }
+    FilterRow(spare, tx, target.Row(y));
   }
   return true;
 }
@@ -362,28 +531,19 @@ void Remap(const Pixels& source, const Walk& walk, Pixels& target) {
 
 bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, Pixels& target) {
   if (source.Empty() || !WithinPixelLimit(width, height)) return false;
-  const double rx = static_cast<double>(source.Width()) / width;
-  const double ry = static_cast<double>(source.Height()) / height;
-  const unsigned kx = rx >= 2.0 ? static_cast<unsigned>(rx) : 1u;
-  const unsigned ky = ry >= 2.0 ? static_cast<unsigned>(ry) : 1u;
-  const bool four = source.Channels() == 4;
-
-  Pixels shrunk;
-  const Pixels* pSmall = &source;
-  if (kx > 1 || ky > 1) {
-    const std::uint32_t sw = source.Width() / kx, sh = source.Height() / ky;
-    if (!(four ? BoxShrinkChannels<4>(source, sw, sh, shrunk)
-               : BoxShrinkChannels<3>(source, sw, sh, shrunk)))
-      return false;
-    pSmall = &shrunk;
-  }
   Taps tx, ty;
-  if (!BuildTaps(pSmall->Width(), width, tx) || !BuildTaps(pSmall->Height(), height, ty))
+  if (!BuildTaps(source.Width(), width, tx) || !BuildTaps(source.Height(), height, ty))
     return false;
   Pixels result;
   if (!result.Allocate(width, height, source.Channels())) return false;
-  if (!(four ? Bicubic<4>(*pSmall, tx, ty, result) : Bicubic<3>(*pSmall, tx, ty, result)))
-    return false;
+  bool ok = false;
+  if (source.Channels() == 3)
+    ok = FilterOpaque<3>(source, tx, ty, result);
+  else if (!source.HasTransparency())
+    ok = FilterOpaque<4>(source, tx, ty, result);
+  else
+    ok = FilterWithAlpha(source, tx, ty, result);
+  if (!ok) return false;
   target = std::move(result);
   return true;
 }

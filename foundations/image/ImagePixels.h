@@ -79,13 +79,18 @@ bool AddOpaqueAlpha(Pixels& pixels);
 
 // Resamples `source` to exactly width x height into `target`.
 //
-// A reduction by 2 or more first averages blocks of about kx x ky pixels
-// (kx, ky the integer parts of the ratios; the blocks spread evenly over the
-// whole source), then a separable bicubic filter (Catmull-Rom, widened by
-// the remaining ratio when reducing) brings the picture to its final size;
-// pixels beyond the edges repeat the edge. Geometry follows pixel centres:
-// target pixel x is centred on source position (x + 0.5) * W / width. False when a size is zero or
-// outside the limit, or memory runs out.
+// One separable Lanczos-3 filter (a windowed sinc spanning 3 pixels on each
+// side) for every ratio: when reducing, the kernel is stretched by the
+// ratio, so every source pixel is weighed and detail finer than the new
+// pixels is filtered out instead of folding into false patterns; when
+// enlarging it is used as it is. Pixels beyond the edges repeat the edge.
+// With alpha, colour is weighed by coverage while filtering (premultiplied)
+// and divided again after, so clear pixels never tint their neighbours; a
+// pixel that comes out fully clear has colour 0. Values stay in the
+// picture's own encoding (no linear light). Geometry follows pixel
+// centres: target pixel x is centred on source position (x + 0.5) * W /
+// width. False when a size is zero or outside the limit, or memory runs
+// out.
 bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, Pixels& target);
 
 // Turns the picture by a right angle into `target` (width and height swap):
@@ -98,8 +103,9 @@ bool RotateRightAngle(const Pixels& source, bool clockwise, Pixels& target);
 // height swap for 5 to 8. 1, or a value out of range, gives a copy.
 bool Orient(const Pixels& source, unsigned orientation, Pixels& target);
 
-// The Catmull-Rom cubic the resampler uses, for reference computations.
-double CubicWeight(double t);
+// The Lanczos-3 kernel the resampler uses (before stretching), for
+// reference computations: sinc(t) sinc(t / 3) for |t| < 3, else 0.
+double LanczosWeight(double t);
 
 // The width x height pixels whose top left corner is at (left, top), copied
 // into `target` (which may be `source`). False, with `target` unchanged,

@@ -119,7 +119,7 @@ TEST(CxImageJpeg, ColourSpacesAndCodingsLoadWithTheirColours) {
       ExpectCorners(image, dir, kUpright);
     }
     CxImage half;
-    ASSERT_TRUE(half.LoadReduced(path.c_str(), 0, w / 2, h / 2));
+    ASSERT_TRUE(half.LoadReduced(path.c_str(), 0, w / 4, h / 4));
     EXPECT_EQ(static_cast<DWORD>(w / 2), half.GetWidth());
     EXPECT_EQ(static_cast<DWORD>(h / 2), half.GetHeight());
     if (c.colour != JpegOptions::GREY) ExpectCorners(half, dir, kUpright);
@@ -157,7 +157,7 @@ TEST(CxImageJpeg, EveryOrientationComesOutUpright) {
       ExpectCorners(image, dir, kCorners[orientation]);
 
       CxImage reduced;
-      ASSERT_TRUE(reduced.LoadReduced(path.c_str(), 0, uw / 4, uh / 4, &info));
+      ASSERT_TRUE(reduced.LoadReduced(path.c_str(), 0, uw / 8, uh / 8, &info));
       EXPECT_EQ(uw, info.dwWidth);
       EXPECT_EQ(uw / 4, reduced.GetWidth());
       EXPECT_EQ(uh / 4, reduced.GetHeight());
@@ -270,6 +270,8 @@ TEST(CxImageJpeg, OnlyColourProfilesAreCarried) {
   }
 }
 
+// Large enough: twice the size asked on both sides where the picture has
+// it, so that the resampler's filter does the last factor of 2.
 TEST(CxImageJpeg, ReducedLoadTakesTheLargestScaleStillLargeEnough) {
   TempDir dir;
   const std::string plain = Write(dir, "p.jpg", MakeJpeg(400, 300, Scene));
@@ -280,10 +282,11 @@ TEST(CxImageJpeg, ReducedLoadTakesTheLargestScaleStillLargeEnough) {
     const std::string& path;
     DWORD askW, askH, gotW, gotH;
   } cases[] = {
-      {plain, 100, 75, 100, 75},     {plain, 101, 75, 200, 150}, {plain, 0, 0, 50, 38},
-      {plain, 50, 1, 50, 38},        {plain, 0, 76, 200, 150},   {plain, 400, 300, 400, 300},
-      {plain, 1000, 1000, 400, 300}, {plain, 201, 0, 400, 300},  {upright, 75, 100, 75, 100},
-      {upright, 76, 0, 150, 200},    {upright, 0, 0, 38, 50},
+      {plain, 50, 37, 100, 75},      {plain, 51, 37, 200, 150},  {plain, 100, 75, 200, 150},
+      {plain, 101, 75, 400, 300},    {plain, 0, 0, 50, 38},      {plain, 25, 1, 50, 38},
+      {plain, 0, 38, 200, 150},      {plain, 0, 76, 400, 300},   {plain, 400, 300, 400, 300},
+      {plain, 1000, 1000, 400, 300}, {plain, 201, 0, 400, 300},  {upright, 37, 50, 75, 100},
+      {upright, 75, 100, 150, 200},  {upright, 76, 0, 300, 400}, {upright, 0, 0, 38, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.askW) + "x" + std::to_string(c.askH));

@@ -166,9 +166,10 @@ TEST(MemoryBudget, AReservationTakesTheConversionsShare) {
   }
   EXPECT_EQ(budget.Held(), 0u);
   // Twelve million pixels: the whole PNG at several bytes a pixel; the JPEG
-  // decoded at half its sides for a 1024-pixel profile.
+  // decoded at a quarter of its sides for a 500-pixel profile (twice the
+  // profile's size is kept for the resampler).
   EXPECT_GT(CxImage::PeakMemory(sPng.c_str(), 0, cases[0].work), 4u * 12000000u);
-  EXPECT_LT(CxImage::PeakMemory(sJpeg.c_str(), 0, cases[3].work),
+  EXPECT_LT(CxImage::PeakMemory(sJpeg.c_str(), 0, {500, 0, false, CXIMAGE_FORMAT_JPG, 60}),
             CxImage::PeakMemory(sJpeg.c_str(), 0, {0, 0, false, CXIMAGE_FORMAT_BMP, 90}) / 3);
 
   MemoryBudget full(100);
