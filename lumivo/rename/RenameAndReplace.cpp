@@ -328,8 +328,8 @@ enum class Wide { Done, Unchanged, NotUtf16, ReadFailed, WriteFailed, NoMemory }
 // The replacement in a UTF-16 file, decoded whole (its units round-trip
 // through UTF-8 unchanged), replaced as UTF-8 and encoded again after its
 // byte order mark. NotUtf16 when its bytes are no valid UTF-16.
-Wide ReplaceInUtf16(const String& sFileName, const String& sFind, const String& sReplace,
-                    int eMode, bool bBigEndian) {
+Wide ReplaceInUtf16(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
+                    bool bBigEndian) {
   String sBytes;
   if (!ReadStringFile(sFileName, sBytes)) return Wide::ReadFailed;
   const char kMark[2] = {bBigEndian ? '\xFE' : '\xFF', bBigEndian ? '\xFF' : '\xFE'};
@@ -355,8 +355,8 @@ bool ReadFailed(const String& sFileName) {
   return false;
 }
 
-bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& sReplace,
-                    int eMode, TextBytes bytes);
+bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
+                    TextBytes bytes);
 
 // A text that could not be written: logged and shown.
 bool WriteFailed(const String& sFileName) {
@@ -427,9 +427,10 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
   if (!platform::Utf8ToCodePage(sFind, sPageFind)) return true;
   if (!platform::Utf8ToCodePage(sReplace, sPageReplace)) {
     // Written there it would be lost: the file stays as it is.
-    ConsoleTrace("FICHIER [%s] : le texte de remplacement n'a pas de forme dans sa page de code, "
-                 "fichier laiss\xE9 tel quel&",
-                 sFileName.c_str());
+    ConsoleTrace(
+        "FICHIER [%s] : le texte de remplacement n'a pas de forme dans sa page de code, "
+        "fichier laiss\xE9 tel quel&",
+        sFileName.c_str());
     return true;
   }
   return ReplaceInBytes(sFileName, sPageFind, sPageReplace, eMode, TextBytes::CodePage);
@@ -438,8 +439,8 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
 namespace {
 
 // ReplaceInFile on texts in the file's bytes.
-bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& sReplace,
-                    int eMode, TextBytes bytes) {
+bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
+                    TextBytes bytes) {
   switch (FindOccurrence(sFileName, sFind, sReplace, eMode, bytes)) {
     case Occurrence::None:
       return true;

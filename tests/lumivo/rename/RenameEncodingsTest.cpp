@@ -101,12 +101,30 @@ TEST_F(ReplaceInFileEncodingsTest, ContentsAreReplacedInTheirOwnEncoding) {
       {"page1.txt", "caf\xE9 CAF\xC9", "Caf\u00E9", "Th\u00E9", REPLACEMODE_IGNORECASE,
        "Th\xE9 Th\xE9"},
       // Not valid in what the mark announces: code page bytes.
-      {"badbom.txt", "\xEF\xBB\xBF" "caf\xE9 caf\u00E9", "caf\u00E9", "th\u00E9",
-       REPLACEMODE_EXACTCASE, "\xEF\xBB\xBF" "th\xE9 caf\u00E9"},
-      {"odd16.txt", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0!", 11), "caf\u00E9", "th\u00E9",
-       REPLACEMODE_EXACTCASE, std::string("\xFF\xFE" "c\0a\0f\0\xE9\0!", 11)},
-      {"lone16.txt", std::string("\xFF\xFE" "\x00\xD8" "caf\xE9", 8), "caf\u00E9", "th\u00E9",
-       REPLACEMODE_EXACTCASE, std::string("\xFF\xFE" "\x00\xD8" "th\xE9", 7)},
+      {"badbom.txt",
+       "\xEF\xBB\xBF"
+       "caf\xE9 caf\u00E9",
+       "caf\u00E9", "th\u00E9", REPLACEMODE_EXACTCASE,
+       "\xEF\xBB\xBF"
+       "th\xE9 caf\u00E9"},
+      {"odd16.txt",
+       std::string("\xFF\xFE"
+                   "c\0a\0f\0\xE9\0!",
+                   11),
+       "caf\u00E9", "th\u00E9", REPLACEMODE_EXACTCASE,
+       std::string("\xFF\xFE"
+                   "c\0a\0f\0\xE9\0!",
+                   11)},
+      {"lone16.txt",
+       std::string("\xFF\xFE"
+                   "\x00\xD8"
+                   "caf\xE9",
+                   8),
+       "caf\u00E9", "th\u00E9", REPLACEMODE_EXACTCASE,
+       std::string("\xFF\xFE"
+                   "\x00\xD8"
+                   "th\xE9",
+                   7)},
       // What the code page cannot hold is neither found nor written there.
       {"page2.txt", "\xC1\xE8\xED\xE1 caf\xE9", "\u0391\u03B8\u03AE\u03BD\u03B1", "x",
        REPLACEMODE_IGNORECASE, "\xC1\xE8\xED\xE1 caf\xE9"},
@@ -153,7 +171,8 @@ TEST_F(RenameEntryUtf8Test, NamesInAnyScriptAreRenamedInEachMode) {
   } const cases[] = {
       {REPLACEMODE_KEEPCASE,
        {{patra + "/", ""},
-        {patra + "/" + "\u03C0\u03AC\u03C4\u03C1\u03B1.txt", "\u03A0\u0386\u03A4\u03A1\u0391 " + patra},
+        {patra + "/" + "\u03C0\u03AC\u03C4\u03C1\u03B1.txt",
+         "\u03A0\u0386\u03A4\u03A1\u0391 " + patra},
         {patra + "/\u6771\u4EAC " + "\u03A0\u0386\u03A4\u03A1\u0391.jpg", capital},
         {patra + "/caf\u00E9 \u2615/", ""}}},
       {REPLACEMODE_IGNORECASE,

@@ -547,5 +547,46 @@ TEST_F(PluginDialogs, LumivoDllHoldsTheDialogIcon) {
   FreeLibrary(hModule);
 }
 
+// A path typed in the options that the code page cannot hold (the ANSI
+// dialog reads "?" for each character it lacks): OK refuses it with the
+// message, the dialog stays; nothing garbled reaches the tree or the file.
+TEST_F(PluginDialogs, OptionsRefuseAStoredPathTheCodePageCannotHold) {
+  const char kMarker[] = "marker.lng";
+  TavexGet(RootStorage, "LanguageFile")->FromString(kMarker);
+  ASSERT_TRUE(StorageSave(RootStorage));
+  const std::string saved = FileBytes(Settings());
+  lumivotest::ErrorBoxes boxes;
+  bool bStayed = false;
+  {
+    Watchdog watchdog;
+    watchdog.OnWindow(nullptr, kOptionsTitle, [&](HWND hDialog) {
+      // The root page's LanguageFile: the edit that shows its value.
+      int iLanguage = -1;
+      for (int i = 0; i < 32 && iLanguage < 0; ++i)
+        if (std::string(GetWindowTextA(Control(hDialog, i))) == kMarker) iLanguage = i;
+      ASSERT_GE(iLanguage, 0);
+      SetWindowTextW(Control(hDialog, iLanguage), L"C:\\\u6771\u4EAC\\lang.lng");
+      PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(TAVEXID_CONTROL + iLanguage, EN_CHANGE),
+                   reinterpret_cast<LPARAM>(Control(hDialog, iLanguage)));
+      PostOk(hDialog);
+    });
+    watchdog.OnWindow(nullptr, kOptionsTitle, [&](HWND hDialog) {
+      for (int i = 0; i < 500 && boxes.texts().empty(); ++i) Sleep(10);
+      for (int i = 0; i < 500 && FindWindowA("#32770", "Vantoro"); ++i) Sleep(10);
+      Sleep(100);
+      bStayed = IsWindowVisible(hDialog) && BecomesEnabled(hDialog, true);
+      PostCancel(hDialog);
+    });
+    EXPECT_TRUE(StorageConfigure(nullptr));
+    EXPECT_EQ(watchdog.Pending(), 0u);
+    EXPECT_FALSE(watchdog.TimedOut());
+  }
+  EXPECT_TRUE(bStayed);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{std::string(
+                               String().format(kTextPathOutsideCodePage, "C:\\??\\lang.lng"))});
+  EXPECT_EQ(std::string(StString(RootStorage, "LanguageFile")), kMarker);
+  EXPECT_EQ(FileBytes(Settings()), saved);
+}
+
 }  // namespace
 #endif  // _WIN32
