@@ -560,7 +560,10 @@ TEST_F(PluginDialogs, OptionsRefuseAStoredPathTheCodePageCannotHold) {
   {
     Watchdog watchdog;
     watchdog.OnWindow(nullptr, kOptionsTitle, [&](HWND hDialog) {
-      // The root page's LanguageFile: the edit that shows its value.
+      // The root page's LanguageFile: the edit that shows its value. The
+      // dialog opens on the page shown last.
+      HWND hTree = GetDlgItem(hDialog, TAVEXID_TREE);
+      TreeView_SelectItem(hTree, TreeView_GetRoot(hTree));
       int iLanguage = -1;
       for (int i = 0; i < 32 && iLanguage < 0; ++i)
         if (std::string(GetWindowTextA(Control(hDialog, i))) == kMarker) iLanguage = i;
@@ -569,10 +572,10 @@ TEST_F(PluginDialogs, OptionsRefuseAStoredPathTheCodePageCannotHold) {
       PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(TAVEXID_CONTROL + iLanguage, EN_CHANGE),
                    reinterpret_cast<LPARAM>(Control(hDialog, iLanguage)));
       PostOk(hDialog);
-    });
-    watchdog.OnWindow(nullptr, kOptionsTitle, [&](HWND hDialog) {
+      // The box has the options' title: waited for here, not as a window
+      // of its own.
+      // The box it owns disables it while it shows.
       for (int i = 0; i < 500 && boxes.texts().empty(); ++i) Sleep(10);
-      for (int i = 0; i < 500 && FindWindowA("#32770", "Vantoro"); ++i) Sleep(10);
       Sleep(100);
       bStayed = IsWindowVisible(hDialog) && BecomesEnabled(hDialog, true);
       PostCancel(hDialog);
