@@ -591,5 +591,22 @@ TEST_F(PluginDialogs, OptionsRefuseAStoredPathTheCodePageCannotHold) {
   EXPECT_EQ(FileBytes(Settings()), saved);
 }
 
+// Texts typed in the dialog (code page) meet a UTF-8 and a UTF-16 file's
+// contents as the same letters, and a code-page file's as before.
+TEST_F(PluginDialogs, RenameAndReplaceTypedTextsMeetContentsInTheirEncoding) {
+  ASSERT_TRUE(WriteBytes(m_dir.file("utf8.txt"), "Caf\xC3\xA9 caf\xC3\xA9 CAF\xC3\x89"));
+  ASSERT_TRUE(WriteBytes(m_dir.file("utf16.txt"), std::string("\xFF\xFE"
+                                                              "C\0a\0f\0\xE9\0",
+                                                              10)));
+  ASSERT_TRUE(WriteBytes(m_dir.file("page.txt"), "caf\xE9"));
+  RunReplace({m_dir.file("utf8.txt"), m_dir.file("utf16.txt"), m_dir.file("page.txt")},
+             {"Conserver la casse", "Caf\xE9", "Th\xE9", false}, true);
+  EXPECT_EQ(FileBytes(m_dir.file("utf8.txt")), "Th\xC3\xA9 th\xC3\xA9 TH\xC3\x89");
+  EXPECT_EQ(FileBytes(m_dir.file("utf16.txt")), std::string("\xFF\xFE"
+                                                            "T\0h\0\xE9\0",
+                                                            8));
+  EXPECT_EQ(FileBytes(m_dir.file("page.txt")), "th\xE9");
+}
+
 }  // namespace
 #endif  // _WIN32
