@@ -8,6 +8,11 @@
 //   false writes the text alone.
 // - The file is opened, appended to and closed on every call, and created
 //   when missing (its folder is not).
+// - Lines are UTF-8 (paths in any script): a file this call creates starts
+//   with the UTF-8 byte order mark, so that editors read it as such. A file
+//   that exists already is appended to as it is (a log of older versions,
+//   without the mark, gets its new lines in UTF-8 too). The file's name is
+//   UTF-8; one that is no UTF-8 is taken in the code page, as before.
 // - Safe from several threads and processes at once: the whole line goes
 //   out in one write to a file opened for appending, which the system
 //   places at the end atomically, so lines are never mixed. On Windows the
@@ -27,6 +32,7 @@
 
 #include "CaseFold.h"
 #include "Platform.h"
+#include "PlatformText.h"
 #include "UtilkitString.h"
 
 #ifndef _WIN32
@@ -110,16 +116,30 @@ class LogFileGuard {
 };
 #endif
 
-// Appends bytes to a file in one write; false on any failure.
+// What a new log file starts with.
+const char kLogByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Appends bytes to a file in one write, after the byte order mark when the
+// file is new; false on any failure.
 inline bool AppendToFile(const char* file, const std::string& bytes) {
 #ifdef _WIN32
   LogFileGuard guard(file);
-  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string wide;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (platform::Utf8ToUtf16(std::string(file) + '\0', false, wide))
+    handle = CreateFileW(reinterpret_cast<const wchar_t*>(wide.data()), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  else
+    handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
+  // Made by this call (the file's mutex is held): it starts with the mark.
+  const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+  const std::string marked = created ? kLogByteOrderMark + bytes : std::string();
   bool ok = true;
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
+  const char* data = created ? marked.data() : bytes.data();
+  std::size_t left = created ? marked.size() : bytes.size();
   // One WriteFile for any sensible line; a text beyond 4 GiB goes in parts.
   while (ok && left > 0) {
     DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
@@ -131,7 +151,21 @@ inline bool AppendToFile(const char* file, const std::string& bytes) {
   CloseHandle(handle);
   return ok;
 #else
-  int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // A new file appears with its mark already in it: made beside it under
+  // another name, then given its name unless someone was first.
+  struct stat info;
+  if (::stat(file, &info) != 0 && errno == ENOENT) {
+    std::string temp = std::string(file) + ".XXXXXX";
+    const int tfd = ::mkstemp(&temp[0]);
+    if (tfd >= 0) {
+      const bool written = ::write(tfd, kLogByteOrderMark, 3) == 3;
+      ::fchmod(tfd, 0644);
+      ::close(tfd);
+      if (written) ::link(temp.c_str(), file);
+      ::unlink(temp.c_str());
+    }
+  }
+  int fd = ::open(file, O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = true;
   const char* data = bytes.data();

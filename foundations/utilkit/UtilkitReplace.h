@@ -162,6 +162,109 @@ class PlainFinder {
   EdgeBytes m_edges;
 };
 
+// Occurrences of one search text in a UTF-8 text, matched ignoring letter
+// case on whole characters (casefold::FoldCodePoint), each replaced by one
+// text. A change of case keeps a character's length, so every occurrence
+// has the search text's length in bytes; a byte that is no part of a
+// character matches only itself.
+class Utf8FoldFinder {
+ public:
+  // `find` must not be empty; `with` must outlive the finder.
+  Utf8FoldFinder(const std::string& find, const std::string& with)
+      : m_folded(find), m_with(with), m_edges(find.size()) {
+    casefold::Utf8Fold(m_folded);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(find.data());
+    unsigned first = 0, last = 0;
+    platform::DecodeUtf8(p, find.size(), first);
+    // The last character starts at the last byte that is no continuation.
+    std::size_t at = find.size() - 1;
+    while (at > 0 && (p[at] & 0xC0) == 0x80) --at;
+    if (platform::DecodeUtf8(p + at, find.size() - at, last) != find.size() - at) {
+      at = find.size() - 1;
+      last = platform::kRawByteBase + p[at];
+    }
+    AddForms(first, true);
+    AddForms(last, false);
+  }
+  std::size_t Next(const char* data, std::size_t size, std::size_t from, const char*& with) {
+    for (std::size_t at = m_edges.Next(data, size, from); at != kNoMatch;
+         at = m_edges.Next(data, size, at + 1)) {
+      if (Matches(reinterpret_cast<const unsigned char*>(data + at))) {
+        with = m_with.data();
+        return at;
+      }
+    }
+    return kNoMatch;
+  }
+
+ private:
+  // The first (or last) bytes of every character folding as cp does.
+  void AddForms(unsigned cp, bool bFirst) {
+    auto add = [&](unsigned form) {
+      std::string bytes;
+      platform::AppendUtf8(bytes, form);
+      if (bFirst)
+        m_edges.AddFirst(bytes.front());
+      else
+        m_edges.AddLast(bytes.back());
+    };
+    add(cp);
+    if (cp >= platform::kRawByteBase) return;
+    const unsigned folded = casefold::FoldCodePoint(cp);
+    std::string own;
+    platform::AppendUtf8(own, cp);
+    auto addIfSame = [&](unsigned form) {
+      if (casefold::FoldCodePoint(form) != folded) return;
+      std::string bytes;
+      platform::AppendUtf8(bytes, form);
+      if (bytes.size() == own.size()) add(form);
+    };
+    addIfSame(folded);
+    for (const casefold::CasePair& pair : casefold::kToLower) {
+      addIfSame(pair.from);
+      addIfSame(pair.to);
+    }
+    for (const casefold::CasePair& pair : casefold::kToUpper) {
+      addIfSame(pair.from);
+      addIfSame(pair.to);
+    }
+    if (cp < 0x80) {
+      addIfSame(casefold::LowerCodePoint(cp));
+      addIfSame(casefold::UpperCodePoint(cp));
+    }
+  }
+
+  bool Matches(const unsigned char* p) const {
+    const std::size_t n = m_folded.size();
+    const unsigned char* f = reinterpret_cast<const unsigned char*>(m_folded.data());
+    std::string form;
+    for (std::size_t k = 0; k < n;) {
+      if (p[k] < 0x80) {
+        if (casefold::LowerCodePoint(p[k]) != f[k]) return false;
+        ++k;
+        continue;
+      }
+      unsigned cp = 0;
+      const std::size_t len = platform::DecodeUtf8(p + k, n - k, cp);
+      if (cp >= platform::kRawByteBase) {
+        if (p[k] != f[k]) return false;
+        ++k;
+        continue;
+      }
+      form.clear();
+      platform::AppendUtf8(form, casefold::FoldCodePoint(cp));
+      if (form.size() != len) form.assign(reinterpret_cast<const char*>(p + k), len);
+      if (std::memcmp(form.data(), f + k, len) != 0) return false;
+      k += len;
+    }
+    return true;
+  }
+
+  std::string m_folded;
+  const std::string& m_with;
+  EdgeBytes m_edges;
+};
+
 // Replaces every occurrence the finder reports (each `n` bytes long, with a
 // replacement of `m` bytes), left to right, in one sweep (two when the text
 // grows: the first counts). Returns the number of replacements, or -1,

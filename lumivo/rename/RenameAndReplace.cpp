@@ -10,6 +10,7 @@
 #include "LumivoLib.h"
 #include "LumivoTavex.h"
 #include "PlatformFiles.h"
+#include "PlatformText.h"
 #include "UtilkitReplace.h"
 
 namespace {
@@ -26,18 +27,33 @@ const unsigned long kSettableAttributes = 0x3127ul;
 // Logged when a folder cannot be listed.
 const char kCantList[] = "!(hFindFile != ((HANDLE)(LONG_PTR)-1))";
 
+// How the bytes of a text read: names are UTF-8, a text file's contents
+// are UTF-8 or in the code page.
+enum class TextBytes { CodePage, Utf8 };
+
 // The keep-case occurrences: at each position the search text as typed,
 // else its small form, else its capital form, each with its own form of
-// the replacement. The three forms have one length.
+// the replacement. The three forms have one length: a change of case
+// keeps the length (in UTF-8 too, on whole characters).
 class KeepCaseFinder {
  public:
-  KeepCaseFinder(const String& sFind, const String& sReplace) : m_edges(sFind.size()) {
+  KeepCaseFinder(const String& sFind, const String& sReplace, TextBytes bytes)
+      : m_edges(sFind.size()) {
     m_find[0] = sFind;
     m_with[0] = sReplace;
-    m_find[1] = String(sFind).lower();
-    m_with[1] = String(sReplace).lower();
-    m_find[2] = String(sFind).upper();
-    m_with[2] = String(sReplace).upper();
+    if (bytes == TextBytes::Utf8) {
+      m_find[1] = m_find[2] = sFind;
+      m_with[1] = m_with[2] = sReplace;
+      casefold::Utf8Lower(m_find[1]);
+      casefold::Utf8Lower(m_with[1]);
+      casefold::Utf8Upper(m_find[2]);
+      casefold::Utf8Upper(m_with[2]);
+    } else {
+      m_find[1] = String(sFind).lower();
+      m_with[1] = String(sReplace).lower();
+      m_find[2] = String(sFind).upper();
+      m_with[2] = String(sReplace).upper();
+    }
     for (const std::string& sForm : m_find) {
       m_edges.AddFirst(sForm.front());
       m_edges.AddLast(sForm.back());
@@ -75,13 +91,25 @@ bool MayMatch(const String& sFind, int eMode) {
                             eMode == REPLACEMODE_EXACTCASE);
 }
 
-// ReplaceInString, giving the number of replacements (-1 when memory
-// cannot hold the result).
-long long ReplaceCounted(String& sText, const String& sFind, const String& sReplace, int eMode) {
+// Case ignored on whole UTF-8 characters: needed only when the search text
+// has some outside ASCII. An ASCII search text matches only ASCII letters
+// either way, byte by byte.
+bool FoldsUtf8(const String& sFind, TextBytes bytes) {
+  return bytes == TextBytes::Utf8 && !platform::IsAscii(sFind);
+}
+
+// ReplaceInString on text of those bytes, giving the number of
+// replacements (-1 when memory cannot hold the result).
+long long ReplaceCounted(String& sText, const String& sFind, const String& sReplace, int eMode,
+                         TextBytes bytes) {
   if (!MayMatch(sFind, eMode) || sText.empty()) return 0;
+  if (eMode == REPLACEMODE_IGNORECASE && FoldsUtf8(sFind, bytes)) {
+    utilkit::Utf8FoldFinder finder(sFind, sReplace);
+    return utilkit::ReplaceMatches(sText, sFind.size(), sReplace.size(), finder);
+  }
   if (eMode == REPLACEMODE_IGNORECASE) return sText.ireplaceall(sFind, sReplace);
   if (eMode == REPLACEMODE_EXACTCASE) return sText.replaceall(sFind, sReplace);
-  KeepCaseFinder finder(sFind, sReplace);
+  KeepCaseFinder finder(sFind, sReplace, bytes);
   ConsoleWrite("Remplacement en conservant la casse\r\n#");
   return utilkit::ReplaceMatches(sText, sFind.size(), sReplace.size(), finder);
 }
@@ -89,7 +117,7 @@ long long ReplaceCounted(String& sText, const String& sFind, const String& sRepl
 }  // namespace
 
 bool ReplaceInString(String& sText, const String& sFind, const String& sReplace, int eMode) {
-  return ReplaceCounted(sText, sFind, sReplace, eMode) >= 0;
+  return ReplaceCounted(sText, sFind, sReplace, eMode, TextBytes::Utf8) >= 0;
 }
 
 namespace {
@@ -172,13 +200,18 @@ const std::size_t kPieceSize = std::size_t(1) << 20;
 // as the first occurrence is met.
 template <typename Writer>
 long long ReplaceInPieces(platform::FileReader& reader, const String& sFind, const String& sReplace,
-                          int eMode, Writer write, bool& bFound) {
+                          int eMode, TextBytes bytes, Writer write, bool& bFound) {
   auto read = [&reader](char* lpBuffer, std::size_t capacity) {
     return reader.Read(lpBuffer, capacity);
   };
   if (eMode == REPLACEMODE_KEEPCASE) {
-    KeepCaseFinder finder(sFind, sReplace);
+    KeepCaseFinder finder(sFind, sReplace, bytes);
     NotingFinder<KeepCaseFinder> noting{finder, bFound};
+    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
+  }
+  if (eMode == REPLACEMODE_IGNORECASE && FoldsUtf8(sFind, bytes)) {
+    utilkit::Utf8FoldFinder finder(sFind, sReplace);
+    NotingFinder<utilkit::Utf8FoldFinder> noting{finder, bFound};
     return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
   }
   utilkit::PlainFinder finder(sFind, sReplace, eMode == REPLACEMODE_IGNORECASE);
@@ -206,7 +239,7 @@ enum class Occurrence { None, Some, Unreadable };
 // its first occurrence (a little further): a file without it is never
 // opened for writing.
 Occurrence FindOccurrence(const String& sFileName, const String& sFind, const String& sReplace,
-                          int eMode) {
+                          int eMode, TextBytes bytes) {
   platform::FileReader reader;
   const platform::FileReadStatus status = reader.Open(sFileName.c_str());
   if (status != platform::FileReadStatus::Ok) {
@@ -218,7 +251,7 @@ Occurrence FindOccurrence(const String& sFileName, const String& sFind, const St
   bool bFound = false;
   // Nothing is kept; the first write after an occurrence ends the search.
   auto write = [&bFound](const char*, std::size_t) { return !bFound; };
-  const long long nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, write, bFound);
+  const long long nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, bytes, write, bFound);
   if (bFound) return Occurrence::Some;
   return StreamedReadFailed(nResult) ? Occurrence::Unreadable : Occurrence::None;
 }
@@ -228,7 +261,7 @@ enum class Rewrite { Done, ReadFailed, WriteFailed, InPlaceOnly };
 // The text file rewritten piece by piece into a new file that then takes
 // its place.
 Rewrite RewritePiecewise(const String& sFileName, const String& sFind, const String& sReplace,
-                         int eMode) {
+                         int eMode, TextBytes bytes) {
   WritableWhileRewritten writable(sFileName.c_str());
   platform::FileReplacement replacement;
   if (!replacement.Begin(sFileName.c_str()))
@@ -243,7 +276,7 @@ Rewrite RewritePiecewise(const String& sFileName, const String& sFind, const Str
     return replacement.Write(lpData, size);
   };
   bool bFound = false;
-  const long long nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, write, bFound);
+  const long long nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, bytes, write, bFound);
   if (StreamedReadFailed(nResult)) return Rewrite::ReadFailed;
   if (nResult == utilkit::kWriteFailed) return Rewrite::WriteFailed;
   reader.Close();
@@ -254,12 +287,76 @@ Rewrite RewritePiecewise(const String& sFileName, const String& sFind, const Str
   return replacement.MayRewriteInPlace() ? Rewrite::InPlaceOnly : Rewrite::WriteFailed;
 }
 
+// How a text file's contents are encoded: the byte order mark, then, when
+// bScan, whether the bytes are valid UTF-8 holding a multi-byte character
+// (read until the first byte that is not). Without bScan (search and
+// replacement all ASCII, which read the same in UTF-8 and in the code
+// page) a file without a UTF-16 mark counts as code page. A UTF-16 file is
+// checked when it is decoded. False when the file cannot be read.
+bool ContentsEncoding(const String& sFileName, bool bScan, platform::TextEncoding& encoding) {
+  encoding = platform::TextEncoding::CodePage;
+  platform::FileReader reader;
+  const platform::FileReadStatus status = reader.Open(sFileName.c_str());
+  if (status != platform::FileReadStatus::Ok) {
+    LogReadFailure(status);
+    return false;
+  }
+  platform::TextEncodingScan scan;
+  std::string sPiece(std::size_t(1) << 16, '\0');
+  for (bool bFirst = true;; bFirst = false) {
+    const long long nRead = reader.Read(&sPiece[0], sPiece.size());
+    if (nRead < 0) {
+      CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
+      return false;
+    }
+    if (nRead == 0) break;
+    scan.Feed(sPiece.data(), static_cast<std::size_t>(nRead));
+    const platform::TextEncoding announced = scan.Announced();
+    if (announced == platform::TextEncoding::Utf16Le ||
+        announced == platform::TextEncoding::Utf16Be) {
+      encoding = announced;
+      return true;
+    }
+    if ((bFirst && !bScan) || scan.Done()) break;
+  }
+  if (bScan) encoding = scan.Result();
+  return true;
+}
+
+enum class Wide { Done, Unchanged, NotUtf16, ReadFailed, WriteFailed, NoMemory };
+
+// The replacement in a UTF-16 file, decoded whole (its units round-trip
+// through UTF-8 unchanged), replaced as UTF-8 and encoded again after its
+// byte order mark. NotUtf16 when its bytes are no valid UTF-16.
+Wide ReplaceInUtf16(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
+                    bool bBigEndian) {
+  String sBytes;
+  if (!ReadStringFile(sFileName, sBytes)) return Wide::ReadFailed;
+  const char kMark[2] = {bBigEndian ? '\xFE' : '\xFF', bBigEndian ? '\xFF' : '\xFE'};
+  std::string sText;
+  if (sBytes.size() < 2 || sBytes[0] != kMark[0] || sBytes[1] != kMark[1] ||
+      !platform::Utf16ToUtf8(sBytes.data() + 2, sBytes.size() - 2, bBigEndian, sText))
+    return Wide::NotUtf16;
+  String sReplaced(std::move(sText));
+  const long long nReplaced = ReplaceCounted(sReplaced, sFind, sReplace, eMode, TextBytes::Utf8);
+  if (nReplaced < 0) return Wide::NoMemory;
+  if (nReplaced == 0) return Wide::Unchanged;
+  std::string sWide;
+  if (!platform::Utf8ToUtf16(sReplaced, bBigEndian, sWide)) return Wide::NotUtf16;
+  sBytes.resize(2);
+  sBytes += sWide;
+  return WriteStringFile(sFileName, sBytes) ? Wide::Done : Wide::WriteFailed;
+}
+
 // A text that could not be read: logged and shown, as a failed write is.
 bool ReadFailed(const String& sFileName) {
   CONSOLETRACE_FAILED("!(ReadStringFile(sFileName, sFileContent))");
   ShowErrorFormat(nullptr, kTextCantReadFile, sFileName.c_str());
   return false;
 }
+
+bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
+                    TextBytes bytes);
 
 // A text that could not be written: logged and shown.
 bool WriteFailed(const String& sFileName) {
@@ -299,7 +396,52 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
   // A file in which the text does not occur is left as it is: its bytes,
   // its date, what links to it.
   if (!MayMatch(sFind, eMode)) return true;
-  switch (FindOccurrence(sFileName, sFind, sReplace, eMode)) {
+  // The texts (UTF-8) are searched in the file's own encoding.
+  platform::TextEncoding encoding = platform::TextEncoding::CodePage;
+  if (!ContentsEncoding(sFileName, !platform::IsAscii(sFind) || !platform::IsAscii(sReplace),
+                        encoding))
+    return ReadFailed(sFileName);
+  if (encoding == platform::TextEncoding::Utf16Le || encoding == platform::TextEncoding::Utf16Be) {
+    switch (ReplaceInUtf16(sFileName, sFind, sReplace, eMode,
+                           encoding == platform::TextEncoding::Utf16Be)) {
+      case Wide::Done:
+      case Wide::Unchanged:
+        return true;
+      case Wide::ReadFailed:
+        return ReadFailed(sFileName);
+      case Wide::WriteFailed:
+        return WriteFailed(sFileName);
+      case Wide::NoMemory:
+        CONSOLETRACE_FAILED("!(nReplaced >= 0)");
+        return false;
+      case Wide::NotUtf16:
+        // Bytes that only look like UTF-16: code page, as any other.
+        encoding = platform::TextEncoding::CodePage;
+        break;
+    }
+  }
+  if (encoding != platform::TextEncoding::CodePage)
+    return ReplaceInBytes(sFileName, sFind, sReplace, eMode, TextBytes::Utf8);
+  String sPageFind, sPageReplace;
+  // A search text the code page cannot hold cannot occur in such a file.
+  if (!platform::Utf8ToCodePage(sFind, sPageFind)) return true;
+  if (!platform::Utf8ToCodePage(sReplace, sPageReplace)) {
+    // Written there it would be lost: the file stays as it is.
+    ConsoleTrace(
+        "FICHIER [%s] : le texte de remplacement n'a pas de forme dans sa page de code, "
+        "fichier laiss\xE9 tel quel&",
+        sFileName.c_str());
+    return true;
+  }
+  return ReplaceInBytes(sFileName, sPageFind, sPageReplace, eMode, TextBytes::CodePage);
+}
+
+namespace {
+
+// ReplaceInFile on texts in the file's bytes.
+bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
+                    TextBytes bytes) {
+  switch (FindOccurrence(sFileName, sFind, sReplace, eMode, bytes)) {
     case Occurrence::None:
       return true;
     case Occurrence::Unreadable:
@@ -309,7 +451,7 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
   }
   // Piece by piece, so that a text of any size takes little memory; a
   // file that can only be rewritten where it stands is read whole.
-  switch (RewritePiecewise(sFileName, sFind, sReplace, eMode)) {
+  switch (RewritePiecewise(sFileName, sFind, sReplace, eMode, bytes)) {
     case Rewrite::Done:
       return true;
     case Rewrite::ReadFailed:
@@ -322,12 +464,14 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
   }
   String sFileContent;
   if (!ReadStringFile(sFileName, sFileContent)) return ReadFailed(sFileName);
-  const long long nReplaced = ReplaceCounted(sFileContent, sFind, sReplace, eMode);
+  const long long nReplaced = ReplaceCounted(sFileContent, sFind, sReplace, eMode, bytes);
   CHECK_RETURN(nReplaced >= 0, false);
   if (nReplaced == 0) return true;
   if (!WriteStringFile(sFileName, sFileContent)) return WriteFailed(sFileName);
   return true;
 }
+
+}  // namespace
 
 bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sFind,
                  const String& sReplace, int eMode) {

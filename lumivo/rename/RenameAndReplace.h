@@ -3,7 +3,9 @@
 // or in a copy made beside the selected entry.
 //
 // Paths are in the system's form: folders separated by "\", a folder given
-// as a root always ends with "\".
+// as a root always ends with "\". Names, and the search and replacement
+// texts, are UTF-8 (the dialog's texts, typed in the code page, are
+// converted before they come here).
 #pragma once
 
 #include "UtilkitString.h"
@@ -20,6 +22,8 @@ enum : int {
 // change nothing. The keep-case mode replaces, at each position, the search
 // text as typed by the replacement as typed, else its small form by the
 // small replacement, else its capital form by the capital replacement.
+// Letter case is that of whole UTF-8 characters (casefold::Utf8Lower,
+// Utf8Upper, FoldCodePoint); bytes that are no UTF-8 stay as they are.
 // True, except when memory cannot hold the result (the text is then left
 // as it was).
 bool ReplaceInString(String& sText, const String& sFind, const String& sReplace, int eMode);
@@ -42,6 +46,15 @@ bool WriteStringFile(const String& sFileName, const String& sFileContent);
 // of any size is replaced (only one that must be rewritten where it
 // stands is held whole, up to 1 GiB). False when it could not be read or
 // written, shown in the error box.
+//
+// The texts are searched in the file's own encoding (found as editors find
+// it, platform::TextEncodingScan): after a UTF-8 mark, or in valid UTF-8
+// holding a multi-byte character, as UTF-8; after a UTF-16 mark, in UTF-16
+// (decoded whole, replaced, encoded again after its mark); otherwise, and
+// in a file not valid in what its mark announces, in the code page, where
+// a search text it cannot hold cannot occur, and a replacement it cannot
+// hold leaves the file as it is (traced). Bytes not replaced stay as they
+// were.
 bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace, int eMode);
 
 // Renames the entry sRoot + sSubSource with the search text replaced in its

@@ -47,6 +47,9 @@ const char kTextCantCopy[] =
     "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
     "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja...";
 const char kTextLangFileWritten[] = "Fichier de langue g\xE9n\xE9r\xE9:\n%s";
+const char kTextPathOutsideCodePage[] =
+    "Le chemin %s contient des caract\xE8res que le fichier de r\xE9glages ne peut pas "
+    "enregistrer (hors de la page de code du syst\xE8me).\nChoisissez un autre chemin.";
 const char kTextAbout[] = "Extension du menu contextuel de l'explorateur";
 const char kTextProgressTitle[] = "Veuillez patienter...";
 const char kTextProgressBar[] = "Progression";
@@ -80,6 +83,7 @@ const char* const kShownTexts[] = {
     kTextCantCreateFolder,
     kTextCantCopy,
     kTextLangFileWritten,
+    kTextPathOutsideCodePage,
     kTextSizeUnits[0],
     kTextSizeUnits[1],
     kTextSizeUnits[2],

@@ -23,16 +23,17 @@ extern const char kTextYesToAll[];
 extern const char kTextNo[];
 extern const char kTextNoToAll[];
 extern const char kTextCantSetWallpaper[];
-extern const char kTextCantSaveSettings[];  // the settings file's path
-extern const char kTextCantSaveFile[];      // a rewritten text's path
-extern const char kTextCantReadFile[];      // a text's path, read to be rewritten
-extern const char kTextCantRename[];        // the old and the new path
-extern const char kTextCantCreateFolder[];  // the folder's path
-extern const char kTextCantCopy[];          // the source and the copy's path
-extern const char kTextLangFileWritten[];   // the template's path
-extern const char kTextAbout[];             // the about box's line
-extern const char kTextProgressTitle[];     // the progress window's title
-extern const char kTextProgressBar[];       // its bar's label
+extern const char kTextCantSaveSettings[];     // the settings file's path
+extern const char kTextCantSaveFile[];         // a rewritten text's path
+extern const char kTextCantReadFile[];         // a text's path, read to be rewritten
+extern const char kTextCantRename[];           // the old and the new path
+extern const char kTextCantCreateFolder[];     // the folder's path
+extern const char kTextCantCopy[];             // the source and the copy's path
+extern const char kTextLangFileWritten[];      // the template's path
+extern const char kTextPathOutsideCodePage[];  // a stored path the code page cannot hold
+extern const char kTextAbout[];                // the about box's line
+extern const char kTextProgressTitle[];        // the progress window's title
+extern const char kTextProgressBar[];          // its bar's label
 // The units of a file size: bytes, then each a 1024 times larger.
 extern const char* const kTextSizeUnits[5];
 

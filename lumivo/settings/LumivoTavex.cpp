@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "LumivoLang.h"
 #include "PlatformFiles.h"
+#include "PlatformText.h"
 #include "TavexProfile.h"
 
 TavexDataStorage* RootStorage = nullptr;
@@ -80,6 +81,32 @@ String WithExtension(const String& sPath, const char* lpszExtension) {
   sResult += lpszExtension;
   return sResult;
 }
+
+// A path kept in the settings file, which is in the code page: the
+// options' OK refuses one the code page cannot hold (the dialog then has
+// "?" for each character it lacks, which no file name holds), with the
+// message, rather than store it garbled. A long path's own prefix "\\?\"
+// is no such character.
+class StoredPathName : public TavexDataFileName {
+ public:
+  using TavexDataFileName::TavexDataFileName;
+  bool Check() override {
+    const String sPath = Get();
+    const String::size_type nStart = sPath.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
+    if (!Validate() || sPath.find('?', nStart) == String::npos) return true;
+#ifdef _WIN32
+    // The options dialog, active as its OK is pressed, owns the box.
+    ShowErrorFormat(GetActiveWindow(), kTextPathOutsideCodePage, sPath.c_str());
+#else
+    ShowErrorFormat(nullptr, kTextPathOutsideCodePage, sPath.c_str());
+#endif
+    return false;
+  }
+  TavexData* Clone() override {
+    return new (std::nothrow)
+        StoredPathName(GetName().c_str(), GetCode().c_str(), Get(), GetExtension());
+  }
+};
 
 // Adds the item to the storage; false (logged by the caller's check) when
 // it could not be made.
@@ -179,7 +206,7 @@ bool AddAdvanced(TavexDataStorage* lpRoot, const String& sModulePath) {
   CHECK_RETURN(AddTo(lpAdvanced,
                      new (std::nothrow) TavexDataBool("Remplir un fichier de log", "OptionLog", 0)),
                false);
-  CHECK_RETURN(AddTo(lpAdvanced, new (std::nothrow) TavexDataFileName(
+  CHECK_RETURN(AddTo(lpAdvanced, new (std::nothrow) StoredPathName(
                                      "Nom du fichier de log", "OptionLogFileName",
                                      WithExtension(sModulePath, ".log"), kLogFilter)),
                false);
@@ -217,7 +244,7 @@ bool BuildRoot(TavexDataStorage* lpRoot, const String& sModulePath) {
       false);
   CHECK_RETURN(AddTo(lpRoot, new (std::nothrow) TavexDataColor("Couleur", "BgColor", 0xFFC8C8)),
                false);
-  CHECK_RETURN(AddTo(lpRoot, new (std::nothrow) TavexDataFileName(
+  CHECK_RETURN(AddTo(lpRoot, new (std::nothrow) StoredPathName(
                                  "Fichier de traduction", "LanguageFile", "", kLanguageFilter)),
                false);
   return true;
@@ -584,7 +611,9 @@ void TraceLog(const char* lpszText) {
   {
     SettingsReadLock lock;
     if (!RootStorage || !StBool(RootStorage, "OptionLog")) return;
-    sFile = SettingsFilePath(StString(RootStorage, "OptionLogFileName"));
+    // Stored in the code page; the log takes UTF-8 names, as every path
+    // inside the plug-in is.
+    sFile = SettingsFilePath(platform::CodePageToUtf8(StString(RootStorage, "OptionLogFileName")));
   }
   if (sFile.empty()) return;
   Log(sFile.c_str(), true, "%s", lpszText);

@@ -9,6 +9,7 @@
 #include "LumivoModule.h"
 #include "LumivoResource.h"
 #include "LumivoTavex.h"
+#include "PlatformText.h"
 #include "RenameAndReplace.h"
 
 // Set by the module's entry point; test programs leave it null.
@@ -203,9 +204,12 @@ bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<S
     std::lock_guard<std::mutex> lock(ReplaceValuesMutex);
     ReplaceValues = chosen;
   }
+  // Typed in the code page; names are UTF-8.
+  const String sFind = platform::CodePageToUtf8(chosen.sFind);
+  const String sReplace = platform::CodePageToUtf8(chosen.sReplace);
   // The engine reports its own failures and goes on with the next path.
   for (const String& sPath : vPaths)
-    ReplaceInSelectedPath(sPath, chosen.sFind, chosen.sReplace, chosen.iMode, chosen.bCopy);
+    ReplaceInSelectedPath(sPath, sFind, sReplace, chosen.iMode, chosen.bCopy);
   return true;
 }
 

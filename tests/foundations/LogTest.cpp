@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "Log.h"
 #include "Platform.h"
+#include "TestFiles.h"
 #include "TestSupport.h"
 
 using testsupport::FileExists;
@@ -18,9 +22,13 @@ using testsupport::TempDir;
 
 namespace {
 
+const std::string kMark = "\xEF\xBB\xBF";
+
+// The lines of a log the calls created: after its byte order mark.
 std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
+  EXPECT_EQ(bytes.compare(0, 3, kMark), 0) << "no byte order mark";
+  std::size_t start = 3;
   for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
     lines.push_back(bytes.substr(start, end - start));
   EXPECT_EQ(start, bytes.size()) << "text after the last line end";
@@ -52,7 +60,7 @@ TEST(Log, AppendsOneLinePerCall) {
   Log(file.c_str(), false, "%s", "");
   std::string bytes;
   ASSERT_TRUE(ReadBytes(file, bytes));
-  EXPECT_EQ(bytes, "first 1\r\nsecond 100%\r\n\r\n");
+  EXPECT_EQ(bytes, kMark + "first 1\r\nsecond 100%\r\n\r\n");
 }
 
 TEST(Log, FlagPrefixesLocalDateAndTime) {
@@ -80,7 +88,34 @@ TEST(Log, WritesTextOfAnyLength) {
   Log(file.c_str(), false, "<%s>", text.c_str());
   std::string bytes;
   ASSERT_TRUE(ReadBytes(file, bytes));
-  EXPECT_EQ(bytes, "<" + text + ">\r\n");
+  EXPECT_EQ(bytes, kMark + "<" + text + ">\r\n");
+}
+
+// A name in any script, in the file's name and in its lines: UTF-8, with
+// the mark on a new file only.
+TEST(Log, WritesUtf8WithItsMarkOnANewFileOnly) {
+  TempDir dir;
+  const std::string name = "\u0391\u03B8\u03AE\u03BD\u03B1 \u6771\u4EAC.log";
+  const std::string file = dir.path() + "/" + name;
+  const std::string photo =
+      "C:\\Photos\\\u6771\u4EAC\u30BF\u30EF\u30FC \u0391\u03B8\u03AE\u03BD\u03B1.jpg";
+  Log(file.c_str(), false, "ReduceFile(%s)==%d", photo.c_str(), 1);
+  Log(file.c_str(), false, "%s", "caf\u00E9 \u2615");
+  auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::filesystem::path path =
+      std::filesystem::u8path(dir.path()) / std::filesystem::u8path(name);
+  EXPECT_EQ(read(path), kMark + "ReduceFile(" + photo + ")==1\r\ncaf\u00E9 \u2615\r\n");
+
+  // A log of older versions, without the mark: appended to as it is.
+  const std::string old = dir.file("old.log");
+  ASSERT_TRUE(testsupport::WriteBytes(old, "before\r\n"));
+  Log(old.c_str(), false, "%s", photo.c_str());
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(old, bytes));
+  EXPECT_EQ(bytes, "before\r\n" + photo + "\r\n");
 }
 
 TEST(Log, BadArgumentsAndFailuresAreSilent) {

@@ -29,13 +29,14 @@ typedef RenameTest ReplaceInFileTest;
 
 TEST_F(ReplaceInFileTest, ReplacesInTextFilesOnlyKeepingEveryOtherByte) {
   const std::string utf16("\xFF\xFEP\0h\0o\0t\0o\0", 12);
+  const std::string utf16Replaced("\xFF\xFEI\0m\0a\0g\0e\0", 12);
   struct Case {
     const char* name;
     std::string before, after;
   } const cases[] = {
       {"notes.txt", "Photo photo PHOTO pHOTO\r\n", "Image image IMAGE pHOTO\r\n"},
       {"zero.ini", std::string("Photo\0photo\0\0end", 17), std::string("Image\0image\0\0end", 17)},
-      {"wide.txt", utf16, utf16},  // nothing to replace, nothing lost
+      {"wide.txt", utf16, utf16Replaced},  // in its own encoding
       {"empty.txt", "", ""},
       {"picture.jpg", "Photo photo", "Photo photo"},  // not a text: not opened
       {"OTHER.TXT", "photo", "image"},                // patterns ignore case

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "CaseFold.h"
 #include "RenameAndReplace.h"
 #include "TestSupport.h"
 
@@ -13,12 +14,15 @@ namespace {
 
 // The keep-case scan done the slow way: compare the three forms at each
 // position of the text as it is being changed, replace in place, skip the
-// inserted text.
+// inserted text. Names are UTF-8: their case is that of whole characters.
 std::string KeepCaseByInsertion(std::string text, const std::string& find,
                                 const std::string& replace) {
   if (find.empty() || text.empty()) return text;
-  const std::string findLower = String(find).lower(), findUpper = String(find).upper();
-  const std::string replaceLower = String(replace).lower(), replaceUpper = String(replace).upper();
+  std::string findLower = find, findUpper = find, replaceLower = replace, replaceUpper = replace;
+  casefold::Utf8Lower(findLower);
+  casefold::Utf8Upper(findUpper);
+  casefold::Utf8Lower(replaceLower);
+  casefold::Utf8Upper(replaceUpper);
   for (std::size_t pos = 0; pos < text.size();) {
     const std::string* with = nullptr;
     if (text.compare(pos, find.size(), find) == 0)
@@ -49,7 +53,8 @@ TEST(ReplaceInString, EachModeOnTheExamples) {
       {"aaa", "a", "aa", 0, "aaaaaa"},  // inserted text is not scanned again
       {"Photo photo PHOTO", "photo", "Image", 0, "Photo Image IMAGE"},  // typed small
       {"Photo photo PHOTO", "PHOTO", "Image", 0, "Photo image Image"},  // typed capital
-      {"\xC9t\xE9 \xE9t\xE9 \xC9T\xC9", "\xC9t\xE9", "Hiver", 0, "Hiver hiver HIVER"},
+      {"\u00C9t\u00E9 \u00E9t\u00E9 \u00C9T\u00C9", "\u00C9t\u00E9", "Hiver", 0,
+       "Hiver hiver HIVER"},
       {"xPhotox", "Photo", "", 0, "xx"},
       {"Phot", "Photo", "Image", 0, "Phot"},  // search text longer than the text
       {"PhOtO photo", "photo", "Image", 1, "Image Image"},
@@ -90,10 +95,12 @@ TEST(ReplaceInString, KeepCaseGivesWhatTheScanByInsertionGives) {
     EXPECT_EQ(text, KeepCaseByInsertion(c.text, c.find, c.replace)) << c.text << " / " << c.find;
   }
   std::mt19937 random(20261231);
-  const char letters[] = "aAbB\xE9\xC9";
+  const char* const letters[] = {"a", "A", "b", "B", "\u00E9", "\u00C9", "\u03C3", "\u03A3"};
   auto word = [&](std::size_t maxLength) {
-    std::string s(std::uniform_int_distribution<std::size_t>(0, maxLength)(random), ' ');
-    for (char& ch : s) ch = letters[std::uniform_int_distribution<int>(0, 5)(random)];
+    std::string s;
+    for (std::size_t n = std::uniform_int_distribution<std::size_t>(0, maxLength)(random); n > 0;
+         --n)
+      s += letters[std::uniform_int_distribution<int>(0, 7)(random)];
     return s;
   };
   for (int i = 0; i < 3000; ++i) {

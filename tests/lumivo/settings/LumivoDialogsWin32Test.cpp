@@ -603,5 +603,66 @@ TEST_F(PluginDialogs, LumivoDllHoldsTheDialogIcon) {
   FreeLibrary(hModule);
 }
 
+// A path typed in the options that the code page cannot hold (the ANSI
+// dialog reads "?" for each character it lacks): OK refuses it with the
+// message, the dialog stays; nothing garbled reaches the tree or the file.
+TEST_F(PluginDialogs, OptionsRefuseAStoredPathTheCodePageCannotHold) {
+  const char kMarker[] = "marker.lng";
+  TavexGet(RootStorage, "LanguageFile")->FromString(kMarker);
+  ASSERT_TRUE(StorageSave(RootStorage));
+  const std::string saved = FileBytes(Settings());
+  lumivotest::ErrorBoxes boxes;
+  bool bStayed = false;
+  {
+    Watchdog watchdog;
+    watchdog.OnWindow(nullptr, kOptionsTitle, [&](HWND hDialog) {
+      // The root page's LanguageFile: the edit that shows its value. The
+      // dialog opens on the page shown last.
+      HWND hTree = GetDlgItem(hDialog, TAVEXID_TREE);
+      TreeView_SelectItem(hTree, TreeView_GetRoot(hTree));
+      int iLanguage = -1;
+      for (int i = 0; i < 32 && iLanguage < 0; ++i)
+        if (std::string(GetWindowTextA(Control(hDialog, i))) == kMarker) iLanguage = i;
+      ASSERT_GE(iLanguage, 0);
+      SetWindowTextW(Control(hDialog, iLanguage), L"C:\\\u6771\u4EAC\\lang.lng");
+      PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(TAVEXID_CONTROL + iLanguage, EN_CHANGE),
+                   reinterpret_cast<LPARAM>(Control(hDialog, iLanguage)));
+      PostOk(hDialog);
+      // The box has the options' title: waited for here, not as a window
+      // of its own.
+      // The box it owns disables it while it shows.
+      for (int i = 0; i < 500 && boxes.texts().empty(); ++i) Sleep(10);
+      Sleep(100);
+      bStayed = IsWindowVisible(hDialog) && BecomesEnabled(hDialog, true);
+      PostCancel(hDialog);
+    });
+    EXPECT_TRUE(StorageConfigure(nullptr));
+    EXPECT_EQ(watchdog.Pending(), 0u);
+    EXPECT_FALSE(watchdog.TimedOut());
+  }
+  EXPECT_TRUE(bStayed);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{std::string(
+                               String().format(kTextPathOutsideCodePage, "C:\\??\\lang.lng"))});
+  EXPECT_EQ(std::string(StString(RootStorage, "LanguageFile")), kMarker);
+  EXPECT_EQ(FileBytes(Settings()), saved);
+}
+
+// Texts typed in the dialog (code page) meet a UTF-8 and a UTF-16 file's
+// contents as the same letters, and a code-page file's as before.
+TEST_F(PluginDialogs, RenameAndReplaceTypedTextsMeetContentsInTheirEncoding) {
+  ASSERT_TRUE(WriteBytes(m_dir.file("utf8.txt"), "Caf\xC3\xA9 caf\xC3\xA9 CAF\xC3\x89"));
+  ASSERT_TRUE(WriteBytes(m_dir.file("utf16.txt"), std::string("\xFF\xFE"
+                                                              "C\0a\0f\0\xE9\0",
+                                                              10)));
+  ASSERT_TRUE(WriteBytes(m_dir.file("page.txt"), "caf\xE9"));
+  RunReplace({m_dir.file("utf8.txt"), m_dir.file("utf16.txt"), m_dir.file("page.txt")},
+             {"Conserver la casse", "Caf\xE9", "Th\xE9", false}, true);
+  EXPECT_EQ(FileBytes(m_dir.file("utf8.txt")), "Th\xC3\xA9 th\xC3\xA9 TH\xC3\x89");
+  EXPECT_EQ(FileBytes(m_dir.file("utf16.txt")), std::string("\xFF\xFE"
+                                                            "T\0h\0\xE9\0",
+                                                            8));
+  EXPECT_EQ(FileBytes(m_dir.file("page.txt")), "th\xE9");
+}
+
 }  // namespace
 #endif  // _WIN32

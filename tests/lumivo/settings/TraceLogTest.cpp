@@ -3,6 +3,9 @@
 // and silent when the file cannot be written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,12 +21,14 @@ using testsupport::ReadBytes;
 
 namespace {
 
-// The lines of a log file without their date and time.
+// The lines of a log file without their date and time, after the byte
+// order mark of a new file.
 std::vector<std::string> LogTexts(const std::string& sFile) {
   std::string bytes;
   std::vector<std::string> texts;
   if (!ReadBytes(sFile, bytes)) return texts;
-  std::string::size_type at = 0, end;
+  EXPECT_EQ(bytes.compare(0, 3, "\xEF\xBB\xBF"), 0) << "no byte order mark";
+  std::string::size_type at = 3, end;
   while ((end = bytes.find("\r\n", at)) != std::string::npos) {
     const std::string line = bytes.substr(at, end - at);
     // "dd/mm/yyyy hh:mm:ss text"
@@ -56,6 +61,23 @@ TEST_F(TraceLogFile, TextsAreWrittenAsTheyAre) {
   EXPECT_EQ(LogTexts(sLog), (std::vector<std::string>{
                                 "LoadTypeExtensionInfos", "StorageInit", "LoadTypeExtensionInfos",
                                 "ReduceFile(C:\\Photos\\100%s%n%d.jpg)==1", "", "StorageExit"}));
+}
+
+// The log's name is stored in the code page; its lines name files in any
+// script: the file has that name, and holds them in UTF-8 after its mark.
+TEST_F(TraceLogFile, NamesInAnyScriptAreWrittenInUtf8) {
+  StartLogging("journal caf\xE9.log");
+  const std::string sPhoto =
+      "ReduceFile(C:\\Photos\\\u6771\u4EAC\u30BF\u30EF\u30FC "
+      "\u0391\u03B8\u03AE\u03BD\u03B1.jpg)==1";
+  TraceLog(sPhoto.c_str());
+  const std::filesystem::path log =
+      std::filesystem::u8path(m_dir.path()) / std::filesystem::u8path("journal caf\u00E9.log");
+  std::ifstream in(log, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 3u) << "no log at " << log.u8string();
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(bytes.find(" " + sPhoto + "\r\n"), std::string::npos) << bytes;
 }
 
 TEST_F(TraceLogFile, NothingIsWrittenWithTheLogOffOrUnnamed) {

@@ -20,12 +20,14 @@ std::string LogSettings(const PluginCopy& plugin) {
          "\r\n";
 }
 
-// The texts of the log lines, without their dates.
+// The texts of the log lines, without their dates, after the byte order
+// mark that starts a new log.
 std::vector<std::string> LogLines(const PluginCopy& plugin) {
   std::string bytes;
   std::vector<std::string> lines;
   if (!testsupport::ReadBytes(plugin.File("trace.log"), bytes)) return lines;
-  std::size_t start = 0;
+  EXPECT_EQ(bytes.compare(0, 3, "\xEF\xBB\xBF"), 0) << "no byte order mark";
+  std::size_t start = 3;
   while (start < bytes.size()) {
     std::size_t end = bytes.find("\r\n", start);
     if (end == std::string::npos) end = bytes.size();
