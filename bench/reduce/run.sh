@@ -141,15 +141,22 @@ vips_each() {
   ls "$1"/* | xargs -P "$JOBS" -I{} "$VIPS" {} --size 1024x768! -o "$2/$3"
 }
 # libvips in one process on $1 into $2: both settings printed, the better
-# time on the last line of $WORK/libvips.txt.
+# time on the last line of $WORK/libvips.txt. The outputs measured are those
+# of one thread per operation; libvips' own threading writes beside them
+# ($2-threaded). A run that fails (libvips 8.14 sometimes crashes with a
+# thread pool per operation on every worker) does not count.
 vips_in_process() {
-  local best= c t
+  local best= c t out
   for c in 1 0; do
-    "$VIPS_BATCH" --concurrency "$c" "$1" "$2" 1024 768 60 | tee "$WORK/libvips-$c.txt" || true
-    t=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/libvips-$c.txt")
+    out=$2
+    [ "$c" = 1 ] || out=$2-threaded
+    "$VIPS_BATCH" --concurrency "$c" "$1" "$out" 1024 768 60 >"$WORK/libvips-$c.txt" 2>&1 &&
+      t=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/libvips-$c.txt") || t=
+    sed 's/^/  /' "$WORK/libvips-$c.txt" | grep -v '^  *$' | tail -3
+    [ -n "$t" ] || { echo "  (concurrency $c: failed, not counted)"; continue; }
     best=$(awk -v a="${best:-$t}" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
   done
-  echo "$best" >"$WORK/libvips.txt"
+  echo "${best:-0}" >"$WORK/libvips.txt"
 }
 # name, our seconds, their seconds, goal: our throughput over theirs.
 goal_row() {
