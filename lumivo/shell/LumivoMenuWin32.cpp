@@ -238,9 +238,10 @@ HRESULT CLumivoMenu::Initialize(LPCITEMIDLIST, IDataObject* lpDataObject, HKEY) 
         if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // pairs too: the name is shown, not used
       platform::WideToUtf8(sWide.c_str(), sUtf8);
       m_vBadNames.push_back(sUtf8);
-      ConsoleTraceText(LangFormat(kTextCantHandleName, sUtf8.c_str()).c_str(), '!');
-      TraceLog(String().format("Initialize: %s",
-                               LangFormat(kTextCantHandleName, sUtf8.c_str()).c_str()));
+      // Told at once in the trace; the box waits for a command (InvokeCommand).
+      const String sMessage = LangFormat(kTextCantHandleName, sUtf8.c_str());
+      ConsoleTraceText(sMessage.c_str(), '!');
+      TraceLog(sMessage.c_str());
     }
     return false;
   };

@@ -5,6 +5,7 @@
 // clang-format off
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 // clang-format on
 
 #include <algorithm>
@@ -56,9 +57,10 @@ class RegisteredPlugin {
   bool Registered() const { return m_bRegistered; }
   PluginCopy& Plugin() { return m_plugin; }
   std::string Sample(const std::string& sName, const std::string& sBytes) {
-    // Joined as bytes of the ANSI code page, accents included.
+    // Joined in UTF-8, as the plug-in and the host take paths; written
+    // through the plug-in's file layer, which takes them so.
     const std::string sPath = m_plugin.Dir().path() + "\\" + sName;
-    EXPECT_TRUE(testsupport::WriteBytes(sPath, sBytes));
+    EXPECT_TRUE(platform::WriteFileAtomically(sPath.c_str(), sBytes.data(), sBytes.size()));
     return sPath;
   }
 
@@ -187,7 +189,7 @@ TEST(LumivoShellMenu, ClipboardGetsThePathsOneALineWithTheirAccents) {
   RegisteredPlugin plugin;
   ASSERT_TRUE(plugin.Registered());
   const std::vector<std::string> vPaths = {plugin.Sample("un.txt", "1"),
-                                           plugin.Sample("d\xE9j\xE0.txt", "2"),
+                                           plugin.Sample("d\xC3\xA9j\xC3\xA0.txt", "2"),
                                            plugin.Sample("trois.jpg", Photo(32, 24))};
   EXPECT_EQ(InvokeVerb(vPaths, "MENU_COPYPATH"), S_OK);
 
@@ -205,7 +207,9 @@ TEST(LumivoShellMenu, ClipboardGetsThePathsOneALineWithTheirAccents) {
   const std::wstring sWide = static_cast<const wchar_t*>(GlobalLock(hWide));
   GlobalUnlock(hWide);
   CloseClipboard();
-  EXPECT_EQ(sText, vPaths[0] + "\r\n" + vPaths[1] + "\r\n" + vPaths[2]);
+  // The code page's form of the text, the accents as they are there.
+  EXPECT_EQ(sText, platform::Utf8ToCodePage(vPaths[0] + "\r\n" + vPaths[1] + "\r\n" + vPaths[2]));
+  EXPECT_NE(sText.find("\\d\xE9j\xE0.txt\r\n"), std::string::npos);
   EXPECT_NE(sWide.find(L"d\u00E9j\u00E0.txt"), std::wstring::npos);
   // The OEM form is the system's own from the text.
   std::string sOemExpected(sText.size(), '\0');
@@ -816,6 +820,72 @@ TEST(LumivoShellMenu, TheHostProgramTakesNamesInAnyScript) {
     CxImage image(sOutput.c_str(), CXIMAGE_FORMAT_JPG);
     EXPECT_TRUE(image.IsValid()) << sOutput;
   }
+}
+
+// The current folder of a process of ours, read from its process block
+// (as a debugger reads it): "" when it cannot be read.
+std::wstring CurrentFolderOf(HANDLE hProcess) {
+  typedef LONG(WINAPI * QueryFn)(HANDLE, int, PVOID, ULONG, PULONG);
+  const QueryFn query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  struct BASICINFO {
+    PVOID pExitStatus;
+    PBYTE pPeb;
+    PVOID pRest[4];
+  } info = {};
+  if (!query || query(hProcess, 0, &info, sizeof info, nullptr) != 0 || !info.pPeb) return L"";
+  // The x64 layouts: the parameters at 0x20 of the block, the current
+  // folder's text (length, then its buffer at 8) at 0x38 of those.
+  PBYTE pParameters = nullptr;
+  struct TEXT {
+    USHORT uLength, uMaximum;
+    DWORD dwPad;
+    PWSTR pBuffer;
+  } text = {};
+  if (!ReadProcessMemory(hProcess, info.pPeb + 0x20, &pParameters, sizeof pParameters, nullptr) ||
+      !ReadProcessMemory(hProcess, pParameters + 0x38, &text, sizeof text, nullptr))
+    return L"";
+  std::wstring sFolder(text.uLength / sizeof(wchar_t), L'\0');
+  if (!ReadProcessMemory(hProcess, text.pBuffer, &sFolder[0], text.uLength, nullptr)) return L"";
+  return sFolder;
+}
+
+// The command prompt opens in the folder of the selected file whatever its
+// name's script: started with that folder as its current one.
+TEST(LumivoShellMenu, TheCommandPromptOpensInAFolderNamedInAnyScript) {
+  RegisteredPlugin plugin(kTypes);
+  ASSERT_TRUE(plugin.Registered());
+  const std::string sFolder = plugin.Plugin().Dir().path() + "\\" + kScriptNames[1] + " " +
+                              kScriptNames[2] + " caf\xC3\xA9 \xE2\x98\x95";
+  ASSERT_TRUE(platform::CreateFolder(sFolder.c_str()));
+  const std::string sPath = sFolder + "\\" + kScriptNames[0];
+  ASSERT_TRUE(Write(sPath, Picture(kScriptNames[0])));
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_EQ(InvokeVerb({sPath}, "MENU_CMDPROMPT"), S_OK);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>());
+  // The prompt started: a child of this process.
+  std::vector<std::wstring> vFolders;
+  HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_NE(hSnapshot, INVALID_HANDLE_VALUE);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore;
+       bMore = Process32NextW(hSnapshot, &entry)) {
+    if (entry.th32ParentProcessID != GetCurrentProcessId() ||
+        lstrcmpiW(entry.szExeFile, L"cmd.exe") != 0)
+      continue;
+    HANDLE hProcess =
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE,
+                    FALSE, entry.th32ProcessID);
+    if (!hProcess) continue;
+    vFolders.push_back(CurrentFolderOf(hProcess));
+    TerminateProcess(hProcess, 0);
+    WaitForSingleObject(hProcess, 10000);
+    CloseHandle(hProcess);
+  }
+  CloseHandle(hSnapshot);
+  ASSERT_EQ(vFolders.size(), 1u);
+  EXPECT_TRUE(vFolders[0] == Wide(sFolder + "\\")) << platform::Utf8ToCodePage(sFolder);
 }
 
 }  // namespace
