@@ -567,7 +567,11 @@ String SettingsFilePath(const String& sName) {
 
 String LanguageFileName() {
   SettingsReadLock lock;
-  return RootStorage ? SettingsFilePath(RootStorage->GetString("LanguageFile")) : String();
+  // The settings keep their texts in the code page; the file layer takes
+  // paths in UTF-8.
+  return RootStorage
+             ? SettingsFilePath(platform::CodePageToUtf8(RootStorage->GetString("LanguageFile")))
+             : String();
 }
 
 MENUOPTIONS ReadMenuOptions() {

@@ -165,7 +165,7 @@ MENUOPTIONS ReadMenuOptions();
 String SettingsFilePath(const String& sName);
 
 // The language file as SetUserLanguageFile is given it: the LanguageFile
-// option through SettingsFilePath; empty without trees.
+// option in UTF-8 through SettingsFilePath; empty without trees.
 String LanguageFileName();
 
 #ifdef _WIN32
