@@ -120,7 +120,7 @@ bool OpenConsole();
 void CloseConsole();
 
 #ifdef _WIN32
-// The full path of a loaded module (null: the program itself), however
+// The full path of a loaded module (null: the program itself) in UTF-8, however
 // long it is; empty, with the system error code set, when the system
 // cannot give it.
 std::string ModuleFileName(HMODULE hModule);

@@ -1,7 +1,9 @@
 // Whole-file reads and all-or-nothing file replacement, for the settings
 // and language files and for the image layer's pictures.
 //
-// Paths are 8-bit strings in the system's ANSI code page.
+// Paths are UTF-8 strings. On Windows they reach the system's wide
+// functions as UTF-16, a long one (from MAX_PATH characters on) in its
+// full form behind the "\\?\" prefix; on POSIX they go as they are.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,86 @@
 namespace platform {
 
 class BackgroundFlush;
+
+// The number of UTF-16 units from which a full path reaches the system
+// behind the extended-length prefix: MAX_PATH, less the room a folder
+// must leave for its entries' names (CreateDirectory's own limit).
+const std::size_t kExtendedPathFrom = 260 - 12;
+
+// The extended-length form of a full path ("C:\x" gives "\\?\C:\x",
+// "\\server\share\x" gives "\\?\UNC\server\share\x"); a path already in
+// that form, a device path ("\\.\"), a path shorter than
+// kExtendedPathFrom units or one that is not full (relative, or relative
+// to a drive's current folder) comes back as it is. On narrow or wide
+// text alike.
+template <class Text>
+Text ExtendedLengthPath(const Text& sFull) {
+  typedef typename Text::value_type Char;
+  const Char cSep = static_cast<Char>('\\');
+  auto isSep = [cSep](Char c) { return c == cSep || c == static_cast<Char>('/'); };
+  if (sFull.size() < kExtendedPathFrom) return sFull;
+  if (sFull.size() >= 4 && isSep(sFull[0]) && isSep(sFull[1]) &&
+      (sFull[2] == static_cast<Char>('?') || sFull[2] == static_cast<Char>('.')) && isSep(sFull[3]))
+    return sFull;
+  Text sPrefix;
+  for (const char* p = "\\\\?\\"; *p; ++p) sPrefix += static_cast<Char>(*p);
+  if (isSep(sFull[0]) && isSep(sFull[1])) {
+    // A share: "\\?\UNC\" takes the place of the two separators.
+    for (const char* p = "UNC"; *p; ++p) sPrefix += static_cast<Char>(*p);
+    Text sResult = sPrefix + sFull.substr(1);
+    for (Char& c : sResult)
+      if (c == static_cast<Char>('/')) c = cSep;
+    return sResult;
+  }
+  const Char cDrive = sFull[0];
+  const bool bLetter = (cDrive >= static_cast<Char>('A') && cDrive <= static_cast<Char>('Z')) ||
+                       (cDrive >= static_cast<Char>('a') && cDrive <= static_cast<Char>('z'));
+  if (!bLetter || sFull[1] != static_cast<Char>(':') || !isSep(sFull[2])) return sFull;
+  Text sResult = sPrefix + sFull;
+  for (Char& c : sResult)
+    if (c == static_cast<Char>('/')) c = cSep;
+  return sResult;
+}
+
+// Whether the bytes are UTF-8 by the letter: no overlong form, no encoded
+// surrogate, nothing beyond U+10FFFF, no sequence cut short.
+inline bool IsStrictUtf8(const char* lpszText, std::size_t nLength) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(lpszText);
+  const unsigned char* const pEnd = p + nLength;
+  while (p < pEnd) {
+    const unsigned char c = *p++;
+    if (c < 0x80) continue;
+    // The sequence's length and the range of its second byte.
+    int iMore = 0;
+    unsigned char cLow = 0x80, cHigh = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      iMore = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      iMore = 2;
+      if (c == 0xE0) cLow = 0xA0;
+      if (c == 0xED) cHigh = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      iMore = 3;
+      if (c == 0xF0) cLow = 0x90;
+      if (c == 0xF4) cHigh = 0x8F;
+    } else {
+      return false;
+    }
+    if (pEnd - p < iMore || *p < cLow || *p > cHigh) return false;
+    for (int i = 1; i < iMore; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += iMore;
+  }
+  return true;
+}
+
+// UTF-8 to UTF-16 and back, strictly: false, with the system error code
+// ERROR_NO_UNICODE_TRANSLATION (1113; EILSEQ on POSIX), for bytes that are
+// not UTF-8 or UTF-16 holding a lone surrogate: such a text is refused,
+// never turned into another name.
+bool WidenUtf8(const char* lpszText, std::size_t nLength, std::u16string& sWide);
+bool NarrowToUtf8(const char16_t* lpszText, std::size_t nLength, std::string& sText);
+// The code page's texts: PlatformText.h.
 
 enum class FileReadStatus {
   Ok,           // the whole file is in the buffer
@@ -171,7 +253,7 @@ struct FileStamp {
   }
   bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
-// One call to the system (GetFileAttributesExA, stat).
+// One call to the system (GetFileAttributesExW, stat).
 FileStamp StampOfFile(const char* lpszPath);
 
 // True when nothing exists at the path: the system says the file, or a
@@ -179,7 +261,7 @@ FileStamp StampOfFile(const char* lpszPath);
 // the system cannot tell (no right to look, for instance).
 bool PathIsMissing(const char* lpszPath);
 
-// Sets a path's attributes (as SetFileAttributesA: read-only, hidden,
+// Sets a path's attributes (as SetFileAttributesW: read-only, hidden,
 // archive...; on POSIX only the read-only flag means anything, and clearing
 // it gives the owner the right to write). False, with the system error code
 // set, on failure.
@@ -190,11 +272,9 @@ bool ChangeFileAttributes(const char* lpszPath, unsigned long dwAttributes);
 // the system error code set, when the folder cannot be listed.
 bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames);
 
-// Gives a file or folder a new path, as MoveFileA does: never over an
+// Gives a file or folder a new path, as MoveFile does: never over an
 // existing entry (false), though an entry may take its own path, or the
-// same name in another letter case where the system ignores case. On
-// Windows the new path stays below MAX_PATH characters (false beyond), as
-// for the next two.
+// same name in another letter case where the system ignores case.
 bool MoveEntry(const char* lpszFrom, const char* lpszTo);
 
 // Gives a file a second name (a hard link) where nothing is yet: both names
@@ -204,7 +284,7 @@ bool MoveEntry(const char* lpszFrom, const char* lpszTo);
 bool LinkFile(const char* lpszFrom, const char* lpszTo);
 
 // Copies a file to a path where nothing is yet (false when something is),
-// with the source's attributes, as CopyFileA with its fail-if-exists flag.
+// with the source's attributes, as CopyFileW with its fail-if-exists flag.
 // The copy is made under a temporary name beside the target and takes the
 // target's name only when it is complete: a copy that fails half-way (a
 // full disk) leaves nothing, neither at the target nor beside it.
@@ -219,11 +299,11 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo);
 // or not. False when nothing is there.
 bool IsLinkOrJunction(const char* lpszPath);
 
-// Deletes a file (never a folder), as DeleteFileA. False, with the system
+// Deletes a file (never a folder), as DeleteFileW. False, with the system
 // error code set, when nothing was deleted.
 bool RemoveFile(const char* lpszPath);
 
-// Makes one folder, as CreateDirectoryA without security attributes: false
+// Makes one folder, as CreateDirectoryW without security attributes: false
 // when it exists or its parent is missing.
 bool CreateFolder(const char* lpszPath);
 
@@ -246,9 +326,18 @@ const char kPathSeparator = '/';
 bool IsEntryName(const std::string& sName);
 
 #ifdef _WIN32
-// The full form of a path (GetFullPathNameA, however long); the path itself
+// The full form of a path (GetFullPathNameW, however long); the path itself
 // when the system cannot say.
 std::string FullPathName(const char* lpszPath);
+
+// The UTF-16 form of a UTF-8 path as the system's wide functions take it:
+// from kExtendedPathFrom units on, made full and given the extended-length
+// prefix. False, the system error code set, when the path is not UTF-8.
+bool SystemPath(const char* lpszPath, std::wstring& sWide);
+// A UTF-16 text as UTF-8 (NarrowToUtf8 on wchar_t).
+bool WideToUtf8(const wchar_t* lpszText, std::string& sText);
+// A UTF-8 text as UTF-16 (WidenUtf8 on wchar_t).
+bool Utf8ToWide(const char* lpszText, std::wstring& sWide);
 #endif
 
 // Sizes a read buffer; false, with the buffer emptied, when memory cannot

@@ -536,4 +536,61 @@ bool IsEntryName(const std::string& sName) {
          sName.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
+bool WidenUtf8(const char* lpszText, std::size_t nLength, std::u16string& sWide) {
+  sWide.clear();
+  if (!IsStrictUtf8(lpszText, nLength)) {
+    errno = EILSEQ;
+    return false;
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(lpszText);
+  const unsigned char* const pEnd = p + nLength;
+  while (p < pEnd) {
+    const unsigned char c = *p++;
+    const int iMore = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t cp = iMore == 0 ? c : c & (0x3F >> iMore);
+    for (int i = 0; i < iMore; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      sWide += static_cast<char16_t>(0xD800 + (cp >> 10));
+      sWide += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      sWide += static_cast<char16_t>(cp);
+    }
+  }
+  return true;
+}
+
+bool NarrowToUtf8(const char16_t* lpszText, std::size_t nLength, std::string& sText) {
+  sText.clear();
+  for (std::size_t i = 0; i < nLength; ++i) {
+    char32_t cp = lpszText[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i + 1 >= nLength || lpszText[i + 1] < 0xDC00 || lpszText[i + 1] > 0xDFFF) {
+        errno = EILSEQ;
+        return false;
+      }
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (lpszText[++i] - 0xDC00);
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      errno = EILSEQ;
+      return false;
+    }
+    if (cp < 0x80) {
+      sText += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      sText += static_cast<char>(0xC0 | (cp >> 6));
+      sText += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      sText += static_cast<char>(0xE0 | (cp >> 12));
+      sText += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      sText += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      sText += static_cast<char>(0xF0 | (cp >> 18));
+      sText += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      sText += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      sText += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -1,5 +1,8 @@
-// Whole-file reads and atomic replacement with the Win32 file API.
+// Whole-file reads and atomic replacement with the Win32 file API: UTF-8
+// paths given to its wide functions.
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 #include <new>
 #include <string>
@@ -12,6 +15,148 @@
 namespace platform {
 
 namespace {
+
+// UTF-8 as UTF-16, strictly (the system's converter refuses what is not
+// UTF-8).
+bool Utf8ToWide(const char* lpszText, std::size_t nLength, std::wstring& sWide) {
+  sWide.clear();
+  if (nLength == 0) return true;
+  if (nLength > 0x7FFFFFFFu) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  // Checked here too: not every system's converter refuses every form
+  // that is no UTF-8.
+  if (!IsStrictUtf8(lpszText, nLength)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  const int iLength = static_cast<int>(nLength);
+  const int iWide =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, lpszText, iLength, nullptr, 0);
+  if (iWide <= 0) return false;
+  sWide.resize(static_cast<std::size_t>(iWide));
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, lpszText, iLength, &sWide[0], iWide) !=
+      iWide) {
+    sWide.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Utf8ToWide(const char* lpszText, std::wstring& sWide) {
+  if (!lpszText) {
+    sWide.clear();
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return Utf8ToWide(lpszText, std::strlen(lpszText), sWide);
+}
+
+namespace {
+
+// UTF-16 as UTF-8; a lone surrogate is refused (checked here: not every
+// system's converter refuses it).
+bool WideToUtf8(const wchar_t* lpszText, std::size_t nLength, std::string& sText) {
+  sText.clear();
+  for (std::size_t i = 0; i < nLength; ++i) {
+    const wchar_t c = lpszText[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < nLength && lpszText[i + 1] >= 0xDC00 &&
+        lpszText[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return false;
+    }
+  }
+  if (nLength == 0) return true;
+  if (nLength > 0x7FFFFFFFu) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  const int iLength = static_cast<int>(nLength);
+  const int iBytes =
+      WideCharToMultiByte(CP_UTF8, 0, lpszText, iLength, nullptr, 0, nullptr, nullptr);
+  if (iBytes <= 0) return false;
+  sText.resize(static_cast<std::size_t>(iBytes));
+  if (WideCharToMultiByte(CP_UTF8, 0, lpszText, iLength, &sText[0], iBytes, nullptr, nullptr) !=
+      iBytes) {
+    sText.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WideToUtf8(const wchar_t* lpszText, std::string& sText) {
+  if (!lpszText) {
+    sText.clear();
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return WideToUtf8(lpszText, std::wcslen(lpszText), sText);
+}
+
+bool WidenUtf8(const char* lpszText, std::size_t nLength, std::u16string& sWide) {
+  std::wstring sText;
+  const bool bDone = Utf8ToWide(lpszText, nLength, sText);
+  sWide.assign(sText.begin(), sText.end());
+  return bDone;
+}
+
+bool NarrowToUtf8(const char16_t* lpszText, std::size_t nLength, std::string& sText) {
+  return WideToUtf8(reinterpret_cast<const wchar_t*>(lpszText), nLength, sText);
+}
+
+bool SystemPath(const char* lpszPath, std::wstring& sWide) {
+  if (!Utf8ToWide(lpszPath, sWide)) return false;
+  if (sWide.size() < kExtendedPathFrom) return true;
+  // A long one made full first: the prefix turns off the system's own
+  // completion of a path ("..", ".", "/").
+  const DWORD dwNeeded = GetFullPathNameW(sWide.c_str(), 0, nullptr, nullptr);
+  if (dwNeeded == 0) return true;
+  std::wstring sFull(dwNeeded, L'\0');
+  const DWORD dwLength = GetFullPathNameW(sWide.c_str(), dwNeeded, &sFull[0], nullptr);
+  if (dwLength == 0 || dwLength >= dwNeeded) return true;
+  sFull.resize(dwLength);
+  sWide = ExtendedLengthPath(sFull);
+  return true;
+}
+
+namespace {
+
+// A path as the system's wide functions take it; not Valid(), the error
+// code set, when it is no UTF-8.
+class WidePath {
+ public:
+  explicit WidePath(const char* lpszPath) : m_bValid(SystemPath(lpszPath, m_sPath)) {}
+  explicit WidePath(const std::string& sPath) : WidePath(sPath.c_str()) {}
+  bool Valid() const { return m_bValid; }
+  const wchar_t* c_str() const { return m_sPath.c_str(); }
+
+ private:
+  std::wstring m_sPath;
+  bool m_bValid;
+};
+
+// The attributes of a path (GetFileAttributesW), INVALID_FILE_ATTRIBUTES
+// when they cannot be read or the path is no UTF-8.
+DWORD AttributesOf(const char* lpszPath) {
+  const WidePath path(lpszPath);
+  return path.Valid() ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+// Opens a path as CreateFileW does; INVALID_HANDLE_VALUE when the path is
+// no UTF-8.
+HANDLE OpenPath(const std::string& sPath, DWORD dwAccess, DWORD dwShare, DWORD dwDisposition,
+                DWORD dwFlags) {
+  const WidePath path(sPath);
+  if (!path.Valid()) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path.c_str(), dwAccess, dwShare, nullptr, dwDisposition, dwFlags, nullptr);
+}
 
 // Closes a file handle when it goes out of scope.
 class FileHandle {
@@ -40,7 +185,7 @@ class FileHandle {
   HANDLE m_hFile;
 };
 
-// The folder part of a path, as GetTempFileNameA wants it.
+// The folder part of a path, where a temporary file goes.
 std::string FolderOf(const std::string& sPath) {
   std::string::size_type nSep = sPath.find_last_of("\\/");
   if (nSep != std::string::npos) return sPath.substr(0, nSep + 1);
@@ -70,9 +215,8 @@ std::mutex& ReplacementLock() {
 }
 
 bool CanDelete(const char* lpszPath) {
-  FileHandle file(CreateFileA(lpszPath, DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(OpenPath(lpszPath, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
   return file.IsValid();
 }
 
@@ -80,8 +224,8 @@ bool CanDelete(const char* lpszPath) {
 // taken first, so that a full disk leaves the old bytes as they were; the
 // file is then written, cut to its new size and flushed.
 bool WriteInPlace(const std::string& sPath, const char* lpData, std::size_t size) {
-  FileHandle file(CreateFileA(sPath.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(OpenPath(sPath, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL));
   if (!file.IsValid()) return false;
   LARGE_INTEGER liOld;
   if (!GetFileSizeEx(file.Get(), &liOld)) return false;
@@ -108,23 +252,48 @@ bool WriteInPlace(const std::string& sPath, const char* lpData, std::size_t size
 // Removes the temporary file without losing the error that made us give up.
 void DiscardTemporary(const std::string& sTemp) {
   DWORD dwError = GetLastError();
-  SetFileAttributesA(sTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(sTemp.c_str());
+  const WidePath path(sTemp);
+  if (path.Valid()) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+  }
   SetLastError(dwError);
+}
+
+// Makes a new empty file of a name of ours in a folder, as
+// GetTempFileName does (whose folder must be short): its path, or empty
+// with the system error code set.
+std::string NewTemporaryFile(const std::string& sFolder) {
+  static LONG lCounter = static_cast<LONG>(GetTickCount() ^ (GetCurrentProcessId() << 16));
+  std::string sBase = sFolder;
+  if (!sBase.empty() && sBase.back() != '\\' && sBase.back() != '/' && sBase.back() != ':')
+    sBase += '\\';
+  for (int iTry = 0; iTry < 0x10000; ++iTry) {
+    char szName[16];
+    std::snprintf(szName, sizeof szName, "tvx%04lX.tmp",
+                  static_cast<unsigned long>(InterlockedIncrement(&lCounter) & 0xFFFF));
+    const std::string sTemp = sBase + szName;
+    FileHandle file(OpenPath(sTemp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+    if (file.IsValid()) return file.Close() ? sTemp : std::string();
+    const DWORD dwError = GetLastError();
+    if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ALREADY_EXISTS) return std::string();
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return std::string();
 }
 
 }  // namespace
 
 std::string FullPathName(const char* lpszPath) {
-  char szFull[MAX_PATH];
-  DWORD dwLength = GetFullPathNameA(lpszPath, MAX_PATH, szFull, nullptr);
-  if (dwLength == 0) return lpszPath;
-  if (dwLength < MAX_PATH) return std::string(szFull, dwLength);
-  std::string sFull(dwLength, '\0');
-  dwLength = GetFullPathNameA(lpszPath, dwLength, &sFull[0], nullptr);
-  if (dwLength == 0 || dwLength >= sFull.size()) return lpszPath;
-  sFull.resize(dwLength);
-  return sFull;
+  std::wstring sWide;
+  if (!Utf8ToWide(lpszPath, sWide) || sWide.empty()) return lpszPath ? lpszPath : "";
+  const DWORD dwNeeded = GetFullPathNameW(sWide.c_str(), 0, nullptr, nullptr);
+  if (dwNeeded == 0) return lpszPath;
+  std::wstring sFull(dwNeeded, L'\0');
+  const DWORD dwLength = GetFullPathNameW(sWide.c_str(), dwNeeded, &sFull[0], nullptr);
+  if (dwLength == 0 || dwLength >= dwNeeded) return lpszPath;
+  std::string sText;
+  return WideToUtf8(sFull.data(), dwLength, sText) ? sText : std::string(lpszPath);
 }
 
 FileReadStatus FileReader::Open(const char* lpszPath) {
@@ -133,20 +302,23 @@ FileReadStatus FileReader::Open(const char* lpszPath) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FileReadStatus::Missing;
   }
-  DWORD dwAttributes = GetFileAttributesA(lpszPath);
+  const WidePath path(lpszPath);
+  if (!path.Valid()) return FileReadStatus::Missing;
+  DWORD dwAttributes = GetFileAttributesW(path.c_str());
   if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FileReadStatus::IsDirectory;
   }
   // Readers share everything, so that a writer can still move a new file
   // over this one while it is being read.
-  FileHandle file(CreateFileA(
-      lpszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  FileHandle file(CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.IsValid()) {
     DWORD dwError = GetLastError();
     if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ||
-        dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH)
+        dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH ||
+        dwError == ERROR_FILENAME_EXCED_RANGE)
       return FileReadStatus::Missing;
     return FileReadStatus::Unreadable;
   }
@@ -208,8 +380,8 @@ FileReplacement::~FileReplacement() { Discard(); }
 void FileReplacement::FlushSoon() {
   if (!m_pFlush) {
     // A handle of its own: flushing it never waits for our writes.
-    m_hFlush = CreateFileA(m_sTemp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_hFlush = OpenPath(m_sTemp, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL);
     if (m_hFlush == INVALID_HANDLE_VALUE) return;
     HANDLE hFlush = m_hFlush;
     m_pFlush.reset(new (std::nothrow)
@@ -228,7 +400,9 @@ bool FileReplacement::Begin(const char* lpszPath) {
   }
   // Replacing would succeed on a read-only file on some systems: refuse it
   // here, as writing it in place would be refused.
-  const DWORD dwAttributes = GetFileAttributesA(lpszPath);
+  const WidePath path(lpszPath);
+  if (!path.Valid()) return false;
+  const DWORD dwAttributes = GetFileAttributesW(path.c_str());
   if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
       (dwAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -244,18 +418,17 @@ bool FileReplacement::Begin(const char* lpszPath) {
     m_bInPlace = dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION;
     return false;
   }
-  // ReplaceFileA wants full paths (relative ones fail on some systems).
+  // ReplaceFileW wants full paths (relative ones fail on some systems).
   m_sPath = FullPathName(lpszPath);
-  char szTemp[MAX_PATH];
-  if (!GetTempFileNameA(FolderOf(m_sPath).c_str(), "tvx", 0, szTemp)) {
+  m_sTemp = NewTemporaryFile(FolderOf(m_sPath));
+  if (m_sTemp.empty()) {
     // A folder that lets us change the file but not add one (as the
     // system's own profile functions need no more).
     m_bInPlace = m_bExists;
     return false;
   }
-  m_sTemp = szTemp;
-  m_hFile = CreateFileA(m_sTemp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  m_hFile = OpenPath(m_sTemp, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL);
   if (m_hFile == INVALID_HANDLE_VALUE) {
     m_bInPlace = m_bExists;
     Discard();
@@ -304,7 +477,8 @@ bool FileReplacement::FlushAndClose() {
 
 bool FileReplacement::MoveIntoPlace(bool bReplace) {
   const DWORD dwFlags = MOVEFILE_WRITE_THROUGH | (bReplace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(), dwFlags)) {
+  const WidePath from(m_sTemp), to(m_sPath);
+  if (from.Valid() && to.Valid() && MoveFileExW(from.c_str(), to.c_str(), dwFlags)) {
     m_sTemp.clear();
     return true;
   }
@@ -339,9 +513,14 @@ bool FileReplacement::Commit() {
   const DWORD dwKept =
       m_dwAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  if (dwKept) SetFileAttributesA(m_sTemp.c_str(), dwKept);
-  if (ReplaceFileA(m_sPath.c_str(), m_sTemp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                   nullptr, nullptr)) {
+  const WidePath temp(m_sTemp), target(m_sPath);
+  if (!temp.Valid() || !target.Valid()) {
+    Discard();
+    return false;
+  }
+  if (dwKept) SetFileAttributesW(temp.c_str(), dwKept);
+  if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                   nullptr)) {
     m_sTemp.clear();
     return true;
   }
@@ -350,7 +529,7 @@ bool FileReplacement::Commit() {
     // The old file is gone and the new one still has its temporary name:
     // give it the target's name; failing that, keep it rather than lose
     // the bytes.
-    if (MoveFileExA(m_sTemp.c_str(), m_sPath.c_str(),
+    if (MoveFileExW(temp.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       m_sTemp.clear();
       return true;
@@ -401,13 +580,14 @@ unsigned long FileAttributes(const char* lpszPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return kInvalidFileAttributes;
   }
-  return GetFileAttributesA(lpszPath);
+  return AttributesOf(lpszPath);
 }
 
 FileStamp StampOfFile(const char* lpszPath) {
   FileStamp stamp;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!lpszPath || !GetFileAttributesExA(lpszPath, GetFileExInfoStandard, &data) ||
+  const WidePath path(lpszPath);
+  if (!path.Valid() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return stamp;
   stamp.bFile = true;
@@ -421,7 +601,8 @@ bool PathIsMissing(const char* lpszPath) {
   if (FileAttributes(lpszPath) != kInvalidFileAttributes) return false;
   const DWORD dwError = GetLastError();
   return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ||
-         dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH;
+         dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH ||
+         dwError == ERROR_FILENAME_EXCED_RANGE;
 }
 
 bool ChangeFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
@@ -429,7 +610,8 @@ bool ChangeFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  return SetFileAttributesA(lpszPath, dwAttributes) != FALSE;
+  const WidePath path(lpszPath);
+  return path.Valid() && SetFileAttributesW(path.c_str(), dwAttributes) != FALSE;
 }
 
 bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
@@ -442,13 +624,15 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
   const char cLast = sPattern.back();
   if (cLast != '\\' && cLast != '/' && cLast != ':') sPattern += '\\';
   sPattern += '*';
-  WIN32_FIND_DATAA data;
-  HANDLE hFind = FindFirstFileA(sPattern.c_str(), &data);
+  const WidePath pattern(sPattern);
+  if (!pattern.Valid()) return false;
+  WIN32_FIND_DATAW data;
+  HANDLE hFind = FindFirstFileW(pattern.c_str(), &data);
   if (hFind == INVALID_HANDLE_VALUE) {
     // A drive's root holds no "." and "..": empty, it lists nothing.
     const DWORD dwError = GetLastError();
     if (dwError == ERROR_FILE_NOT_FOUND) {
-      const DWORD dwAttributes = GetFileAttributesA(lpszFolder);
+      const DWORD dwAttributes = AttributesOf(lpszFolder);
       if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;
     }
@@ -457,11 +641,14 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
   }
   bool bComplete = true;
   try {
+    std::string sName;
     do {
-      const char* lpszName = data.cFileName;
-      if (!*lpszName || !std::strcmp(lpszName, ".") || !std::strcmp(lpszName, "..")) continue;
-      vNames.push_back(lpszName);
-    } while (FindNextFileA(hFind, &data));
+      const wchar_t* lpszName = data.cFileName;
+      if (!*lpszName || !std::wcscmp(lpszName, L".") || !std::wcscmp(lpszName, L"..")) continue;
+      // A name that is no UTF-16 (a lone surrogate) has no UTF-8 form: no
+      // path of ours can reach it, so it is not listed.
+      if (WideToUtf8(lpszName, sName)) vNames.push_back(sName);
+    } while (FindNextFileW(hFind, &data));
     bComplete = GetLastError() == ERROR_NO_MORE_FILES;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -475,26 +662,13 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
   return false;
 }
 
-namespace {
-
-// A new entry must stay within the length every program of ours and the
-// system's own file functions can reach it by: otherwise nothing could
-// open, list or rename it afterwards.
-bool WithinPathLimit(const char* lpszPath) {
-  if (std::strlen(lpszPath) < MAX_PATH) return true;
-  SetLastError(ERROR_FILENAME_EXCED_RANGE);
-  return false;
-}
-
-}  // namespace
-
 bool MoveEntry(const char* lpszFrom, const char* lpszTo) {
   if (!lpszFrom || !lpszTo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (!WithinPathLimit(lpszTo)) return false;
-  return MoveFileA(lpszFrom, lpszTo) != FALSE;
+  const WidePath from(lpszFrom), to(lpszTo);
+  return from.Valid() && to.Valid() && MoveFileW(from.c_str(), to.c_str()) != FALSE;
 }
 
 bool LinkFile(const char* lpszFrom, const char* lpszTo) {
@@ -502,8 +676,8 @@ bool LinkFile(const char* lpszFrom, const char* lpszTo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (!WithinPathLimit(lpszTo)) return false;
-  return CreateHardLinkA(lpszTo, lpszFrom, nullptr) != FALSE;
+  const WidePath from(lpszFrom), to(lpszTo);
+  return from.Valid() && to.Valid() && CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != FALSE;
 }
 
 bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
@@ -511,41 +685,38 @@ bool CopyFileNew(const char* lpszFrom, const char* lpszTo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (!WithinPathLimit(lpszTo)) return false;
+  const WidePath from(lpszFrom), to(lpszTo);
+  if (!from.Valid() || !to.Valid()) return false;
   // Refused before anything is copied; the move below refuses too, should
   // the target come meanwhile.
-  if (GetFileAttributesA(lpszTo) != INVALID_FILE_ATTRIBUTES) {
+  if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
     SetLastError(ERROR_FILE_EXISTS);
     return false;
   }
-  const std::string sFolder = FolderOf(FullPathName(lpszTo));
-  char szTemp[MAX_PATH];
-  if (sFolder.size() > MAX_PATH - 14) {
-    // No temporary name fits beside the target: copied in place, and what
-    // a failed copy left there removed (the target was not there before).
-    if (CopyFileA(lpszFrom, lpszTo, TRUE)) return true;
-    if (GetLastError() != ERROR_FILE_EXISTS) DiscardTemporary(lpszTo);
-    return false;
-  }
-  if (!GetTempFileNameA(sFolder.c_str(), "tvx", 0, szTemp)) return false;
+  const std::string sTemp = NewTemporaryFile(FolderOf(FullPathName(lpszTo)));
+  if (sTemp.empty()) return false;
+  const WidePath temp(sTemp);
   // The system's copy, so that attributes and times come along as they do
-  // with CopyFileA; MoveFileA never replaces an entry.
-  if (CopyFileA(lpszFrom, szTemp, FALSE) && MoveFileA(szTemp, lpszTo)) return true;
-  DiscardTemporary(szTemp);
+  // with CopyFileW; MoveFileW never replaces an entry.
+  if (temp.Valid() && CopyFileW(from.c_str(), temp.c_str(), FALSE) &&
+      MoveFileW(temp.c_str(), to.c_str()))
+    return true;
+  DiscardTemporary(sTemp);
   return false;
 }
 
 bool IsLinkOrJunction(const char* lpszPath) {
-  if (!lpszPath) return false;
-  const DWORD dwAttributes = GetFileAttributesA(lpszPath);
+  const WidePath path(lpszPath);
+  if (!path.Valid()) return false;
+  const DWORD dwAttributes = GetFileAttributesW(path.c_str());
   if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return false;
   // The kind of reparse point. A link or a junction is a name surrogate;
   // the system's kinds that are not keep the entry's own data (cloud
   // placeholders, deduplicated files) and are walked like any other. A
   // kind that cannot be read (Wine gives none) counts as a link.
-  WIN32_FIND_DATAA data;
-  HANDLE hFind = FindFirstFileA(lpszPath, &data);
+  WIN32_FIND_DATAW data;
+  HANDLE hFind = FindFirstFileW(path.c_str(), &data);
   if (hFind == INVALID_HANDLE_VALUE) return true;
   FindClose(hFind);
   const DWORD dwTag = data.dwReserved0;
@@ -557,7 +728,8 @@ bool RemoveFile(const char* lpszPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  return DeleteFileA(lpszPath) != FALSE;
+  const WidePath path(lpszPath);
+  return path.Valid() && DeleteFileW(path.c_str()) != FALSE;
 }
 
 bool CreateFolder(const char* lpszPath) {
@@ -565,8 +737,8 @@ bool CreateFolder(const char* lpszPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (!WithinPathLimit(lpszPath)) return false;
-  return CreateDirectoryA(lpszPath, nullptr) != FALSE;
+  const WidePath path(lpszPath);
+  return path.Valid() && CreateDirectoryW(path.c_str(), nullptr) != FALSE;
 }
 
 FileErrorKind FileErrorKindOf(unsigned long dwError) {

@@ -34,19 +34,12 @@ std::string PathKey(const char* lpszPath) {
   std::string sFull = FullPathName(lpszPath);
   std::replace(sFull.begin(), sFull.end(), '/', '\\');
   // Folded as wide characters: the system's own case mapping of every
-  // letter of the code page, as the file system ignores case.
-  const int iWide =
-      MultiByteToWideChar(CP_ACP, 0, sFull.data(), static_cast<int>(sFull.size()), nullptr, 0);
-  if (iWide <= 0) return sFull;
-  std::wstring sWide(static_cast<std::size_t>(iWide), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, sFull.data(), static_cast<int>(sFull.size()), &sWide[0], iWide);
+  // letter, as the file system ignores case.
+  std::wstring sWide;
+  if (!Utf8ToWide(sFull.c_str(), sWide) || sWide.empty()) return sFull;
   CharUpperBuffW(&sWide[0], static_cast<DWORD>(sWide.size()));
-  const int iBytes =
-      WideCharToMultiByte(CP_UTF8, 0, sWide.data(), iWide, nullptr, 0, nullptr, nullptr);
-  if (iBytes <= 0) return sFull;
-  std::string sKey(static_cast<std::size_t>(iBytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, sWide.data(), iWide, &sKey[0], iBytes, nullptr, nullptr);
-  return sKey;
+  std::string sKey;
+  return WideToUtf8(sWide.c_str(), sKey) ? sKey : sFull;
 }
 
 bool PathLock::Acquire(const std::vector<std::string>& vPaths) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "PlatformFiles.h"
+
 namespace platform {
 
 namespace {
@@ -225,6 +227,16 @@ TextEncoding DetectTextEncoding(const char* lpData, std::size_t size) {
   TextEncodingScan scan;
   scan.Feed(lpData, size);
   return scan.Result();
+}
+
+std::string Utf8ToCodePage(const std::string& text) {
+  std::string out;
+  Utf8ToCodePage(text, out);
+  return out;
+}
+
+std::string Utf8FromCaller(const std::string& text) {
+  return IsStrictUtf8(text.data(), text.size()) ? text : CodePageToUtf8(text);
 }
 
 }  // namespace platform

@@ -91,6 +91,15 @@ std::string CodePageToUtf8(const std::string& text);
 // The code-page form of a UTF-8 text; false when a character has none (or
 // the text is not UTF-8), out then holding "?" in its place.
 bool Utf8ToCodePage(const std::string& text, std::string& out);
+// The same for a text that goes on either way (for older programs): "?" for
+// every character the code page lacks.
+std::string Utf8ToCodePage(const std::string& text);
+
+// A text from a caller that may give either form (a program linking the
+// settings library passes the code page, the plug-in UTF-8), as UTF-8:
+// ASCII and valid UTF-8 stay as they are, anything else is read in the code
+// page, the rule editors follow for a file without a byte order mark.
+std::string Utf8FromCaller(const std::string& text);
 
 // UTF-16 code units (two bytes each, little or big end first) to UTF-8;
 // false when the bytes are no valid UTF-16 (an odd count, a lone

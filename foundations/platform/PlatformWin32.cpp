@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Platform.h"
+#include "PlatformFiles.h"
 // After windows.h, which Platform.h includes.
 #include <shlobj.h>
 
@@ -101,13 +102,14 @@ void CloseConsole() {
 std::string ModuleFileName(HMODULE hModule) {
   // The system cuts a path that does not fit and says so only through the
   // length: the buffer grows until the whole path and its zero fit.
-  std::string sPath(MAX_PATH, '\0');
+  std::wstring sPath(MAX_PATH, L'\0');
   for (;;) {
-    DWORD dwLength = GetModuleFileNameA(hModule, &sPath[0], static_cast<DWORD>(sPath.size()));
+    DWORD dwLength = GetModuleFileNameW(hModule, &sPath[0], static_cast<DWORD>(sPath.size()));
     if (dwLength == 0) return std::string();
     if (dwLength < sPath.size()) {
       sPath.resize(dwLength);
-      return sPath;
+      std::string sText;
+      return WideToUtf8(sPath.c_str(), sText) ? sText : std::string();
     }
     if (sPath.size() >= 32768) {
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -118,14 +120,16 @@ std::string ModuleFileName(HMODULE hModule) {
 }
 
 std::string LocalAppDataFolder() {
-  char szPath[MAX_PATH] = "";
+  // The system's buffer is MAX_PATH characters: the folder is never longer.
+  wchar_t szPath[MAX_PATH] = L"";
   const HRESULT hr =
-      SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szPath);
+      SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szPath);
   if (FAILED(hr)) {
     SetLastError(HRESULT_CODE(hr) ? static_cast<DWORD>(HRESULT_CODE(hr)) : ERROR_PATH_NOT_FOUND);
     return std::string();
   }
-  std::string sPath(szPath);
+  std::string sPath;
+  if (!WideToUtf8(szPath, sPath)) return std::string();
   while (!sPath.empty() && (sPath.back() == '\\' || sPath.back() == '/')) sPath.pop_back();
   return sPath;
 }

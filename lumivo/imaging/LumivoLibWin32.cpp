@@ -339,8 +339,10 @@ bool SetWallpaper(HWND hOwner, const String& sPath) {
         // wallpaper is true colour.
         image.IncreaseBpp(24);
         bResult = image.Save(sFile.c_str(), CXIMAGE_FORMAT_BMP);
-        if (bResult)
-          SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(sFile.c_str()),
+        // In UTF-16: the user's folder may hold any character.
+        std::wstring sWideFile;
+        if (bResult && platform::Utf8ToWide(sFile.c_str(), sWideFile))
+          SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, &sWideFile[0],
                                 SPIF_UPDATEINIFILE | SPIF_SENDWININICHANGE);
       }
     }

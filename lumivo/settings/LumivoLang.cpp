@@ -46,6 +46,7 @@ const char kTextCantCreateFolder[] =
 const char kTextCantCopy[] =
     "Impossible de renommer le fichier %s en %s\nV\xE9rifiez les droits d'\xE9"
     "criture et qu'aucun fichier du m\xEAme nom n'existe d\xE9ja...";
+const char kTextCantHandleName[] = "Impossible de traiter le nom de fichier %s";
 const char kTextLangFileWritten[] = "Fichier de langue g\xE9n\xE9r\xE9:\n%s";
 const char kTextPathOutsideCodePage[] =
     "Le chemin %s contient des caract\xE8res que le fichier de r\xE9glages ne peut pas "
@@ -82,6 +83,7 @@ const char* const kShownTexts[] = {
     kTextCantRename,
     kTextCantCreateFolder,
     kTextCantCopy,
+    kTextCantHandleName,
     kTextLangFileWritten,
     kTextPathOutsideCodePage,
     kTextSizeUnits[0],

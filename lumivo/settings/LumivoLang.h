@@ -29,6 +29,7 @@ extern const char kTextCantReadFile[];         // a text's path, read to be rewr
 extern const char kTextCantRename[];           // the old and the new path
 extern const char kTextCantCreateFolder[];     // the folder's path
 extern const char kTextCantCopy[];             // the source and the copy's path
+extern const char kTextCantHandleName[];       // a selected name no path can hold
 extern const char kTextLangFileWritten[];      // the template's path
 extern const char kTextPathOutsideCodePage[];  // a stored path the code page cannot hold
 extern const char kTextAbout[];                // the about box's line

@@ -7,6 +7,7 @@
 #include "DialogTemplate.h"
 #include "LumivoLang.h"
 #include "LumivoTavex.h"
+#include "PlatformFiles.h"
 #include "WindowHelpers.h"
 
 namespace {
@@ -28,7 +29,12 @@ const struct {
 
 void Layout(HWND hDialog, const String& sText) {
   SetWindowTextA(hDialog, "Vantoro");
-  SetDlgItemTextA(hDialog, kIdText, sText.c_str());
+  // UTF-8, as the paths it names.
+  std::wstring sWide;
+  if (platform::Utf8ToWide(sText.c_str(), sWide))
+    SetDlgItemTextW(hDialog, kIdText, sWide.c_str());
+  else
+    SetDlgItemTextA(hDialog, kIdText, sText.c_str());
   HICON hIcon = LoadIconA(nullptr, IDI_EXCLAMATION);
   if (hIcon) SendDlgItemMessageA(hDialog, kIdIcon, STM_SETICON, reinterpret_cast<WPARAM>(hIcon), 0);
 

@@ -66,7 +66,7 @@ thread_local bool tl_bSettingsWriting = false;
 thread_local DeferredErrors* tl_lpDeferredErrors = nullptr;
 
 void ShowDeferred(DeferredErrors& vDeferred) {
-  for (const auto& error : vDeferred) ShowError(error.first, error.second);
+  for (const auto& error : vDeferred) ShowErrorText(error.first, error.second);
   vDeferred.clear();
 }
 
@@ -627,7 +627,11 @@ String SettingsFilePath(const String& sName) {
 
 String LanguageFileName() {
   SettingsReadLock lock;
-  return RootStorage ? SettingsFilePath(RootStorage->GetString("LanguageFile")) : String();
+  // The settings keep their texts in the code page; the file layer takes
+  // paths in UTF-8.
+  return RootStorage
+             ? SettingsFilePath(platform::CodePageToUtf8(RootStorage->GetString("LanguageFile")))
+             : String();
 }
 
 MENUOPTIONS ReadMenuOptions() {
@@ -787,8 +791,10 @@ String LangFormatV(const char* lpszFormat, va_list args) {
   const String sTranslated = GetLangString(lpszFormat);
   const char* lpszUsed =
       SameConversions(sTranslated.c_str(), lpszFormat) ? sTranslated.c_str() : lpszFormat;
+  // Paths are UTF-8: the text of the language file joins them in UTF-8.
+  const std::string sFormat = platform::CodePageToUtf8(lpszUsed);
   String sText;
-  sText.vformat(lpszUsed, args);
+  sText.vformat(sFormat.c_str(), args);
   return sText;
 }
 
@@ -809,5 +815,5 @@ void ShowErrorFormat(LUMIVOWINDOW hOwner, const char* lpszFormat, ...) {
   va_start(args, lpszFormat);
   const String sText = LangFormatV(lpszFormat, args);
   va_end(args);
-  ShowError(hOwner, sText);
+  ShowErrorText(hOwner, sText);
 }

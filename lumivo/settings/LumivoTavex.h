@@ -175,7 +175,7 @@ MENUOPTIONS ReadMenuOptions();
 String SettingsFilePath(const String& sName);
 
 // The language file as SetUserLanguageFile is given it: the LanguageFile
-// option through SettingsFilePath; empty without trees.
+// option in UTF-8 through SettingsFilePath; empty without trees.
 String LanguageFileName();
 
 #ifdef _WIN32
@@ -258,6 +258,9 @@ void LoadTypeExtensionInfos();
 // on a thread that holds the trees (SettingsReadLock), the box shows once
 // they are let go.
 void ShowError(LUMIVOWINDOW hOwner, const String& sText);
+// The same box for a text already translated and in UTF-8 (a message that
+// holds paths), shown as it is.
+void ShowErrorText(LUMIVOWINDOW hOwner, const String& sText);
 
 // Keeps the error box for the thread's outermost settings lock to show
 // once it is let go; false when the thread holds none (the caller shows
@@ -266,7 +269,8 @@ bool DeferErrorWhileSettingsHeld(LUMIVOWINDOW hOwner, const String& sText);
 
 // A message made from a format: the format's translation when it has the
 // same conversions as the format itself (a damaged language file then
-// cannot make a bad format), else the format; filled with the arguments.
+// cannot make a bad format), else the format; in UTF-8 (as the paths it
+// is filled with), filled with the arguments.
 String LangFormat(const char* lpszFormat, ...) UTILKIT_PRINTF(1, 2);
 
 // The error box of a message made from a format as LangFormat makes it,
@@ -281,7 +285,7 @@ enum : int {
   LUMIVOANSWER_IGNORE = 5,
 };
 
-// The text, as it is, in a message box titled "Vantoro" with the
+// The text (UTF-8), as it is, in a message box titled "Vantoro" with the
 // exclamation icon and the buttons Abort, Retry and Ignore; the button
 // chosen (Abort when the box cannot be shown). On POSIX a red console line
 // and Ignore.

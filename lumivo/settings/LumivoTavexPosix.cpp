@@ -5,6 +5,8 @@ void ShowError(LUMIVOWINDOW, const String& sText) {
   ConsoleTraceText(GetLangString(sText).c_str(), '!');
 }
 
+void ShowErrorText(LUMIVOWINDOW, const String& sText) { ConsoleTraceText(sText.c_str(), '!'); }
+
 int AskAbortRetryIgnore(LUMIVOWINDOW, const String& sText) {
   ConsoleTraceText(sText.c_str(), '!');
   return LUMIVOANSWER_IGNORE;

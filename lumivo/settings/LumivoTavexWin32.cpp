@@ -9,6 +9,7 @@
 #include "LumivoModule.h"
 #include "LumivoResource.h"
 #include "LumivoTavex.h"
+#include "PlatformFiles.h"
 #include "PlatformText.h"
 #include "RenameAndReplace.h"
 
@@ -213,14 +214,29 @@ bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<S
   return true;
 }
 
+namespace {
+
+// A message box of a UTF-8 text: every character of a path shows.
+int MessageBoxUtf8(HWND hOwner, const String& sText, UINT uType) {
+  std::wstring sWide;
+  if (!platform::Utf8ToWide(sText.c_str(), sWide))
+    sWide.assign(sText.begin(), sText.end());  // never garbled silently: a byte as a letter
+  return MessageBoxW(hOwner, sWide.c_str(), L"Vantoro", uType);
+}
+
+}  // namespace
+
 void ShowError(LUMIVOWINDOW hOwner, const String& sText) {
+  ShowErrorText(hOwner, platform::CodePageToUtf8(GetLangString(sText)));
+}
+
+void ShowErrorText(LUMIVOWINDOW hOwner, const String& sText) {
   // Never while this thread holds the settings: the box waits for the user.
   if (DeferErrorWhileSettingsHeld(hOwner, sText)) return;
-  MessageBoxA(hOwner, GetLangString(sText).c_str(), "Vantoro", MB_ICONERROR | MB_OK);
+  MessageBoxUtf8(hOwner, sText, MB_ICONERROR | MB_OK);
 }
 
 int AskAbortRetryIgnore(LUMIVOWINDOW hOwner, const String& sText) {
-  const int iAnswer =
-      MessageBoxA(hOwner, sText.c_str(), "Vantoro", MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION);
+  const int iAnswer = MessageBoxUtf8(hOwner, sText, MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION);
   return iAnswer == IDRETRY || iAnswer == IDIGNORE ? iAnswer : IDABORT;
 }

@@ -78,6 +78,9 @@ class CLumivoMenu : public IContextMenu3 {
 
   // What the object holds (for its tests).
   const std::vector<String>& Paths() const { return m_vPaths; }
+  // The selected names that are no UTF-16 (a lone surrogate), each with
+  // U+FFFD in place of what cannot be shown: no path can hold them.
+  const std::vector<String>& BadNames() const { return m_vBadNames; }
   UINT TopItemId() const { return m_uTopItemId; }
   const BITMAP& ThumbnailInfo() const { return m_bmThumbnail; }
   bool HasThumbnail() const { return m_lpThumbnail && m_lpThumbnail->IsValid(); }
@@ -104,10 +107,12 @@ class CLumivoMenu : public IContextMenu3 {
   void ReadSingleImage(const String& sPath);
   void CopyPaths() const;
   void OpenCommandPrompt(HWND hOwner) const;
+  void ReportBadNames(HWND hOwner) const;
 
   ShellExtInitView m_ShellExtInit;
   LONG m_lRef = 0;
   std::vector<String> m_vPaths;
+  std::vector<String> m_vBadNames;
   UINT m_uFirstId = 0;
   UINT m_uTopItemId = static_cast<UINT>(-1);
   unsigned long long m_nFileSize = 0;

@@ -13,6 +13,7 @@
 #include "LumivoShell.h"
 #include "LumivoTavex.h"
 #include "PlatformFiles.h"
+#include "PlatformText.h"
 #include "Tavex.h"
 #include "TavexLang.h"
 #include "WindowHelpers.h"
@@ -149,6 +150,7 @@ STDMETHODIMP CLumivoMenu::ShellExtInitView::Initialize(LPCITEMIDLIST pidlFolder,
 
 void CLumivoMenu::ClearSelection() {
   m_vPaths.clear();
+  m_vBadNames.clear();
   m_uTopItemId = static_cast<UINT>(-1);
   m_nFileSize = 0;
   std::memset(&m_bmSource, 0, sizeof m_bmSource);
@@ -213,27 +215,43 @@ HRESULT CLumivoMenu::Initialize(LPCITEMIDLIST, IDataObject* lpDataObject, HKEY) 
     ReleaseStgMedium(&medium);
     return E_INVALIDARG;
   }
-  // Each path read whole, whatever its length. Every query walks the list
-  // from its start, so a path that fits the usual buffer is read in one:
-  // only a longer one is measured and read again.
-  std::string sBuffer(MAX_PATH + 1, '\0');
-  auto pathAt = [hDrop, &sBuffer](UINT uIndex, String& sPath) {
-    UINT uGot = DragQueryFileA(hDrop, uIndex, &sBuffer[0], static_cast<UINT>(sBuffer.size()));
+  // Each path read whole, in UTF-16 whatever its length and characters,
+  // and kept in UTF-8. Every query walks the list from its start, so a
+  // path that fits the usual buffer is read in one: only a longer one is
+  // measured and read again. A name that is no UTF-16 is set aside.
+  std::wstring sBuffer(MAX_PATH + 1, L'\0');
+  auto pathAt = [this, hDrop, &sBuffer](UINT uIndex, String& sPath, bool bNoteBad) {
+    UINT uGot = DragQueryFileW(hDrop, uIndex, &sBuffer[0], static_cast<UINT>(sBuffer.size()));
     if (uGot + 1 >= sBuffer.size()) {
-      const UINT uLength = DragQueryFileA(hDrop, uIndex, nullptr, 0);
-      sBuffer.assign(static_cast<std::size_t>(uLength) + 1, '\0');
-      uGot = DragQueryFileA(hDrop, uIndex, &sBuffer[0], uLength + 1);
+      const UINT uLength = DragQueryFileW(hDrop, uIndex, nullptr, 0);
+      sBuffer.assign(static_cast<std::size_t>(uLength) + 1, L'\0');
+      uGot = DragQueryFileW(hDrop, uIndex, &sBuffer[0], uLength + 1);
     }
     if (uGot == 0) return false;
-    sPath = std::string(sBuffer.data(), uGot);
-    return true;
+    std::wstring sWide(sBuffer.data(), uGot);
+    std::string sUtf8;
+    if (platform::WideToUtf8(sWide.c_str(), sUtf8)) {
+      sPath = sUtf8;
+      return true;
+    }
+    if (bNoteBad) {
+      for (wchar_t& c : sWide)
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // pairs too: the name is shown, not used
+      platform::WideToUtf8(sWide.c_str(), sUtf8);
+      m_vBadNames.push_back(sUtf8);
+      // Told at once in the trace; the box waits for a command (InvokeCommand).
+      const String sMessage = LangFormat(kTextCantHandleName, sUtf8.c_str());
+      ConsoleTraceText(sMessage.c_str(), '!');
+      TraceLog(sMessage.c_str());
+    }
+    return false;
   };
-  const UINT uCount = DragQueryFileA(hDrop, 0xFFFFFFFF, nullptr, 0);
+  const UINT uCount = DragQueryFileW(hDrop, 0xFFFFFFFF, nullptr, 0);
   String sPath;
-  if (uCount == 1 && pathAt(0, sPath) && GetFileType(sPath) == 5) ReadSingleImage(sPath);
+  if (uCount == 1 && pathAt(0, sPath, false) && GetFileType(sPath) == 5) ReadSingleImage(sPath);
   m_vPaths.reserve(uCount);
   for (UINT uIndex = 0; uIndex < uCount; ++uIndex) {
-    if (pathAt(uIndex, sPath)) m_vPaths.push_back(sPath);
+    if (pathAt(uIndex, sPath, true)) m_vPaths.push_back(sPath);
   }
   GlobalUnlock(medium.hGlobal);
   ReleaseStgMedium(&medium);
@@ -372,15 +390,21 @@ void CLumivoMenu::CopyPaths() const {
     if (i) sText += "\r\n";
     sText += m_vPaths[i];
   }
-  HGLOBAL hText = GlobalCopy(sText.c_str(), sText.size() + 1);
-  if (!hText) return;
-  if (!OpenClipboard(nullptr)) {
-    GlobalFree(hText);
+  // Every character as Unicode text; beside it the code page's form for
+  // the programs that read only ANSI text (never OEM text, which would
+  // turn the accents into other letters): the system derives the OEM one.
+  std::wstring sWide;
+  if (!platform::Utf8ToWide(sText.c_str(), sWide)) return;
+  const std::string sAnsi = platform::Utf8ToCodePage(sText);
+  HGLOBAL hWide = GlobalCopy(sWide.c_str(), (sWide.size() + 1) * sizeof(wchar_t));
+  HGLOBAL hText = GlobalCopy(sAnsi.c_str(), sAnsi.size() + 1);
+  if (!hWide || !hText || !OpenClipboard(nullptr)) {
+    if (hWide) GlobalFree(hWide);
+    if (hText) GlobalFree(hText);
     return;
   }
   EmptyClipboard();
-  // As ANSI text (never as OEM text, which would turn the accents into
-  // other letters): the system derives the OEM and Unicode forms.
+  if (!SetClipboardData(CF_UNICODETEXT, hWide)) GlobalFree(hWide);
   if (!SetClipboardData(CF_TEXT, hText)) GlobalFree(hText);
   CloseClipboard();
 }
@@ -389,17 +413,45 @@ void CLumivoMenu::OpenCommandPrompt(HWND hOwner) const {
   if (m_vPaths.empty()) return;
   const String sFolder = CommandPromptFolder(m_vPaths[0]);
   // The system's own interpreter by its full path: a program of the same
-  // name in the selected folder is never the one started.
-  char szSystem[MAX_PATH] = "";
-  const UINT uLength = GetSystemDirectoryA(szSystem, MAX_PATH);
-  const String sSystem = uLength > 0 && uLength < MAX_PATH ? String(szSystem) + "\\" : String();
-  const char* const aPrograms[] = {"cmd.exe", "command.com"};
-  for (const char* lpszProgram : aPrograms) {
-    const String sProgram = sSystem + lpszProgram;
-    HINSTANCE hResult = ShellExecuteA(nullptr, "open", sProgram, nullptr, sFolder, SW_SHOW);
-    if (reinterpret_cast<INT_PTR>(hResult) > 32) return;
+  // name in the selected folder is never the one started. Started with
+  // the folder as its current one, in UTF-16 (every character of its name).
+  std::wstring sSystem(MAX_PATH, L'\0');
+  UINT uLength = GetSystemDirectoryW(&sSystem[0], static_cast<UINT>(sSystem.size()));
+  if (uLength >= sSystem.size()) {
+    sSystem.assign(uLength + 1, L'\0');
+    uLength = GetSystemDirectoryW(&sSystem[0], static_cast<UINT>(sSystem.size()));
+  }
+  sSystem.resize(uLength > 0 && uLength < sSystem.size() ? uLength : 0);
+  if (!sSystem.empty()) sSystem += L'\\';
+  std::wstring sWideFolder;
+  if (platform::Utf8ToWide(sFolder.c_str(), sWideFolder)) {
+    const wchar_t* const aPrograms[] = {L"cmd.exe", L"command.com"};
+    for (const wchar_t* lpszProgram : aPrograms) {
+      const std::wstring sProgram = sSystem + lpszProgram;
+      // The command line is the program's quoted path: CreateProcessW may
+      // write into it.
+      std::wstring sCommandLine = L"\"" + sProgram + L"\"";
+      STARTUPINFOW startup;
+      std::memset(&startup, 0, sizeof startup);
+      startup.cb = sizeof startup;
+      startup.dwFlags = STARTF_USESHOWWINDOW;
+      startup.wShowWindow = SW_SHOW;
+      PROCESS_INFORMATION process;
+      std::memset(&process, 0, sizeof process);
+      if (CreateProcessW(sProgram.c_str(), &sCommandLine[0], nullptr, nullptr, FALSE,
+                         CREATE_NEW_CONSOLE, nullptr, sWideFolder.c_str(), &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return;
+      }
+    }
   }
   ShowError(hOwner, kTextCantStartPrompt);
+}
+
+void CLumivoMenu::ReportBadNames(HWND hOwner) const {
+  for (const String& sName : m_vBadNames)
+    ShowErrorFormat(hOwner, kTextCantHandleName, sName.c_str());
 }
 
 STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
@@ -416,6 +468,7 @@ STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
   TraceLog(
       String().format("CLumivoMenu::InvokeCommand(%d) %d %s", iRow, entry.iCommand, entry.szId));
   HWND hOwner = lpInfo->hwnd;
+  ReportBadNames(hOwner);
 
   MENUACTIONINFO action;
   action.bExtract = FALSE;
@@ -440,7 +493,7 @@ STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
       StorageConfigure(hOwner);
       break;
     case 9:
-      ShellExecuteA(nullptr, "open", LUMIVO_HOME_PAGE, nullptr, "", SW_SHOW);
+      ShellExecuteW(nullptr, L"open", L"" LUMIVO_HOME_PAGE, nullptr, L"", SW_SHOW);
       break;
     case 11:
       if (!m_vPaths.empty()) SetWallpaper(hOwner, m_vPaths[0]);

@@ -7,6 +7,7 @@
 #include "LumivoModule.h"
 #include "LumivoShell.h"
 #include "Platform.h"
+#include "PlatformFiles.h"
 #include "UtilkitString.h"
 
 namespace {
@@ -23,8 +24,14 @@ void SetString(HKEY hRoot, const String& sKey, const char* lpszName, const Strin
   if (RegCreateKeyExA(hRoot, sKey, 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) !=
       ERROR_SUCCESS)
     return;
-  RegSetValueExA(hKey, lpszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(sValue.c_str()),
-                 static_cast<DWORD>(sValue.size() + 1));
+  // The values are UTF-8 (the module's path may hold any character): in
+  // UTF-16, as the system reads them.
+  std::wstring sWide, sName;
+  if (platform::Utf8ToWide(sValue.c_str(), sWide) &&
+      (!lpszName || platform::Utf8ToWide(lpszName, sName)))
+    RegSetValueExW(hKey, lpszName ? sName.c_str() : nullptr, 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(sWide.c_str()),
+                   static_cast<DWORD>((sWide.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(hKey);
 }
 

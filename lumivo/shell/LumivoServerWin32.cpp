@@ -11,6 +11,7 @@
 #include "LumivoShell.h"
 #include "LumivoTavex.h"
 #include "Platform.h"
+#include "PlatformFiles.h"
 
 const CLSID CLSID_LumivoMenu = {
     0x8353d879, 0x8e6d, 0x4ed3, {0xba, 0xc7, 0x9b, 0x01, 0x0b, 0xc3, 0x9d, 0xd7}};
@@ -150,7 +151,12 @@ extern "C" int CALLBACK LumivoMakeLangFile(HWND, HINSTANCE, LPSTR, int) {
   // Every key of the plug-in and the library, not only the main tree's.
   const bool bWritten = !sFile.empty() && LumivoWriteTemplateLangFile(sFile);
   const String sText = LangFormat(kTextLangFileWritten, sFile.c_str());
-  MessageBoxA(nullptr, sText, LUMIVO_PRODUCT_TITLE,
-              MB_OK | (bWritten ? MB_ICONINFORMATION : MB_ICONERROR));
+  const UINT uType = MB_OK | (bWritten ? MB_ICONINFORMATION : MB_ICONERROR);
+  // The message is UTF-8, as the path it names.
+  std::wstring sWide;
+  if (platform::Utf8ToWide(sText.c_str(), sWide))
+    MessageBoxW(nullptr, sWide.c_str(), L"" LUMIVO_PRODUCT_TITLE, uType);
+  else
+    MessageBoxA(nullptr, sText, LUMIVO_PRODUCT_TITLE, uType);
   return 0;
 }

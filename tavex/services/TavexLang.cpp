@@ -15,6 +15,7 @@
 
 #include "ConsoleTrace.h"
 #include "PlatformFiles.h"
+#include "PlatformText.h"
 #include "TavexData.h"
 #include "TavexDataChoice.h"
 #include "TavexDataStorage.h"
@@ -140,7 +141,7 @@ void ForgetTable() {
 
 void SetUserLanguageFile(const String& sPath) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_sLanguageFile = sPath;
+  g_sLanguageFile = platform::Utf8FromCaller(sPath);
   g_lpTable.reset();
 }
 

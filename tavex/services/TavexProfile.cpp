@@ -56,6 +56,7 @@
 
 #include "ConsoleTrace.h"
 #include "PlatformFiles.h"
+#include "PlatformText.h"
 
 namespace {
 
@@ -745,9 +746,9 @@ TavexProfileFile::~TavexProfileFile() = default;
 bool TavexProfileFile::Load(const char* lpszPath) {
   m_pImpl->Clear();
   CHECK_RETURN(lpszPath, false);
-  m_pImpl->sPath = lpszPath;
+  m_pImpl->sPath = platform::Utf8FromCaller(lpszPath);
   std::string bytes;
-  switch (platform::ReadWholeFile(lpszPath, bytes)) {
+  switch (platform::ReadWholeFile(m_pImpl->sPath.c_str(), bytes)) {
     case platform::FileReadStatus::Ok:
       m_pImpl->eStatus = LOAD_READ;
       m_pImpl->LoadBytes(bytes);
@@ -845,7 +846,8 @@ bool TavexProfileFile::Save() {
 bool TavexProfileFile::SaveAs(const char* lpszPath) {
   CHECK_RETURN(lpszPath && *lpszPath, false);
   const string sText = m_pImpl->Serialize();
-  return platform::WriteFileAtomically(lpszPath, sText.data(), sText.size());
+  return platform::WriteFileAtomically(platform::Utf8FromCaller(lpszPath).c_str(), sText.data(),
+                                       sText.size());
 }
 
 DWORD TavexProfileFile::ReadString(const char* lpszPath, const char* lpszSection,
@@ -855,7 +857,8 @@ DWORD TavexProfileFile::ReadString(const char* lpszPath, const char* lpszSection
   CHECK_RETURN(lpBuffer, 0);
   CHECK_RETURN(lpszSection && lpszKey, CopyOut(DefaultText(lpszDefault), lpBuffer, nSize));
   std::string bytes;
-  if (!lpszPath || platform::ReadWholeFile(lpszPath, bytes) != platform::FileReadStatus::Ok)
+  if (!lpszPath || platform::ReadWholeFile(platform::Utf8FromCaller(lpszPath).c_str(), bytes) !=
+                       platform::FileReadStatus::Ok)
     return CopyOut(DefaultText(lpszDefault), lpBuffer, nSize);
 
   std::size_t nMark = 0;
@@ -905,5 +908,5 @@ bool TavexProfileFile::SaveTextAtomically(const char* lpszPath, const char* lpDa
                                           std::size_t nSize) {
   CHECK_RETURN(lpszPath && *lpszPath, false);
   CHECK_RETURN(lpData || nSize == 0, false);
-  return platform::WriteFileAtomically(lpszPath, lpData, nSize);
+  return platform::WriteFileAtomically(platform::Utf8FromCaller(lpszPath).c_str(), lpData, nSize);
 }

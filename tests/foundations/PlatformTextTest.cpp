@@ -99,6 +99,23 @@ TEST(PlatformText, CodePageAndUtf8) {
   }
 }
 
+TEST(PlatformText, CallersTextInEitherForm) {
+  // The settings library's callers: the plug-in passes UTF-8, older
+  // programs the code page; only bytes that are no UTF-8 are read in it.
+  const struct {
+    const char* lpszGiven;
+    const char* lpszUtf8;
+  } kCases[] = {
+      {"C:\\photos\\lang.lng", "C:\\photos\\lang.lng"},
+      {"C:\\caf\xC3\xA9\\lang.lng", "C:\\caf\xC3\xA9\\lang.lng"},
+      {"C:\\caf\xE9\\lang.lng", "C:\\caf\xC3\xA9\\lang.lng"},
+      {"C:\\\xE6\x9D\xB1\\x.ini", "C:\\\xE6\x9D\xB1\\x.ini"},
+      {"\x80 \xE9t\xE9", "\xE2\x82\xAC \xC3\xA9t\xC3\xA9"},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(platform::Utf8FromCaller(c.lpszGiven), c.lpszUtf8) << c.lpszGiven;
+}
+
 TEST(PlatformText, Utf16BothWays) {
   const std::string utf8 = "A\u00E9\u6771\U0001F4F7";
   std::string le, be, back;

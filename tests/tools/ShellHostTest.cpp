@@ -165,8 +165,13 @@ const char kTestHandlerList[] =
 
 TEST(ShellHostDataObject, GivesThePathsAsDropFilesAndRefusesOtherFormats) {
   Apartment apartment;
-  const std::vector<std::string> paths = {"C:\\Photos\\Plage.jpg", "C:\\Photos\\\xC9t\xE9.png",
-                                          "D:\\Notes"};
+  // In UTF-8, handed on in UTF-16 as the file manager hands them.
+  const std::vector<std::string> paths = {
+      "C:\\Photos\\Plage.jpg", "C:\\Photos\\\xC3\x89t\xC3\xA9 \xE2\x98\x95.png", "D:\\Notes"};
+  const std::vector<std::wstring> wide = {L"C:\\Photos\\Plage.jpg",
+                                          L"C:\\Photos\\\u00C9t\u00E9 \u2615.png", L"D:\\Notes"};
+  const std::vector<std::string> ansi = {"C:\\Photos\\Plage.jpg", "C:\\Photos\\\xC9t\xE9 ?.png",
+                                         "D:\\Notes"};
   ComPtr<IDataObject> data;
   ASSERT_EQ(S_OK, shellhost::CreateHDropDataObject(paths, data.Put()));
 
@@ -177,11 +182,20 @@ TEST(ShellHostDataObject, GivesThePathsAsDropFilesAndRefusesOtherFormats) {
   EXPECT_EQ(static_cast<DWORD>(TYMED_HGLOBAL), first.tymed);
   EXPECT_EQ(nullptr, first.pUnkForRelease);
   auto hDrop = static_cast<HDROP>(first.hGlobal);
-  ASSERT_EQ(3u, DragQueryFileA(hDrop, 0xFFFFFFFF, nullptr, 0));
+  {
+    const DROPFILES* pDrop = static_cast<const DROPFILES*>(GlobalLock(first.hGlobal));
+    ASSERT_NE(nullptr, pDrop);
+    EXPECT_TRUE(pDrop->fWide);
+    GlobalUnlock(first.hGlobal);
+  }
+  ASSERT_EQ(3u, DragQueryFileW(hDrop, 0xFFFFFFFF, nullptr, 0));
   for (UINT i = 0; i < 3; ++i) {
-    char path[MAX_PATH] = {};
-    EXPECT_EQ(paths[i].size(), DragQueryFileA(hDrop, i, path, MAX_PATH));
-    EXPECT_EQ(paths[i], path);
+    wchar_t path[MAX_PATH] = {};
+    EXPECT_EQ(wide[i].size(), DragQueryFileW(hDrop, i, path, MAX_PATH));
+    EXPECT_TRUE(wide[i] == path) << paths[i];
+    char narrow[MAX_PATH] = {};
+    DragQueryFileA(hDrop, i, narrow, MAX_PATH);
+    EXPECT_EQ(ansi[i], narrow);
   }
   // Each call hands out a copy of its own, which the caller frees.
   STGMEDIUM second = {};
@@ -191,6 +205,26 @@ TEST(ShellHostDataObject, GivesThePathsAsDropFilesAndRefusesOtherFormats) {
   char path[MAX_PATH] = {};
   EXPECT_EQ(paths[2].size(), DragQueryFileA(static_cast<HDROP>(second.hGlobal), 2, path, MAX_PATH));
   ReleaseStgMedium(&second);
+
+  // UTF-16 that is no text (a lone surrogate, which names may hold) goes
+  // as it is, from its UTF-8 form (WTF-8) or given in UTF-16.
+  const std::wstring bad = L"C:\\Photos\\bad\xD800.jpg";
+  EXPECT_EQ("C:\\Photos\\bad\xED\xA0\x80.jpg", shellhost::NarrowHostText(bad));
+  EXPECT_TRUE(shellhost::WidenHostText(shellhost::NarrowHostText(bad)) == bad);
+  for (int iForm = 0; iForm < 2; ++iForm) {
+    ComPtr<IDataObject> badData;
+    ASSERT_EQ(S_OK,
+              iForm
+                  ? shellhost::CreateHDropDataObject(std::vector<std::wstring>{bad}, badData.Put())
+                  : shellhost::CreateHDropDataObject(
+                        std::vector<std::string>{shellhost::NarrowHostText(bad)}, badData.Put()));
+    STGMEDIUM medium = {};
+    ASSERT_EQ(S_OK, badData->GetData(&format, &medium));
+    wchar_t badPath[MAX_PATH] = {};
+    EXPECT_EQ(bad.size(), DragQueryFileW(static_cast<HDROP>(medium.hGlobal), 0, badPath, MAX_PATH));
+    EXPECT_TRUE(bad == badPath);
+    ReleaseStgMedium(&medium);
+  }
 
   FORMATETC text = {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
   STGMEDIUM medium = {};

@@ -118,18 +118,19 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 void FillList() {
   g_host.entries.clear();
-  WIN32_FIND_DATAA find = {};
-  HANDLE hFind = FindFirstFileA(JoinPath(g_host.sFolder, "*").c_str(), &find);
+  WIN32_FIND_DATAW find = {};
+  HANDLE hFind =
+      FindFirstFileW(shellhost::WidenHostText(JoinPath(g_host.sFolder, "*")).c_str(), &find);
   if (hFind != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = find.cFileName;
+      const std::string name = shellhost::NarrowHostText(find.cFileName);
       if (name == "." || name == "..") continue;
       Entry entry;
       entry.sName = name;
       entry.bFolder = (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       entry.size = (static_cast<ULONGLONG>(find.nFileSizeHigh) << 32) | find.nFileSizeLow;
       g_host.entries.push_back(entry);
-    } while (FindNextFileA(hFind, &find));
+    } while (FindNextFileW(hFind, &find));
     FindClose(hFind);
   }
   std::sort(g_host.entries.begin(), g_host.entries.end(), [](const Entry& a, const Entry& b) {
@@ -490,8 +491,22 @@ bool Files(int argc, char** argv, int first, std::vector<std::string>* pPaths) {
     return false;
   }
   for (int i = first; i < argc; ++i) {
-    const std::string path = shellhost::AbsolutePath(argv[i]);
-    if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::string path = shellhost::AbsolutePath(argv[i]);
+    if (!path.empty() && shellhost::PathAttributes(path) == INVALID_FILE_ATTRIBUTES) {
+      // UTF-8 bytes the system read as code-page characters: the name
+      // they spell in UTF-8.
+      const std::wstring wide = shellhost::WidenHostText(argv[i]);
+      const int cb = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
+                                         nullptr, nullptr);
+      std::string bytes(cb > 0 ? cb : 1, '\0');
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &bytes[0], cb, nullptr,
+                          nullptr);
+      bytes.resize(strlen(bytes.c_str()));
+      const std::string spelled = shellhost::AbsolutePath(bytes);
+      if (!spelled.empty() && shellhost::PathAttributes(spelled) != INVALID_FILE_ATTRIBUTES)
+        path = spelled;
+    }
+    if (path.empty() || shellhost::PathAttributes(path) == INVALID_FILE_ATTRIBUTES) {
       Fail("no such file or folder: %s", argv[i]);
       return false;
     }
@@ -555,7 +570,7 @@ int Invoke(const std::string& command, const std::vector<std::string>& paths, bo
 
 int TakeScreenshot(const std::string& png, const std::vector<std::string>& paths) {
   std::string folder = paths.front();
-  const DWORD dwAttributes = GetFileAttributesA(folder.c_str());
+  const DWORD dwAttributes = shellhost::PathAttributes(folder);
   if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) folder = folder.substr(0, folder.rfind('\\'));
   HWND hWnd = CreateHostWindow(folder);
   if (!hWnd) {
@@ -660,7 +675,7 @@ int Run(int argc, char** argv) {
   if (option.rfind("--", 0) == 0) return Usage(("unknown option " + option).c_str());
   if (argc != 2) return Usage("one folder only");
   const std::string folder = shellhost::AbsolutePath(option);
-  const DWORD dwAttributes = GetFileAttributesA(folder.c_str());
+  const DWORD dwAttributes = shellhost::PathAttributes(folder);
   if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return Usage(("not a folder: " + option).c_str());
   return Interactive(folder);
@@ -668,10 +683,21 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char**) {
+  // The arguments in UTF-16, whatever the code page, kept in UTF-8 (a name
+  // that is no UTF-16 as WTF-8).
+  int argc = 0;
+  LPWSTR* argvWide = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argvWide) return 2;
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(shellhost::NarrowHostText(argvWide[i]));
+  LocalFree(argvWide);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
   // The handlers live in this apartment (the file manager's is one too).
   const HRESULT hrOle = OleInitialize(nullptr);
-  const int code = Run(argc, argv);
+  const int code = Run(argc, argv.data());
   fflush(stdout);
   if (SUCCEEDED(hrOle)) OleUninitialize();
   return code;

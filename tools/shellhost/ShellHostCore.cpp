@@ -16,7 +16,7 @@ namespace {
 
 class HDropDataObject : public IDataObject {
  public:
-  explicit HDropDataObject(const std::vector<std::string>& paths) : m_paths(paths) {}
+  explicit HDropDataObject(const std::vector<std::wstring>& paths) : m_paths(paths) {}
   virtual ~HDropDataObject() = default;
 
   // IUnknown
@@ -74,11 +74,12 @@ class HDropDataObject : public IDataObject {
 
  private:
   // DROPFILES, then each path with its zero, then one more zero (an empty
-  // list is two zeros).
+  // list is two zeros), in UTF-16.
   HGLOBAL MakeDropFiles() const {
-    size_t cbList = m_paths.empty() ? 2 : 1;
-    for (const std::string& path : m_paths) cbList += path.size() + 1;
-    HGLOBAL hGlobal = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + cbList);
+    size_t cchList = m_paths.empty() ? 2 : 1;
+    for (const std::wstring& path : m_paths) cchList += path.size() + 1;
+    HGLOBAL hGlobal =
+        GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + cchList * sizeof(wchar_t));
     if (!hGlobal) return nullptr;
     auto* pDrop = static_cast<DROPFILES*>(GlobalLock(hGlobal));
     if (!pDrop) {
@@ -86,10 +87,10 @@ class HDropDataObject : public IDataObject {
       return nullptr;
     }
     pDrop->pFiles = sizeof(DROPFILES);
-    pDrop->fWide = FALSE;
-    char* pText = reinterpret_cast<char*>(pDrop + 1);
-    for (const std::string& path : m_paths) {
-      memcpy(pText, path.c_str(), path.size() + 1);
+    pDrop->fWide = TRUE;
+    wchar_t* pText = reinterpret_cast<wchar_t*>(pDrop + 1);
+    for (const std::wstring& path : m_paths) {
+      memcpy(pText, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
       pText += path.size() + 1;
     }
     GlobalUnlock(hGlobal);
@@ -97,7 +98,7 @@ class HDropDataObject : public IDataObject {
   }
 
   LONG m_cRef = 1;
-  std::vector<std::string> m_paths;
+  std::vector<std::wstring> m_paths;
 };
 
 // --- The registry ------------------------------------------------------------
@@ -269,17 +270,89 @@ Fn Export(HMODULE hModule, const char* name) {
 
 // --- Data object, paths ------------------------------------------------------
 
-HRESULT CreateHDropDataObject(const std::vector<std::string>& paths, IDataObject** ppOut) {
+std::wstring WidenHostText(const std::string& text) {
+  std::wstring wide;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = p + text.size();
+  while (p < end) {
+    unsigned long cp = *p;
+    int more = cp < 0x80 ? 0 : cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : -1;
+    if (more < 0 || end - p <= more) {
+      wide += static_cast<wchar_t>(0xFFFD);
+      ++p;
+      continue;
+    }
+    cp &= more == 0 ? 0x7F : more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07;
+    ++p;
+    for (int i = 0; i < more; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      wide += static_cast<wchar_t>(0xD800 + (cp >> 10));
+      wide += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      wide += static_cast<wchar_t>(cp);
+    }
+  }
+  return wide;
+}
+
+std::string NarrowHostText(const std::wstring& text) {
+  std::string narrow;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned long cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (cp < 0x80) {
+      narrow += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      narrow += static_cast<char>(0xC0 | (cp >> 6));
+      narrow += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      narrow += static_cast<char>(0xE0 | (cp >> 12));
+      narrow += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      narrow += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      narrow += static_cast<char>(0xF0 | (cp >> 18));
+      narrow += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      narrow += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      narrow += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return narrow;
+}
+
+HRESULT CreateHDropDataObject(const std::vector<std::wstring>& paths, IDataObject** ppOut) {
   if (!ppOut) return E_POINTER;
   *ppOut = new (std::nothrow) HDropDataObject(paths);
   return *ppOut ? S_OK : E_OUTOFMEMORY;
 }
 
+HRESULT CreateHDropDataObject(const std::vector<std::string>& paths, IDataObject** ppOut) {
+  std::vector<std::wstring> wide;
+  for (const std::string& path : paths) wide.push_back(WidenHostText(path));
+  return CreateHDropDataObject(wide, ppOut);
+}
+
 std::string AbsolutePath(const std::string& path) {
-  char buffer[MAX_PATH * 4] = {};
-  const DWORD cch = GetFullPathNameA(path.c_str(), sizeof(buffer), buffer, nullptr);
-  if (cch == 0 || cch >= sizeof(buffer)) return std::string();
-  return buffer;
+  const std::wstring wide = WidenHostText(path);
+  const DWORD cchNeeded = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (cchNeeded == 0) return std::string();
+  std::wstring full(cchNeeded, L'\0');
+  const DWORD cch = GetFullPathNameW(wide.c_str(), cchNeeded, &full[0], nullptr);
+  if (cch == 0 || cch >= cchNeeded) return std::string();
+  full.resize(cch);
+  return NarrowHostText(full);
+}
+
+DWORD PathAttributes(const std::string& path) {
+  std::wstring wide = WidenHostText(path);
+  // A long path reaches the system behind the extended-length prefix.
+  if (wide.size() >= MAX_PATH - 12 && wide.size() > 2 && wide[1] == L':')
+    wide = L"\\\\?\\" + wide;
+  else if (wide.size() >= MAX_PATH - 12 && wide.rfind(L"\\\\", 0) == 0 && wide[2] != L'?')
+    wide = L"\\\\?\\UNC" + wide.substr(1);
+  return GetFileAttributesW(wide.c_str());
 }
 
 // --- Discovery ---------------------------------------------------------------
@@ -288,7 +361,7 @@ std::vector<std::string> SelectionClasses(const std::vector<std::string>& paths)
   bool bFile = false;
   bool bFolder = false;
   for (const std::string& path : paths) {
-    const DWORD dwAttributes = GetFileAttributesA(path.c_str());
+    const DWORD dwAttributes = PathAttributes(path);
     if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
       bFolder = true;
     else

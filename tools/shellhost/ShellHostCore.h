@@ -59,13 +59,24 @@ class ComPtr {
   T* m_p = nullptr;
 };
 
-// A data object holding the selection as CF_HDROP on TYMED_HGLOBAL (an ANSI
-// DROPFILES block); every GetData hands out a fresh copy. Other formats are
-// refused.
+// Paths are UTF-8 here; a name that is no UTF-16 (a lone surrogate, which
+// the file system allows) keeps its surrogate encoded as UTF-8 encodes a
+// character (WTF-8), so that it reaches the handler as the file manager
+// would hand it.
+std::wstring WidenHostText(const std::string& text);
+std::string NarrowHostText(const std::wstring& text);
+
+// A data object holding the selection as CF_HDROP on TYMED_HGLOBAL (a wide
+// DROPFILES block, as the file manager's); every GetData hands out a fresh
+// copy. Other formats are refused.
 HRESULT CreateHDropDataObject(const std::vector<std::string>& paths, IDataObject** ppOut);
+// The same with the UTF-16 paths as they are.
+HRESULT CreateHDropDataObject(const std::vector<std::wstring>& paths, IDataObject** ppOut);
 
 // The full path of a path given on a command line ("" when it has none).
 std::string AbsolutePath(const std::string& path);
+// A path's attributes (GetFileAttributesW).
+DWORD PathAttributes(const std::string& path);
 
 // A handler key found under shellex\ContextMenuHandlers.
 struct HandlerEntry {

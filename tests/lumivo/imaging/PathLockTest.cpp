@@ -21,10 +21,11 @@ TEST(PathKey, NamesOneEntryAsTheFileSystemDoes) {
   EXPECT_TRUE(platform::SamePath(sPath.c_str(), sPath.c_str()));
   EXPECT_FALSE(platform::SamePath(sPath.c_str(), dir.file("Photo.jpg.bak").c_str()));
 #ifdef _WIN32
-  // Letters in any case, accented ones included (the names joined as bytes
-  // of the ANSI code page), and either separator.
-  const std::string sAccents = dir.path() + "\\\xC9t\xE9.JPG";
-  EXPECT_TRUE(platform::SamePath(sAccents.c_str(), (dir.path() + "\\\xE9T\xC9.jpg").c_str()));
+  // Letters in any case, accented ones included (the names in UTF-8), and
+  // either separator.
+  const std::string sAccents = dir.path() + "\\\xC3\x89t\xC3\xA9.JPG";
+  EXPECT_TRUE(
+      platform::SamePath(sAccents.c_str(), (dir.path() + "\\\xC3\xA9T\xC3\x89.jpg").c_str()));
   EXPECT_FALSE(platform::SamePath(sAccents.c_str(), (dir.path() + "\\Ete.jpg").c_str()));
   std::string sSlashes = sPath;
   for (char& c : sSlashes)

@@ -153,16 +153,13 @@ TEST_F(RenameEntryTest, ANewNameThatIsNoNameIsRefused) {
   }
 }
 
-// The longest name an entry may have: 255 characters, and on Windows no
-// more than keeps its whole path below MAX_PATH. One at the limit is a name
-// like any other, one more is refused and nothing moves.
+// The longest name an entry may have: 255 characters, however long the
+// whole path grows. One at the limit is a name like any other, one more
+// is refused and nothing moves.
 TEST_F(RenameEntryTest, ANameAtTheLengthLimitIsRenamedOneMoreIsRefused) {
   Make({{"Dir/", ""}, {"Dir/photo.txt", "photo"}, {"Dir/Photo.ini", "Photo"}});
   const String sDir = Root() + "Dir" + platform::kPathSeparator;
-  std::size_t nLongest = 255;
-#ifdef _WIN32
-  nLongest = std::min<std::size_t>(nLongest, MAX_PATH - 1 - sDir.size());
-#endif
+  const std::size_t nLongest = 255;
   const std::string longest(nLongest - 4, 'x');
   lumivotest::ErrorBoxes boxes;
   EXPECT_TRUE(RenameEntry(sDir, "photo.txt", "photo", longest, REPLACEMODE_EXACTCASE));

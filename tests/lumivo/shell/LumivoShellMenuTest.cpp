@@ -5,6 +5,7 @@
 // clang-format off
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 // clang-format on
 
 #include <algorithm>
@@ -21,8 +22,11 @@
 #include "ImageTestFiles.h"
 #include "JpegTestFiles.h"
 #include "LumivoErrorBoxes.h"
+#include "LumivoMenu.h"
 #include "LumivoSettingsFixture.h"
 #include "LumivoShell.h"
+#include "PlatformFiles.h"
+#include "PlatformText.h"
 #include "PluginCopy.h"
 #include "ShellHostCore.h"
 #include "TavexDialog.h"
@@ -54,9 +58,10 @@ class RegisteredPlugin {
   bool Registered() const { return m_bRegistered; }
   PluginCopy& Plugin() { return m_plugin; }
   std::string Sample(const std::string& sName, const std::string& sBytes) {
-    // Joined as bytes of the ANSI code page, accents included.
+    // Joined in UTF-8, as the plug-in and the host take paths; written
+    // through the plug-in's file layer, which takes them so.
     const std::string sPath = m_plugin.Dir().path() + "\\" + sName;
-    EXPECT_TRUE(testsupport::WriteBytes(sPath, sBytes));
+    EXPECT_TRUE(platform::WriteFileAtomically(sPath.c_str(), sBytes.data(), sBytes.size()));
     return sPath;
   }
 
@@ -185,7 +190,7 @@ TEST(LumivoShellMenu, ClipboardGetsThePathsOneALineWithTheirAccents) {
   RegisteredPlugin plugin;
   ASSERT_TRUE(plugin.Registered());
   const std::vector<std::string> vPaths = {plugin.Sample("un.txt", "1"),
-                                           plugin.Sample("d\xE9j\xE0.txt", "2"),
+                                           plugin.Sample("d\xC3\xA9j\xC3\xA0.txt", "2"),
                                            plugin.Sample("trois.jpg", Photo(32, 24))};
   EXPECT_EQ(InvokeVerb(vPaths, "MENU_COPYPATH"), S_OK);
 
@@ -203,7 +208,9 @@ TEST(LumivoShellMenu, ClipboardGetsThePathsOneALineWithTheirAccents) {
   const std::wstring sWide = static_cast<const wchar_t*>(GlobalLock(hWide));
   GlobalUnlock(hWide);
   CloseClipboard();
-  EXPECT_EQ(sText, vPaths[0] + "\r\n" + vPaths[1] + "\r\n" + vPaths[2]);
+  // The code page's form of the text, the accents as they are there.
+  EXPECT_EQ(sText, platform::Utf8ToCodePage(vPaths[0] + "\r\n" + vPaths[1] + "\r\n" + vPaths[2]));
+  EXPECT_NE(sText.find("\\d\xE9j\xE0.txt\r\n"), std::string::npos);
   EXPECT_NE(sWide.find(L"d\u00E9j\u00E0.txt"), std::wstring::npos);
   // The OEM form is the system's own from the text.
   std::string sOemExpected(sText.size(), '\0');
@@ -535,6 +542,351 @@ TEST(LumivoShellMenu, AKilledHostLeavesEverySourceOrItsWholeOutput) {
         EXPECT_TRUE(WholeJpeg(Base(sPath) + ".jpg", 1600, 1200)) << sPath;
     }
   }
+}
+
+// --- Names in any script and paths of any length -----------------------------
+
+// The names of the samples, in UTF-8: Greek, Japanese, Arabic, a Latin
+// letter with an accent beside a character no code page has, and a name
+// that is only such a character.
+const std::vector<std::string> kScriptNames = {
+    "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1.png",
+    "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC.jpg",
+    "\xD8\xB5\xD9\x88\xD8\xB1\xD8\xA9.jpg",
+    "caf\xC3\xA9 \xE2\x98\x95.jpg",
+    "\xE2\x98\x95.jpg",
+};
+
+// The length of a UTF-8 text in UTF-16 units.
+std::size_t WideLength(const std::string& sText) {
+  std::u16string sWide;
+  EXPECT_TRUE(platform::WidenUtf8(sText.data(), sText.size(), sWide)) << sText;
+  return sWide.size();
+}
+
+std::wstring Wide(const std::string& sText) {
+  std::u16string sWide;
+  EXPECT_TRUE(platform::WidenUtf8(sText.data(), sText.size(), sWide)) << sText;
+  return std::wstring(sWide.begin(), sWide.end());
+}
+
+// A folder of the plug-in's sample folder whose names mix those scripts,
+// nested until its own path is longer than 300 characters: made with the
+// plug-in's own file layer, which takes UTF-8.
+std::string DeepFolder(RegisteredPlugin& plugin) {
+  std::string sFolder = plugin.Plugin().Dir().path();
+  const std::string sPart =
+      "\xCE\xA6\xCF\x89\xCF\x84\xCE\xBF \xE5\x86\x99\xE7\x9C\x9F "
+      "\xD8\xB5\xD9\x88\xD8\xB1 photos de vacances";
+  while (WideLength(sFolder) <= 300) {
+    sFolder += "\\" + sPart;
+    EXPECT_TRUE(platform::CreateFolder(sFolder.c_str())) << sFolder;
+  }
+  return sFolder;
+}
+
+// A picture of that name: a PNG for a ".png", else a JPEG.
+std::string Picture(const std::string& sName) {
+  if (sName.size() > 4 && sName.compare(sName.size() - 4, 4, ".png") == 0)
+    return imagetest::MakePng(64, 48, 2, imagetest::UniqueColour);
+  return Photo(64, 48);
+}
+
+std::string Bytes(const std::string& sPath) {
+  std::string sBytes;
+  return platform::ReadWholeFile(sPath.c_str(), sBytes) == platform::FileReadStatus::Ok
+             ? sBytes
+             : std::string("(unreadable)");
+}
+
+bool Write(const std::string& sPath, const std::string& sBytes) {
+  return platform::WriteFileAtomically(sPath.c_str(), sBytes.data(), sBytes.size());
+}
+
+// The settings of a conversion without the profile chooser: copy mode with
+// a prefix and a suffix, or overwrite mode with backups.
+std::string ConversionSettings(bool bCopy) {
+  return kTypes + "[@Root.Profiles]\r\nPressShiftForProfile=1\r\n[@Profile]\r\nWorkWithCopy=" +
+         (bCopy ? "1" : "0") +
+         "\r\nWorkWithCopyPrefix=p_\r\nWorkWithCopySuffix=_s\r\nWorkWithCopyDoBackup=1\r\n";
+}
+
+// The output of a conversion in copy mode with those settings.
+std::string CopyOutput(const std::string& sFolder, const std::string& sName,
+                       const char* lpszExtension) {
+  const std::string::size_type nDot = sName.rfind('.');
+  return sFolder + "\\p_" + sName.substr(0, nDot) + "_s." +
+         (lpszExtension ? lpszExtension : sName.substr(nDot + 1));
+}
+
+// Every conversion on names in any script, deep below a path longer than
+// 300 characters: the outputs are named as the copy rules say and hold the
+// pictures, the sources stay as they were (copy mode) or live on as their
+// ".bak" (overwrite mode).
+TEST(LumivoShellMenu, ConversionsKeepNamesInAnyScriptAndPathsOfAnyLength) {
+  RegisteredPlugin plugin(ConversionSettings(true));
+  ASSERT_TRUE(plugin.Registered());
+  const std::string sDeep = DeepFolder(plugin);
+  struct Case {
+    const char* lpszVerb;
+    const char* lpszExtension;  // of the output; null: the source's
+    DWORD dwWidth, dwHeight;
+  };
+  const Case cases[] = {
+      {"MENU_REDUCEHERE", "jpg", 64, 48},
+      {"MENU_EXTRACTHERE", "bmp", 64, 48},
+      {"MENU_ROTATERIGHT", nullptr, 48, 64},
+      {"MENU_ROTATELEFT", nullptr, 48, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszVerb);
+    const std::string sFolder = sDeep + "\\" + c.lpszVerb;
+    ASSERT_TRUE(platform::CreateFolder(sFolder.c_str()));
+    std::vector<std::string> vPaths;
+    for (const std::string& sName : kScriptNames) {
+      vPaths.push_back(sFolder + "\\" + sName);
+      ASSERT_TRUE(Write(vPaths.back(), Picture(sName))) << vPaths.back();
+    }
+    lumivotest::ErrorBoxes boxes;
+    ASSERT_EQ(InvokeVerb(vPaths, c.lpszVerb), S_OK);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>());
+    for (const std::string& sName : kScriptNames) {
+      const std::string sOutput = CopyOutput(sFolder, sName, c.lpszExtension);
+      CxImage image(sOutput.c_str(), CXIMAGE_FORMAT_UNKNOWN);
+      EXPECT_TRUE(image.IsValid()) << sOutput;
+      EXPECT_EQ(image.GetWidth(), c.dwWidth) << sOutput;
+      EXPECT_EQ(image.GetHeight(), c.dwHeight) << sOutput;
+      EXPECT_EQ(Bytes(sFolder + "\\" + sName), Picture(sName)) << sName;
+    }
+  }
+  // Overwrite mode with backups.
+  ASSERT_TRUE(plugin.Plugin().Reload(ConversionSettings(false)));
+  const std::string sFolder = sDeep + "\\MENU_ROTATERIGHT";
+  std::vector<std::string> vPaths;
+  for (const std::string& sName : kScriptNames) vPaths.push_back(sFolder + "\\" + sName);
+  {
+    lumivotest::ErrorBoxes boxes;
+    ASSERT_EQ(InvokeVerb(vPaths, "MENU_ROTATELEFT"), S_OK);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>());
+  }
+  for (const std::string& sName : kScriptNames) {
+    EXPECT_EQ(Bytes(sFolder + "\\" + sName + ".bak"), Picture(sName)) << sName;
+    CxImage image((sFolder + "\\" + sName).c_str(), CXIMAGE_FORMAT_UNKNOWN);
+    EXPECT_TRUE(image.IsValid()) << sName;
+    EXPECT_EQ(image.GetWidth(), 48u) << sName;
+    EXPECT_EQ(image.GetHeight(), 64u) << sName;
+  }
+}
+
+// The paths on the clipboard: every character as Unicode text, and the
+// code page's form beside it ('?' for what it lacks).
+TEST(LumivoShellMenu, CopiedPathsKeepEveryCharacterAsUnicodeText) {
+  RegisteredPlugin plugin(kTypes);
+  ASSERT_TRUE(plugin.Registered());
+  const std::string sDeep = DeepFolder(plugin);
+  std::vector<std::string> vPaths;
+  std::string sJoined;
+  for (const std::string& sName : kScriptNames) {
+    vPaths.push_back(sDeep + "\\" + sName);
+    ASSERT_TRUE(Write(vPaths.back(), "x"));
+    sJoined += (sJoined.empty() ? "" : "\r\n") + vPaths.back();
+  }
+  ASSERT_EQ(InvokeVerb(vPaths, "MENU_COPYPATH"), S_OK);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  std::wstring sUnicode;
+  std::string sAnsi;
+  if (HANDLE hData = GetClipboardData(CF_UNICODETEXT)) {
+    sUnicode = static_cast<const wchar_t*>(GlobalLock(hData));
+    GlobalUnlock(hData);
+  }
+  if (HANDLE hData = GetClipboardData(CF_TEXT)) {
+    sAnsi = static_cast<const char*>(GlobalLock(hData));
+    GlobalUnlock(hData);
+  }
+  CloseClipboard();
+  EXPECT_TRUE(sUnicode == Wide(sJoined));
+  // In the Western code page: "cafe" with its accent as it is, the rest
+  // as '?'.
+  EXPECT_EQ(sAnsi, platform::Utf8ToCodePage(sJoined));
+  EXPECT_NE(sAnsi.find("\\caf\xE9 ?.jpg\r\n"), std::string::npos) << sAnsi;
+  EXPECT_EQ(sAnsi.substr(sAnsi.size() - 6), "\\?.jpg");
+}
+
+// The wallpaper of a picture named in any script, deep in a long path; the
+// menu's thumbnail item and its info line for it.
+TEST(LumivoShellMenu, WallpaperAndThumbnailOfANameInAnyScript) {
+  RegisteredPlugin plugin(kTypes);
+  ASSERT_TRUE(plugin.Registered());
+  const std::string sPath = DeepFolder(plugin) + "\\" + kScriptNames[1];
+  const std::string sPhoto = Photo(64, 48);
+  ASSERT_TRUE(Write(sPath, sPhoto));
+  const std::vector<std::string> lines = MenuLines({sPath});
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "0 id=3 bitmap \"\" submenu bitmap=64x48");
+  {
+    CLumivoMenu* lpMenu = new CLumivoMenu();
+    lpMenu->AddRef();
+    shellhost::ComPtr<IDataObject> data;
+    EXPECT_EQ(shellhost::CreateHDropDataObject(std::vector<std::string>{sPath}, data.Put()), S_OK);
+    EXPECT_EQ(lpMenu->Initialize(nullptr, data.Get(), nullptr), S_OK);
+    EXPECT_EQ(lpMenu->Paths(), std::vector<String>{sPath});
+    lpMenu->Release();
+  }
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_EQ(InvokeVerb({sPath}, "MENU_SETWALLPAPER"), S_OK);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>());
+  wchar_t szWallpaper[MAX_PATH] = L"";
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETDESKWALLPAPER, MAX_PATH, szWallpaper, 0));
+  std::string sWallpaper;
+  ASSERT_TRUE(platform::WideToUtf8(szWallpaper, sWallpaper));
+  EXPECT_NE(sWallpaper.find("LumivoWallpaper.bmp"), std::string::npos) << sWallpaper;
+  CxImage image(sWallpaper.c_str(), CXIMAGE_FORMAT_BMP);
+  EXPECT_TRUE(image.IsValid()) << sWallpaper;
+  EXPECT_EQ(image.GetWidth(), static_cast<DWORD>(GetSystemMetrics(SM_CXSCREEN)));
+}
+
+// A name that is no UTF-16 (a lone surrogate, which the file system
+// allows) is reported as a name that cannot be handled, a path of 32 000
+// characters is kept as any other; the rest of the selection, a name that
+// is only a character outside the code page, is converted.
+TEST(LumivoShellMenu, ANameThatIsNoUnicodeIsReportedTheOthersConverted) {
+  RegisteredPlugin plugin(ConversionSettings(true));
+  ASSERT_TRUE(plugin.Registered());
+  const std::string sGood = plugin.Plugin().Dir().path() + "\\" + kScriptNames[4];
+  const std::string sPhoto = Photo(64, 48);
+  ASSERT_TRUE(Write(sGood, sPhoto));
+  const std::wstring sFolder = Wide(plugin.Plugin().Dir().path() + "\\");
+  const std::wstring sBad = sFolder + L"bad\xD800name.jpg";
+  const std::wstring sLong = sFolder + std::wstring(32000 - sFolder.size() - 4, L'x') + L".jpg";
+  // The selection as the file manager hands it: in UTF-16, a lone
+  // surrogate as it is.
+  {
+    shellhost::ComPtr<IDataObject> data;
+    ASSERT_EQ(shellhost::CreateHDropDataObject(std::vector<std::wstring>{sBad, Wide(sGood), sLong},
+                                               data.Put()),
+              S_OK);
+    CLumivoMenu* lpMenu = new CLumivoMenu();
+    lpMenu->AddRef();
+    EXPECT_EQ(lpMenu->Initialize(nullptr, data.Get(), nullptr), S_OK);
+    ASSERT_EQ(lpMenu->Paths().size(), 2u);
+    EXPECT_EQ(std::string(lpMenu->Paths()[0]), sGood);
+    EXPECT_EQ(lpMenu->BadNames(),
+              std::vector<String>{shellhost::NarrowHostText(sFolder + L"bad\xFFFDname.jpg")});
+    lpMenu->Release();
+  }
+  // The same through the plug-in registered, invoked: the host keeps the
+  // surrogate (WTF-8) and hands it on in UTF-16.
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_EQ(InvokeVerb({shellhost::NarrowHostText(sBad), sGood}, "MENU_REDUCEHERE"), S_OK);
+  const std::vector<std::string> texts = boxes.texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Impossible de traiter le nom de fichier ", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find("bad?name.jpg"), std::string::npos) << texts[0];
+  EXPECT_EQ(Bytes(sGood), sPhoto);
+  CxImage image(CopyOutput(plugin.Plugin().Dir().path(), kScriptNames[4], "jpg").c_str(),
+                CXIMAGE_FORMAT_JPG);
+  EXPECT_TRUE(image.IsValid());
+}
+
+// The shell host program takes UTF-16 names on its command line and hands
+// them on whole.
+TEST(LumivoShellMenu, TheHostProgramTakesNamesInAnyScript) {
+  RegisteredPlugin plugin(ConversionSettings(true));
+  ASSERT_TRUE(plugin.Registered());
+  wchar_t szHost[MAX_PATH] = L"";
+  GetFullPathNameW(L"" SHELLHOST_EXE, MAX_PATH, szHost, nullptr);
+  std::wstring sCommand = std::wstring(L"\"") + szHost + L"\" --invoke MENU_REDUCEHERE";
+  for (const std::string& sName : kScriptNames) {
+    const std::string sPath = plugin.Plugin().Dir().path() + "\\" + sName;
+    ASSERT_TRUE(Write(sPath, Picture(sName)));
+    sCommand += L" \"" + Wide(sPath) + L"\"";
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process));
+  CloseHandle(process.hThread);
+  // Any box would be a failure: answered, so that the host ends.
+  HostBoxes boxes({process.dwProcessId}, IDNO);
+  const bool bEnded = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0;
+  if (!bEnded) TerminateProcess(process.hProcess, 3);
+  DWORD dwCode = 1;
+  GetExitCodeProcess(process.hProcess, &dwCode);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(bEnded);
+  EXPECT_EQ(dwCode, 0u);
+  for (const std::string& sName : kScriptNames) {
+    const std::string sOutput = CopyOutput(plugin.Plugin().Dir().path(), sName, "jpg");
+    CxImage image(sOutput.c_str(), CXIMAGE_FORMAT_JPG);
+    EXPECT_TRUE(image.IsValid()) << sOutput;
+  }
+}
+
+// The current folder of a process of ours, read from its process block
+// (as a debugger reads it): "" when it cannot be read.
+std::wstring CurrentFolderOf(HANDLE hProcess) {
+  typedef LONG(WINAPI * QueryFn)(HANDLE, int, PVOID, ULONG, PULONG);
+  const QueryFn query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  struct BASICINFO {
+    PVOID pExitStatus;
+    PBYTE pPeb;
+    PVOID pRest[4];
+  } info = {};
+  if (!query || query(hProcess, 0, &info, sizeof info, nullptr) != 0 || !info.pPeb) return L"";
+  // The x64 layouts: the parameters at 0x20 of the block, the current
+  // folder's text (length, then its buffer at 8) at 0x38 of those.
+  PBYTE pParameters = nullptr;
+  struct TEXT {
+    USHORT uLength, uMaximum;
+    DWORD dwPad;
+    PWSTR pBuffer;
+  } text = {};
+  if (!ReadProcessMemory(hProcess, info.pPeb + 0x20, &pParameters, sizeof pParameters, nullptr) ||
+      !ReadProcessMemory(hProcess, pParameters + 0x38, &text, sizeof text, nullptr))
+    return L"";
+  std::wstring sFolder(text.uLength / sizeof(wchar_t), L'\0');
+  if (!ReadProcessMemory(hProcess, text.pBuffer, &sFolder[0], text.uLength, nullptr)) return L"";
+  return sFolder;
+}
+
+// The command prompt opens in the folder of the selected file whatever its
+// name's script: started with that folder as its current one.
+TEST(LumivoShellMenu, TheCommandPromptOpensInAFolderNamedInAnyScript) {
+  RegisteredPlugin plugin(kTypes);
+  ASSERT_TRUE(plugin.Registered());
+  const std::string sFolder = plugin.Plugin().Dir().path() + "\\" + kScriptNames[1] + " " +
+                              kScriptNames[2] + " caf\xC3\xA9 \xE2\x98\x95";
+  ASSERT_TRUE(platform::CreateFolder(sFolder.c_str()));
+  const std::string sPath = sFolder + "\\" + kScriptNames[0];
+  ASSERT_TRUE(Write(sPath, Picture(kScriptNames[0])));
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_EQ(InvokeVerb({sPath}, "MENU_CMDPROMPT"), S_OK);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>());
+  // The prompt started: a child of this process.
+  std::vector<std::wstring> vFolders;
+  HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_NE(hSnapshot, INVALID_HANDLE_VALUE);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore;
+       bMore = Process32NextW(hSnapshot, &entry)) {
+    if (entry.th32ParentProcessID != GetCurrentProcessId() ||
+        lstrcmpiW(entry.szExeFile, L"cmd.exe") != 0)
+      continue;
+    HANDLE hProcess =
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE,
+                    FALSE, entry.th32ProcessID);
+    if (!hProcess) continue;
+    vFolders.push_back(CurrentFolderOf(hProcess));
+    TerminateProcess(hProcess, 0);
+    WaitForSingleObject(hProcess, 10000);
+    CloseHandle(hProcess);
+  }
+  CloseHandle(hSnapshot);
+  ASSERT_EQ(vFolders.size(), 1u);
+  EXPECT_TRUE(vFolders[0] == Wide(sFolder + "\\")) << platform::Utf8ToCodePage(sFolder);
 }
 
 }  // namespace

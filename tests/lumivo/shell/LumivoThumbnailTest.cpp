@@ -9,6 +9,7 @@
 #include "LumivoMenu.h"
 #include "LumivoSettingsFixture.h"
 #include "LumivoTavex.h"
+#include "PlatformFiles.h"
 #include "ShellHostCore.h"
 
 namespace {
@@ -78,6 +79,35 @@ TEST_F(Thumbnail, TranslatedUnitAndTheSourcesSize) {
   // Padded past 2 MB so that the unit is Mo.
   photo.append(3 * 1024 * 1024 - photo.size(), '\0');
   CLumivoMenu* lpMenu = Menu(File("photo.jpg", photo));
+  EXPECT_EQ(std::string(lpMenu->GetInfoText()), "640x480x24 (3.00 MB)");
+  ASSERT_TRUE(lpMenu->HasThumbnail());
+  EXPECT_EQ(lpMenu->ThumbnailInfo().bmWidth, 128);
+  EXPECT_EQ(lpMenu->ThumbnailInfo().bmHeight, 96);
+}
+
+// The thumbnail item and its line for a picture named in another script,
+// deep below a path longer than 300 characters, with the language file in
+// a folder whose name has an accent, named in the settings as they keep
+// their texts (in the code page).
+TEST_F(Thumbnail, ANameInAnyScriptInALongPathAndALanguageFileInAnAccentedFolder) {
+  const std::string sLanguageFolder = m_dir.path() +
+                                      "\\Donn\xE9"
+                                      "es";
+  ASSERT_TRUE(CreateDirectoryA(sLanguageFolder.c_str(), nullptr));
+  const std::string sLanguage = sLanguageFolder + "\\english.lng";
+  ASSERT_TRUE(testsupport::WriteBytes(sLanguage, "[LanguageFile]\r\nMo=MB\r\n"));
+  ASSERT_TRUE(InitWith(kTypes + "[@Root]\r\nLanguageFile=" + sLanguage + "\r\n"));
+  std::string sFolder = m_dir.path();
+  while (sFolder.size() < 400) {
+    sFolder += "\\\xE6\x9D\xB1\xE4\xBA\xAC \xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 photos";
+    ASSERT_TRUE(platform::CreateFolder(sFolder.c_str())) << sFolder;
+  }
+  const std::string sPath =
+      sFolder + "\\\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC.jpg";
+  std::string photo = RedPhoto(640, 480);
+  photo.append(3 * 1024 * 1024 - photo.size(), '\0');
+  ASSERT_TRUE(platform::WriteFileAtomically(sPath.c_str(), photo.data(), photo.size()));
+  CLumivoMenu* lpMenu = Menu(sPath);
   EXPECT_EQ(std::string(lpMenu->GetInfoText()), "640x480x24 (3.00 MB)");
   ASSERT_TRUE(lpMenu->HasThumbnail());
   EXPECT_EQ(lpMenu->ThumbnailInfo().bmWidth, 128);

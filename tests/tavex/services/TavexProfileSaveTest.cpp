@@ -186,3 +186,23 @@ TEST(TavexProfileSave, FileOpenByAnotherReaderIsWrittenInPlace) {
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.ini"});
 }
 #endif
+
+TEST(TavexProfileSave, APathInTheCodePageNamesTheSameFileAsItsUtf8Form) {
+  // Programs linking the library pass paths in the code page, the plug-in
+  // in UTF-8: both name the file "caf\u00E9.ini".
+  TempDir dir;
+  // Joined by hand: a path object would read the name in the code page.
+  const std::string utf8 = dir.path() + "/caf\xC3\xA9.ini", page = dir.path() + "/caf\xE9.ini";
+  ASSERT_TRUE(TavexProfileFile::SaveTextAtomically(utf8.c_str(), kOld, sizeof kOld - 1));
+  char value[16] = "";
+  for (const std::string& path : {utf8, page}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(TavexProfileFile::ReadString(path.c_str(), "A", "k", "none", value, sizeof value),
+              3u);
+    EXPECT_STREQ(value, "old");
+  }
+  ASSERT_TRUE(TavexProfileFile::WriteString(page.c_str(), "A", "k", "new"));
+  EXPECT_EQ(TavexProfileFile::ReadString(utf8.c_str(), "A", "k", "none", value, sizeof value), 3u);
+  EXPECT_STREQ(value, "new");
+  EXPECT_EQ(FolderEntries(dir.path()).size(), 1u);
+}
