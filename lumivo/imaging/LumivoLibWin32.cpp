@@ -365,7 +365,9 @@ class Lister final : public FolderWalkSink {
       bool bGoing = true;
       for (const String& sPath : m_vPaths) {
         if (IsFolder(sPath)) {
+          m_bInFolder = true;
           bGoing = WalkFolderFiles(sPath, &m_info, *this) != 0;
+          m_bInFolder = false;
         } else {
           const std::size_t k = vWaitsFor[nFile];
           bGoing = Found(sPath, k == kNoFile ? String() : vFiles[k], vAwaited[nFile]);
@@ -393,6 +395,12 @@ class Lister final : public FolderWalkSink {
   }
 
   bool Found(String sPath, String sWaitsFor, bool bAwaited) override {
+    // A folder's pictures are converted, as TypesList tells them; its other
+    // files are left alone.
+    if (m_bInFolder && GetFileType(sPath.c_str()) != LUMIVOTYPE_IMAGE) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return !m_bStopped;
+    }
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_changed.wait(lock, [this] {
@@ -430,6 +438,7 @@ class Lister final : public FolderWalkSink {
   HANDLE m_hWake;
   HANDLE m_hThread = nullptr;
   bool m_bOwnThread = false;
+  bool m_bInFolder = false;  // the listing's own
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   std::deque<QUEUEDFILE> m_queue;
