@@ -204,8 +204,7 @@ bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<S
     ReplaceValues = chosen;
   }
   // The engine reports its own failures and goes on with the next path.
-  for (const String& sPath : vPaths)
-    ReplaceInSelectedPath(sPath, chosen.sFind, chosen.sReplace, chosen.iMode, chosen.bCopy);
+  ReplaceInSelectedPaths(hOwner, vPaths, chosen.sFind, chosen.sReplace, chosen.iMode, chosen.bCopy);
   return true;
 }
 
