@@ -9,6 +9,14 @@
 //                              the same on COUNT (at most 64) small
 //                              generated pictures, checking that every
 //                              output is there
+//   menu_action --tree COUNT WORK
+//                              converts one selected folder holding a tree
+//                              of COUNT small JPEGs (20 folders of 10
+//                              folders, made in WORK when missing), not
+//                              resized, and prints the time from the
+//                              command to the first file starting to
+//                              convert (its memory share taken) besides
+//                              the repaint figures
 //   menu_action --huge COUNT WORK [BUDGET_MB]
 //                              converts COUNT pictures of 120 million
 //                              pixels in small files (run-length bitmaps
@@ -189,6 +197,56 @@ int Batch(const std::string& sIn, const std::string& sWork, bool bCheck) {
   return bOk ? 0 : 1;
 }
 
+// The tree of small JPEGs below sRoot, made where it is missing; its
+// outputs of an earlier run removed.
+bool MakeTree(const std::string& sRoot, int iCount) {
+  const std::string jpeg = imagetest::MakeJpeg(16, 12, imagetest::Scene);
+  platform::CreateFolder(sRoot.c_str());
+  const int iPerFolder = std::max(1, iCount / 200);
+  for (int i = 0; i < 20; ++i) {
+    const std::string sLevel = sRoot + "\\d" + std::to_string(i);
+    platform::CreateFolder(sLevel.c_str());
+    for (int j = 0; j < 10; ++j) {
+      const std::string sFolder = sLevel + "\\e" + std::to_string(j);
+      platform::CreateFolder(sFolder.c_str());
+      for (int k = 0; k < iPerFolder; ++k) {
+        const std::string sBase = sFolder + "\\p" + std::to_string(k);
+        platform::RemoveFile((sBase + "_Vantoro.jpg").c_str());
+        const std::string sPath = sBase + ".jpg";
+        if (platform::FileAttributes(sPath.c_str()) == platform::kInvalidFileAttributes &&
+            !platform::WriteFileAtomically(sPath.c_str(), jpeg.data(), jpeg.size()))
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+int Tree(int iCount, const std::string& sWork) {
+  platform::CreateFolder(sWork.c_str());
+  const std::string sRoot = sWork + "\\tree";
+  if (!MakeTree(sRoot, iCount) || !Configure(sWork)) return 1;
+  // Small pictures at their own size: the figures are the listing's.
+  TavexDataList* lpProfiles = static_cast<TavexDataList*>(TavexGet(RootStorage, "ProfilesList"));
+  TavexGet(lpProfiles->GetStorage(lpProfiles->GetNbItems() - 1), "ProfileResize")->FromString("0");
+  // The first file starts converting when its worker takes its memory share.
+  MemoryBudget& budget = MemoryBudget::Process();
+  std::atomic<bool> bStop{false};
+  std::atomic<double> dFirst{-1.0};
+  const Clock::time_point start = Clock::now();
+  std::thread watch([&] {
+    while (!bStop && budget.PeakHeld() == 0) std::this_thread::yield();
+    if (budget.PeakHeld() != 0) dFirst = Seconds(start, Clock::now()) * 1000.0;
+  });
+  const bool bOk =
+      Run("tree of small files, one selected folder", {sRoot}, static_cast<std::size_t>(iCount));
+  bStop = true;
+  watch.join();
+  std::printf("first file starting to convert after %.1f ms (goal <= 200 ms)\n", dFirst.load());
+  StorageExit();
+  return bOk && dFirst >= 0 ? 0 : 1;
+}
+
 double Megabytes(double dBytes) { return dBytes / (1024.0 * 1024.0); }
 
 double PeakWorkingSet() {
@@ -282,12 +340,14 @@ int main(int argc, char** argv) {
     }
     return Batch(sIn, args[2], true);
   }
+  if (args.size() == 3 && args[0] == "--tree")
+    return Tree(std::max(200, std::atoi(args[1].c_str())), args[2]);
   if ((args.size() == 3 || args.size() == 4) && args[0] == "--huge")
     return Huge(std::max(1, std::atoi(args[1].c_str())), args[2],
                 args.size() == 4 ? std::atol(args[3].c_str()) : 0);
   if (args.size() == 2) return Batch(args[0], args[1], false);
   std::fprintf(stderr,
                "usage: menu_action IN WORK | menu_action --smoke COUNT WORK | "
-               "menu_action --huge COUNT WORK [BUDGET_MB]\n");
+               "menu_action --tree COUNT WORK | menu_action --huge COUNT WORK [BUDGET_MB]\n");
   return 2;
 }

@@ -9,7 +9,9 @@
 # Each is reduced to 1024x768 at quality 60, ours through the reduced-size
 # load; then by the plug-in's own conversion (RunMenuAction, progress window
 # on, chooser off), once as a selection of files and once as one selected
-# folder, with the progress window's repaint times. Then the thumbnail figure: a 6000x4000 JPEG loaded for a 128x128
+# folder, with the progress window's repaint times, and over one folder
+# holding a tree of 20000 small files: the time to the first file starting
+# to convert and the repaint times. Then the thumbnail figure: a 6000x4000 JPEG loaded for a 128x128
 # thumbnail, with and without an EXIF thumbnail. Last, the memory budget:
 # as many 120-million-pixel pictures as cores converted to bitmaps, the
 # peak memory against the process's budget and against one of 2000 MB.
@@ -75,6 +77,10 @@ mkdir -p "$WORK/menu"
 (cd "$BUILD" && wine menu_action.exe "Z:$IN" "Z:$WORK/menu") | tee "$WORK/menu.txt"
 menu_files=$(sed -n 's/^selection of files: \([0-9.]*\) s.*/\1/p' "$WORK/menu.txt")
 menu_folder=$(sed -n 's/^one selected folder: \([0-9.]*\) s.*/\1/p' "$WORK/menu.txt")
+
+echo "== the plug-in's conversion of one folder holding a tree of 20000 small files"
+mkdir -p "$WORK/tree"
+(cd "$BUILD" && wine menu_action.exe --tree 20000 "Z:$WORK/tree")
 
 echo "== vipsthumbnail, one process per file, $JOBS at once"
 mkdir -p "$WORK/vips"

@@ -584,32 +584,88 @@ int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* l
   return iResult;
 }
 
-int CollectFolderFiles(LUMIVOWINDOW hOwner, const String& sFolder, std::vector<String>& vFiles) {
+int WalkFolderFiles(const String& sFolder, const MENUACTIONINFO* lpMenuActionInfo,
+                    FolderWalkSink& sink) {
   String sFolderText = sFolder;
   if (sFolderText.empty() || !std::strchr(kSeparators, sFolderText.back()))
     sFolderText += platform::kPathSeparator;
   std::vector<std::string> vNames;
   while (!platform::ListFolder(sFolderText.c_str(), vNames)) {
     const int iAnswer =
-        AskAbortRetryIgnore(hOwner, LangFormat(kTextCantParseFolder, (sFolderText + "*").c_str()));
+        sink.AskCantParseFolder(LangFormat(kTextCantParseFolder, (sFolderText + "*").c_str()));
     if (iAnswer != LUMIVOANSWER_RETRY) return iAnswer == LUMIVOANSWER_IGNORE ? 1 : 0;
   }
+  // Each entry looked at once, in listing order: a link is left, a folder
+  // entered in its turn, a file handed on in its turn.
+  enum class Kind { Link, Folder, File };
+  std::vector<Kind> vKinds;
+  std::vector<String> vFiles;  // this folder's files, for their waits
+  vKinds.reserve(vNames.size());
   for (const std::string& sName : vNames) {
-    String sEntry = sFolderText + sName;
+    const String sEntry = sFolderText + sName;
     // What a link points to may be outside the selection, or hold the link.
     if (platform::IsLinkOrJunction(sEntry.c_str())) {
       ConsoleTrace("LIEN [%s] non suivi&", sEntry.c_str());
+      vKinds.push_back(Kind::Link);
       continue;
     }
     const unsigned long ulAttributes = platform::FileAttributes(sEntry.c_str());
     if (ulAttributes != platform::kInvalidFileAttributes &&
         (ulAttributes & platform::kFileAttributeDirectory)) {
-      if (!CollectFolderFiles(hOwner, sEntry, vFiles)) return 0;
+      vKinds.push_back(Kind::Folder);
     } else {
-      vFiles.push_back(std::move(sEntry));
+      vKinds.push_back(Kind::File);
+      vFiles.push_back(sEntry);
+    }
+  }
+  // An output lands beside its source: only files of one folder wait for
+  // each other.
+  std::vector<std::size_t> vWaitsFor(vFiles.size(), kNoFile);
+  std::vector<bool> vAwaited(vFiles.size(), false);
+  if (lpMenuActionInfo) {
+    vWaitsFor = ReduceWaitsFor(vFiles, *lpMenuActionInfo);
+    for (const std::size_t k : vWaitsFor)
+      if (k != kNoFile) vAwaited[k] = true;
+  }
+  std::size_t nFile = 0;
+  for (std::size_t i = 0; i < vNames.size(); ++i) {
+    if (vKinds[i] == Kind::Folder) {
+      if (!WalkFolderFiles(sFolderText + vNames[i], lpMenuActionInfo, sink)) return 0;
+    } else if (vKinds[i] == Kind::File) {
+      const std::size_t k = vWaitsFor[nFile];
+      const bool bAwaited = vAwaited[nFile];
+      if (!sink.Found(vFiles[nFile], k == kNoFile ? String() : vFiles[k], bAwaited)) return 0;
+      ++nFile;
     }
   }
   return 1;
+}
+
+namespace {
+
+// A walk's files gathered in a list, its question asked in a box.
+class CollectingSink final : public FolderWalkSink {
+ public:
+  CollectingSink(LUMIVOWINDOW hOwner, std::vector<String>& vFiles)
+      : m_hOwner(hOwner), m_vFiles(vFiles) {}
+  bool Found(String sPath, String, bool) override {
+    m_vFiles.push_back(std::move(sPath));
+    return true;
+  }
+  int AskCantParseFolder(const String& sText) override {
+    return AskAbortRetryIgnore(m_hOwner, sText);
+  }
+
+ private:
+  LUMIVOWINDOW m_hOwner;
+  std::vector<String>& m_vFiles;
+};
+
+}  // namespace
+
+int CollectFolderFiles(LUMIVOWINDOW hOwner, const String& sFolder, std::vector<String>& vFiles) {
+  CollectingSink sink(hOwner, vFiles);
+  return WalkFolderFiles(sFolder, nullptr, sink);
 }
 
 int ReduceFolder(LUMIVOWINDOW hOwner, const String& sFolder,

@@ -130,11 +130,38 @@ bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo);
 // user chose Ignore; 0 when the user chose Abort.
 int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* lpMenuActionInfo);
 
-// Appends every file below the folder to vFiles, depth first in listing
+// What a folder walk hands each file it finds to, and asks when a folder
+// cannot be listed. Called on the walking thread.
+class FolderWalkSink {
+ public:
+  // A file found. sWaitsFor names the file of the same folder whose path
+  // this one's output takes (empty when none, or without a request); that
+  // file must have been read before this one's output is written.
+  // bAwaited: another file of the folder waits so for this one. False
+  // stops the walk (it was cancelled).
+  virtual bool Found(String sPath, String sWaitsFor, bool bAwaited) = 0;
+  // The answer to the CantParseFolder question with that text
+  // (LUMIVOANSWER_ABORT, _RETRY or _IGNORE).
+  virtual int AskCantParseFolder(const String& sText) = 0;
+
+ protected:
+  ~FolderWalkSink() = default;
+};
+
+// Hands every file below the folder to the sink, depth first in listing
 // order, each folder's whole listing read before anything below it is
 // looked at. Symbolic links and junctions are left out, with a trace line:
-// neither entered nor offered. A folder that cannot be listed asks Abort, Retry or Ignore
-// (Ignore leaves it out). 1 when the walk went through, 0 on Abort.
+// neither entered nor offered. A folder that cannot be listed asks Abort,
+// Retry or Ignore (Ignore leaves it out). With a request, each file says
+// which file of its folder it waits for (ReduceWaitsFor within the
+// folder). 1 when the walk went through, 0 on Abort or when the sink
+// stopped it.
+int WalkFolderFiles(const String& sFolder, const MENUACTIONINFO* lpMenuActionInfo,
+                    FolderWalkSink& sink);
+
+// Appends every file below the folder to vFiles, as WalkFolderFiles finds
+// them; the question asked in a box owned by hOwner. 1 when the walk went
+// through, 0 on Abort.
 int CollectFolderFiles(LUMIVOWINDOW hOwner, const String& sFolder, std::vector<String>& vFiles);
 
 // Converts every file below the folder (CollectFolderFiles, then ReduceFile
@@ -164,19 +191,46 @@ SIZE ProfileSize(SIZE source, int iWidth, int iHeight, int iFit);
 
 #ifdef _WIN32
 // Runs one conversion over the selected paths: the profile chooser, the
-// request filled from the profile row and the copy rules, the folders
-// expanded into their files, then one worker thread per file, at most one
-// per processor (and 64), behind a progress window pumped every 100 ms.
-// Closing that window or Abort in a file's box stops dispatching; files
-// already started finish. 1 when the conversion ran, 0 when the chooser
-// was cancelled or the copy rules were refused.
+// request filled from the profile row and the copy rules, then the
+// dispatch (DispatchReduceJobs) with one worker per processor (at most
+// 64). 1 when the conversion ran, 0 when the chooser was cancelled or the
+// copy rules were refused.
 int RunMenuAction(HWND hOwner, const std::vector<String>& vPaths, MENUACTIONINFO* lpMenuActionInfo);
 
-// The dispatch itself: the files (no folder expected, though one is
-// converted whole) handed to at most dwWorkers threads at once, behind the
-// progress window. RunMenuAction gives it the processor count.
-void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vFiles, const MENUACTIONINFO& info,
+// The dispatch itself, behind the progress window, which opens first: the
+// selected files, and the folders' files as a thread of its own lists
+// them (WalkFolderFiles; its CantParseFolder question is asked on this
+// thread), handed to at most dwWorkers threads at once as soon as they
+// are known, a bounded queue between the listing and the dispatch. Closing
+// the window, its cancel button, Abort in a file's box or on a folder
+// stop the listing and the dispatch: no new file starts, those started
+// finish.
+void DispatchReduceJobs(HWND hOwner, const std::vector<String>& vPaths, const MENUACTIONINFO& info,
                         DWORD dwWorkers);
+
+// The progress window of a walk (a conversion, a rename), a modeless
+// generated dialog on a tree built for it: the bar, a line of counts, a
+// line of state and the cancel button. Made and used on one thread.
+// Without a window (it could not be made) the walk still runs.
+class WalkProgressWindow {
+ public:
+  explicit WalkProgressWindow(HWND hOwner);
+  ~WalkProgressWindow();
+  WalkProgressWindow(const WalkProgressWindow&) = delete;
+  WalkProgressWindow& operator=(const WalkProgressWindow&) = delete;
+
+  // Lets the window handle what waits for it; false once the user closed
+  // it or pressed its cancel button.
+  bool Pump();
+  // The lines and the bar (iDone of iTotal; an empty bar for a total of 0)
+  // shown at once.
+  void Show(const String& sCount, const String& sState, long long iDone, long long iTotal);
+  HWND Handle() const;
+
+ private:
+  struct State;
+  State* m_lpState;
+};
 
 // A worker thread's body: the job's path converted (a folder with
 // ReduceFolder, a file with ReduceFile once its share of the process's

@@ -473,8 +473,34 @@ bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& 
 
 }  // namespace
 
+namespace {
+
+thread_local RenameWalk* t_lpWalk = nullptr;
+
+// Whether the file's contents changed: its stamps before and after, taken
+// only for a walk that counts.
+platform::FileStamp StampForWalk(const String& sPath) {
+  return RenameWalkScope::Current() ? platform::StampOfFile(sPath.c_str()) : platform::FileStamp();
+}
+
+}  // namespace
+
+RenameWalkScope::RenameWalkScope(RenameWalk& walk) : m_lpPrevious(t_lpWalk) { t_lpWalk = &walk; }
+RenameWalkScope::~RenameWalkScope() { t_lpWalk = m_lpPrevious; }
+RenameWalk* RenameWalkScope::Current() { return t_lpWalk; }
+void RenameWalkScope::CountEntry() {
+  if (t_lpWalk) ++t_lpWalk->m_nEntries;
+}
+void RenameWalkScope::CountName() {
+  if (t_lpWalk) ++t_lpWalk->m_nNames;
+}
+void RenameWalkScope::CountFile() {
+  if (t_lpWalk) ++t_lpWalk->m_nFiles;
+}
+
 bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sFind,
                  const String& sReplace, int eMode) {
+  RenameWalkScope::CountEntry();
   String sNewFileName = sSubSource;
   ReplaceInString(sNewFileName, sFind, sReplace, eMode);
   ConsoleTrace("renommage de [%s] en [%s]", sSubSource.c_str(), sNewFileName.c_str());
@@ -490,6 +516,7 @@ bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sF
     ShowErrorFormat(nullptr, kTextCantRename, sRootSubSource.c_str(), sNewFileName.c_str());
     return false;
   }
+  if (sNewFileName != sSubSource) RenameWalkScope::CountName();
 
   if (bLink) {
     // Only the link's own name changes: what it points to may be outside
@@ -510,6 +537,11 @@ bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sF
     int iCount = 0;
     bool bResult = true;
     for (const std::string& sName : vNames) {
+      // A stopped walk ends before its next entry, as a failure does.
+      if (RenameWalkScope::Stops()) {
+        bResult = false;
+        break;
+      }
       ++iCount;
       bResult = RenameEntry(sFolder, sName, sFind, sReplace, eMode);
       if (!bResult) break;
@@ -519,15 +551,18 @@ bool RenameEntry(const String& sRoot, const String& sSubSource, const String& sF
   }
 
   ConsoleTrace("FICHIER [%s]+[%s]&", sRoot.c_str(), sNewFileName.c_str());
+  const platform::FileStamp before = StampForWalk(sTarget);
   if (!ReplaceInFile(sTarget, sFind, sReplace, eMode)) {
     CONSOLETRACE_FAILED("!(ReplaceInFile(sRoot+sNewFileName, sFind, sReplace, eMode))");
     return false;
   }
+  if (StampForWalk(sTarget) != before) RenameWalkScope::CountFile();
   return true;
 }
 
 bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRootDest,
                 const String& sFind, const String& sReplace, int eMode) {
+  RenameWalkScope::CountEntry();
   String sNewFileName = sSubSource;
   ReplaceInString(sNewFileName, sFind, sReplace, eMode);
   ConsoleTrace("Copie de [%s] en [%s]", sSubSource.c_str(), sNewFileName.c_str());
@@ -559,7 +594,12 @@ bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRo
     const String sTargetFolder = sTarget + platform::kPathSeparator;
     int iCount = 0;
     bool bResult = true;
+    if (sNewFileName != sSubSource) RenameWalkScope::CountName();
     for (const std::string& sName : vNames) {
+      if (RenameWalkScope::Stops()) {
+        bResult = false;
+        break;
+      }
       ++iCount;
       bResult = CloneEntry(sSourceFolder, sName, sTargetFolder, sFind, sReplace, eMode);
       if (!bResult) break;
@@ -575,6 +615,8 @@ bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRo
     ShowErrorFormat(nullptr, kTextCantCopy, sSource.c_str(), sNewFileName.c_str());
     return false;
   }
+  if (sNewFileName != sSubSource) RenameWalkScope::CountName();
+  const platform::FileStamp before = StampForWalk(sTarget);
   if (!ReplaceInFile(sTarget, sFind, sReplace, eMode)) {
     CONSOLETRACE_FAILED("!(ReplaceInFile(sRootDest+sNewFileName, sFind, sReplace, eMode))");
     // A copy still holding the search text (or only part of a rewrite) is
@@ -584,6 +626,7 @@ bool CloneEntry(const String& sRoot, const String& sSubSource, const String& sRo
     platform::RemoveFile(sTarget.c_str());
     return false;
   }
+  if (StampForWalk(sTarget) != before) RenameWalkScope::CountFile();
   return true;
 }
 

@@ -8,6 +8,10 @@
 // converted before they come here).
 #pragma once
 
+#include <atomic>
+#include <vector>
+
+#include "Platform.h"
 #include "UtilkitString.h"
 
 // How the search text is matched and what replaces it.
@@ -87,3 +91,50 @@ bool SplitSelectedPath(const String& sPath, String& sRoot, String& sSubSource);
 // path that SplitSelectedPath refuses is logged and left alone.
 bool ReplaceInSelectedPath(const String& sPath, const String& sFind, const String& sReplace,
                            int eMode, bool bCopy);
+
+// A walk of RenameEntry and CloneEntry that its driver may stop: on the
+// thread it is made current for (RenameWalkScope), the walk stops before
+// its next entry once Cancel was called (never inside a file), and counts
+// the entries it went through, the names it changed and the files whose
+// contents it changed.
+class RenameWalk {
+ public:
+  void Cancel() { m_bCancel = true; }
+  bool Cancelled() const { return m_bCancel; }
+  long long Entries() const { return m_nEntries; }
+  long long Names() const { return m_nNames; }
+  long long Files() const { return m_nFiles; }
+
+ private:
+  friend class RenameWalkScope;
+  std::atomic<bool> m_bCancel{false};
+  std::atomic<long long> m_nEntries{0}, m_nNames{0}, m_nFiles{0};
+};
+
+// Makes the walk the current thread's for the scope's life.
+class RenameWalkScope {
+ public:
+  explicit RenameWalkScope(RenameWalk& walk);
+  ~RenameWalkScope();
+  RenameWalkScope(const RenameWalkScope&) = delete;
+  RenameWalkScope& operator=(const RenameWalkScope&) = delete;
+
+  // The current thread's walk, or null.
+  static RenameWalk* Current();
+  static bool Stops() { return Current() && Current()->Cancelled(); }
+  static void CountEntry();
+  static void CountName();
+  static void CountFile();
+
+ private:
+  RenameWalk* m_lpPrevious;
+};
+
+#ifdef _WIN32
+// ReplaceInSelectedPath on each selected path in turn, on a thread of its
+// own behind the progress window (pumped on this thread, which waits):
+// closing the window or its cancel button stops the walk before its next
+// entry. The names and files changed are traced and logged at the end.
+void ReplaceInSelectedPaths(HWND hOwner, const std::vector<String>& vPaths, const String& sFind,
+                            const String& sReplace, int eMode, bool bCopy);
+#endif

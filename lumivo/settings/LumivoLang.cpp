@@ -54,6 +54,15 @@ const char kTextPathOutsideCodePage[] =
 const char kTextAbout[] = "Extension du menu contextuel de l'explorateur";
 const char kTextProgressTitle[] = "Veuillez patienter...";
 const char kTextProgressBar[] = "Progression";
+const char kTextReduceFolderHelp[] =
+    "R\xE9"
+    "duit la taille des images du dossier";
+const char kTextExtractFolderHelp[] =
+    "D\xE9"
+    "compresse les images du dossier";
+const char kTextListing[] = "Recherche... %d fichiers";
+const char kTextTimeLeft[] = "Temps restant: %d s";
+const char kTextProgressCancel[] = "Annuler";
 const char* const kTextSizeUnits[5] = {"Octets", "Ko", "Mo", "Go", "To"};
 
 namespace {
@@ -104,6 +113,11 @@ const char* const kShownTexts[] = {
     "TavexDataChoiceList::GetChoiceName() buggy value",
     kTextProgressTitle,
     kTextProgressBar,
+    kTextReduceFolderHelp,
+    kTextExtractFolderHelp,
+    kTextListing,
+    kTextTimeLeft,
+    kTextProgressCancel,
 };
 
 bool CollectList(TavexData* lpTavexData, void* lpLists, void*) {

@@ -35,6 +35,14 @@ extern const char kTextPathOutsideCodePage[];  // a stored path the code page ca
 extern const char kTextAbout[];                // the about box's line
 extern const char kTextProgressTitle[];        // the progress window's title
 extern const char kTextProgressBar[];          // its bar's label
+// The help texts of the image rows for a selection holding a folder.
+extern const char kTextReduceFolderHelp[];
+extern const char kTextExtractFolderHelp[];
+// The progress window of a walk: the listing's count of files so far, the
+// time left in seconds, the button that stops it.
+extern const char kTextListing[];
+extern const char kTextTimeLeft[];
+extern const char kTextProgressCancel[];
 // The units of a file size: bytes, then each a 1024 times larger.
 extern const char* const kTextSizeUnits[5];
 

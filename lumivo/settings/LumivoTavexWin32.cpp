@@ -209,8 +209,7 @@ bool RenameAndReplaceTavex(HINSTANCE hInstance, HWND hOwner, const std::vector<S
   const String sFind = platform::CodePageToUtf8(chosen.sFind);
   const String sReplace = platform::CodePageToUtf8(chosen.sReplace);
   // The engine reports its own failures and goes on with the next path.
-  for (const String& sPath : vPaths)
-    ReplaceInSelectedPath(sPath, sFind, sReplace, chosen.iMode, chosen.bCopy);
+  ReplaceInSelectedPaths(hOwner, vPaths, sFind, sReplace, chosen.iMode, chosen.bCopy);
   return true;
 }
 

@@ -24,7 +24,12 @@
 #include "UtilkitString.h"
 
 // One row of the menu: shown when iSelectionType is 0 or the selection's
-// type; a row without text is a separator.
+// type (LUMIVOMENU_PICTURESORFOLDERS: every path a picture or a folder);
+// a row without text is a separator.
+// The rows that convert the pictures of a selection of pictures, of
+// folders (every picture inside them), or of both.
+const int LUMIVOMENU_PICTURESORFOLDERS = 6;
+
 struct MENUENTRY {
   int iSelectionType;
   int iCommand;
@@ -104,6 +109,8 @@ class CLumivoMenu : public IContextMenu3 {
   // `data`; null before the module has started.
   MENUWINDOWUSERDATA* HelpersData(MENUWINDOWUSERDATA& data) const;
   void ClearSelection();
+  // A row's help text for the selection the menu was built for.
+  const char* HelpText(int iRow) const;
   void ReadSingleImage(const String& sPath);
   void CopyPaths() const;
   void OpenCommandPrompt(HWND hOwner) const;
@@ -114,6 +121,9 @@ class CLumivoMenu : public IContextMenu3 {
   std::vector<String> m_vPaths;
   std::vector<String> m_vBadNames;
   UINT m_uFirstId = 0;
+  // The menu was built for a selection holding a folder: the image rows'
+  // help texts speak of the folder's pictures.
+  bool m_bFolderInSelection = false;
   UINT m_uTopItemId = static_cast<UINT>(-1);
   unsigned long long m_nFileSize = 0;
   std::unique_ptr<CxImage> m_lpThumbnail;

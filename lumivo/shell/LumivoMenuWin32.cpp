@@ -25,14 +25,14 @@ const MENUENTRY LumivoMenuEntries[kLumivoMenuEntryCount] = {
      "Ouvre une invite de commandes dans ce dossier"},
     {0, 16, "MENU_RENAMEREPLACE", 0, "Renommer et remplacer...",
      "Renomme et remplace une expression dans le fichier et son nom"},
-    {5, 0, "MENU_SEPARATOR", 0, nullptr, nullptr},
-    {5, 4, "MENU_REDUCEHERE", IDB_REDUCE,
+    {LUMIVOMENU_PICTURESORFOLDERS, 0, "MENU_SEPARATOR", 0, nullptr, nullptr},
+    {LUMIVOMENU_PICTURESORFOLDERS, 4, "MENU_REDUCEHERE", IDB_REDUCE,
      "R\xE9"
      "duire (.jpg)",
      "R\xE9"
      "duit la taille des images s\xE9lectionn\xE9"
      "es"},
-    {5, 7, "MENU_EXTRACTHERE", IDB_EXTRACT,
+    {LUMIVOMENU_PICTURESORFOLDERS, 7, "MENU_EXTRACTHERE", IDB_EXTRACT,
      "D\xE9"
      "compresser (.bmp)",
      "D\xE9"
@@ -64,6 +64,33 @@ int RowOfOffset(UINT_PTR uOffset) {
   if (uOffset < kFirstRowOffset) return -1;
   const UINT_PTR uRow = uOffset - kFirstRowOffset;
   return uRow < static_cast<UINT_PTR>(kLumivoMenuEntryCount) ? static_cast<int>(uRow) : -1;
+}
+
+// The types a selection's rows are shown for, from one look at each path
+// (a folder's own attributes, never its contents).
+struct SELECTIONTYPES {
+  int iType;                // GetSelectionType's
+  bool bPicturesOrFolders;  // every path a picture or a folder
+  bool bFolder;             // a folder among them
+};
+
+SELECTIONTYPES TypesOfSelection(const std::vector<String>& vPaths) {
+  SELECTIONTYPES types = {LUMIVOTYPE_NONE, !vPaths.empty(), false};
+  for (std::size_t i = 0; i < vPaths.size(); ++i) {
+    const int iType = GetFileType(vPaths[i]);
+    if (i == 0 || iType != types.iType) types.iType = i == 0 ? iType : LUMIVOTYPE_NONE;
+    if (iType == LUMIVOTYPE_FOLDER) types.bFolder = true;
+    if (iType != LUMIVOTYPE_FOLDER && iType != LUMIVOTYPE_IMAGE) types.bPicturesOrFolders = false;
+    // Nothing more to learn: no row for a type, none for pictures.
+    if (types.iType == LUMIVOTYPE_NONE && !types.bPicturesOrFolders) break;
+  }
+  return types;
+}
+
+bool RowShown(const MENUENTRY& entry, const SELECTIONTYPES& types) {
+  if (entry.iSelectionType == 0) return true;
+  if (entry.iSelectionType == LUMIVOMENU_PICTURESORFOLDERS) return types.bPicturesOrFolders;
+  return entry.iSelectionType == types.iType;
 }
 
 // Copies a text into a caller's buffer of uMax characters, ANSI or wide.
@@ -151,6 +178,7 @@ STDMETHODIMP CLumivoMenu::ShellExtInitView::Initialize(LPCITEMIDLIST pidlFolder,
 void CLumivoMenu::ClearSelection() {
   m_vPaths.clear();
   m_vBadNames.clear();
+  m_bFolderInSelection = false;
   m_uTopItemId = static_cast<UINT>(-1);
   m_nFileSize = 0;
   std::memset(&m_bmSource, 0, sizeof m_bmSource);
@@ -317,12 +345,13 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
     return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
   }
 
-  const int iSelectionType = GetSelectionType(m_vPaths);
+  const SELECTIONTYPES types = TypesOfSelection(m_vPaths);
+  m_bFolderInSelection = types.bFolder;
   UINT uPosition = 1;
   for (int iRow = 0; iRow < kLumivoMenuEntryCount; ++iRow) {
     const MENUENTRY& entry = LumivoMenuEntries[iRow];
     const UINT uId = uIdCmdFirst + kFirstRowOffset + static_cast<UINT>(iRow);
-    if (entry.iSelectionType != 0 && entry.iSelectionType != iSelectionType) continue;
+    if (!RowShown(entry, types)) continue;
     if (entry.szText) {
       ConsoleTrace("MENU: idx=%d: Insertion %s", static_cast<int>(uPosition), entry.szText);
       const String sText = GetLangString(entry.szText);
@@ -340,6 +369,13 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
   return MAKE_HRESULT(SEVERITY_SUCCESS, 0, kLumivoMenuIdCount);
 }
 
+const char* CLumivoMenu::HelpText(int iRow) const {
+  const MENUENTRY& entry = LumivoMenuEntries[iRow];
+  if (m_bFolderInSelection && entry.iCommand == 4) return kTextReduceFolderHelp;
+  if (m_bFolderInSelection && entry.iCommand == 7) return kTextExtractFolderHelp;
+  return entry.szHelp;
+}
+
 STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, LPSTR lpszName,
                                            UINT uMax) {
   const bool bWide = (uType & GCS_UNICODE) != 0;
@@ -350,7 +386,7 @@ STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, L
       // language.
       if (iRow < 0 || !LumivoMenuEntries[iRow].szHelp) return E_INVALIDARG;
       if (!lpszName || uMax == 0) return E_INVALIDARG;
-      CopyOut(GetLangString(LumivoMenuEntries[iRow].szHelp).c_str(), bWide, lpszName, uMax);
+      CopyOut(GetLangString(HelpText(iRow)).c_str(), bWide, lpszName, uMax);
       return S_OK;
     case GCS_VERBA:
       if (iRow < 0 || !LumivoMenuEntries[iRow].szText) return E_INVALIDARG;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,6 +314,217 @@ TEST_F(MenuAction, TwoSourcesOfOneOutputLeaveOneWholeFile) {
     const std::string sSize = SizeOf(files.file("Plage_Vantoro.jpg"));
     EXPECT_TRUE(sSize == "300x200" || sSize == "200x300") << sSize;
   }
+}
+
+// The cancel button of a progress window, or null.
+HWND CancelButton(HWND hWindow) {
+  HWND hFound = nullptr;
+  EnumChildWindows(
+      hWindow,
+      [](HWND hChild, LPARAM lParam) -> BOOL {
+        if (dialogtest::ClassName(hChild) != "Button" && dialogtest::ClassName(hChild) != "BUTTON")
+          return TRUE;
+        if (dialogtest::Text(hChild) != "Annuler") return TRUE;
+        *reinterpret_cast<HWND*>(lParam) = hChild;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&hFound));
+  return hFound;
+}
+
+// The files of a folder tree whose names end so, counted.
+std::size_t CountBelow(const std::string& sFolder, const std::string& sEnd,
+                       std::vector<std::string>* lpPaths = nullptr) {
+  std::vector<std::string> vNames;
+  platform::ListFolder(sFolder.c_str(), vNames);
+  std::size_t n = 0;
+  for (const std::string& sName : vNames) {
+    const std::string sPath = sFolder + "\\" + sName;
+    const unsigned long ulAttributes = platform::FileAttributes(sPath.c_str());
+    if (ulAttributes & platform::kFileAttributeDirectory) {
+      n += CountBelow(sPath, sEnd, lpPaths);
+    } else if (sName.size() >= sEnd.size() &&
+               sName.compare(sName.size() - sEnd.size(), sEnd.size(), sEnd) == 0) {
+      ++n;
+      if (lpPaths) lpPaths->push_back(sPath);
+    }
+  }
+  return n;
+}
+
+// A tree of 20 folders of 10 folders, each holding kPictures / 200 pictures
+// and the rest of 100 files as texts: 20 000 files.
+void MakeTree(const std::string& sRoot, int iPicturesPerFolder, const std::string& png) {
+  ASSERT_TRUE(testsupport::MakeFolder(sRoot));
+  for (int i = 0; i < 20; ++i) {
+    const std::string sLevel = sRoot + "\\d" + std::to_string(i);
+    ASSERT_TRUE(testsupport::MakeFolder(sLevel));
+    for (int j = 0; j < 10; ++j) {
+      const std::string sFolder = sLevel + "\\e" + std::to_string(j);
+      ASSERT_TRUE(testsupport::MakeFolder(sFolder));
+      for (int k = 0; k < 100; ++k) {
+        const bool bPicture = k < iPicturesPerFolder;
+        ASSERT_TRUE(WriteBytes(sFolder + "\\f" + std::to_string(k) + (bPicture ? ".png" : ".txt"),
+                               bPicture ? png : std::string()));
+      }
+    }
+  }
+}
+
+// The progress window of this process, shown, or null.
+HWND ProgressWindowShown() {
+  HWND hFound = nullptr;
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        DWORD dwProcess = 0;
+        GetWindowThreadProcessId(hWnd, &dwProcess);
+        if (dwProcess != GetCurrentProcessId() || !IsWindowVisible(hWnd) ||
+            dialogtest::Text(hWnd).rfind("Veuillez patienter...", 0) != 0)
+          return TRUE;
+        *reinterpret_cast<HWND*>(lParam) = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&hFound));
+  return hFound;
+}
+
+// What a thread of ours sees of a conversion's progress window: it
+// answers messages within a second all along (asked from this thread), and
+// what its title said; `act` runs on each look with the window.
+class ProgressProbe {
+ public:
+  explicit ProgressProbe(std::function<void(HWND, const std::string&)> act = nullptr)
+      : m_act(std::move(act)), m_thread([this] { Run(); }) {}
+  ~ProgressProbe() { Stop(); }
+  void Stop() {
+    m_bStop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  int Unanswered() const { return m_iUnanswered; }
+  int Answered() const { return m_iAnswered; }
+  bool Saw(const std::string& sText) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string& sTitle : m_titles)
+      if (sTitle.find(sText) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  void Run() {
+    const DWORD dwStart = GetTickCount();
+    while (!m_bStop && GetTickCount() - dwStart < 60000) {
+      HWND hWnd = ProgressWindowShown();
+      if (hWnd) {
+        DWORD_PTR dwResult = 0;
+        if (SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &dwResult))
+          ++m_iAnswered;
+        else if (IsWindow(hWnd))
+          ++m_iUnanswered;
+        const std::string sTitle = dialogtest::Text(hWnd);
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          if (m_titles.empty() || m_titles.back() != sTitle) m_titles.push_back(sTitle);
+        }
+        if (m_act) m_act(hWnd, sTitle);
+      }
+      Sleep(10);
+    }
+  }
+  std::function<void(HWND, const std::string&)> m_act;
+  std::atomic<bool> m_bStop{false};
+  std::atomic<int> m_iUnanswered{0}, m_iAnswered{0};
+  std::mutex m_mutex;
+  std::vector<std::string> m_titles;
+  std::thread m_thread;
+};
+
+// A folder of 20 000 files is listed behind the progress window, which
+// answers all along and counts the listing; its pictures (by TypesList,
+// the texts left out) are converted.
+TEST_F(MenuAction, ATreeIsListedWhileTheWindowAnswers) {
+  const std::string sRoot = Path("tree");
+  MakeTree(sRoot, 2, Png(8, 8));
+  ErrorBoxes boxes;
+  ProgressProbe probe;
+  DispatchReduceJobs(nullptr, {sRoot}, Reduce(), 4);
+  probe.Stop();
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(probe.Unanswered(), 0);
+  EXPECT_GT(probe.Answered(), 0);
+  EXPECT_TRUE(probe.Saw("Recherche... "));
+  EXPECT_EQ(CountBelow(sRoot, "_Vantoro.jpg"), 400u);
+}
+
+// The write time of a file, in the system's units.
+unsigned long long WriteTime(const std::string& sPath) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExA(sPath.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+         data.ftLastWriteTime.dwLowDateTime;
+}
+
+unsigned long long Now() {
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// The cancel button pressed while the tree is still listed: the listing
+// stops and no file starts after it (one worker: the file under way is
+// finished within the window's next look at its messages).
+TEST_F(MenuAction, CancelWhileListingConvertsNothingMore) {
+  const std::string sRoot = Path("tree");
+  MakeTree(sRoot, 100, Png(8, 8));
+  std::atomic<bool> bCancelled{false};
+  std::atomic<unsigned long long> ullCancel{0};
+  ProgressProbe probe([&](HWND hWnd, const std::string& sTitle) {
+    if (bCancelled || sTitle.find("Recherche... ") == std::string::npos) return;
+    HWND hCancel = CancelButton(hWnd);
+    if (!hCancel) return;
+    ullCancel = Now();
+    bCancelled = true;
+    PostMessageA(hCancel, BM_CLICK, 0, 0);
+  });
+  ErrorBoxes boxes;
+  DispatchReduceJobs(nullptr, {sRoot}, Reduce(), 1);
+  probe.Stop();
+  ASSERT_TRUE(bCancelled);
+  std::vector<std::string> outputs;
+  const std::size_t nAtEnd = CountBelow(sRoot, "_Vantoro.jpg", &outputs);
+  EXPECT_LT(nAtEnd, 20000u);
+  for (const std::string& sOutput : outputs)
+    EXPECT_LE(WriteTime(sOutput), ullCancel + 5000000ull) << sOutput;  // half a second
+  Sleep(300);
+  EXPECT_EQ(CountBelow(sRoot, "_Vantoro.jpg"), nAtEnd);
+}
+
+// The cancel button pressed while the files are converted: every output
+// there is whole (it decodes), and no temporary file is left.
+TEST_F(MenuAction, CancelWhileConvertingLeavesWholeFiles) {
+  const std::string png = Png(400, 300);
+  std::vector<String> vFiles;
+  for (int i = 0; i < 60; ++i) {
+    vFiles.push_back(Path("p" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(WriteBytes(vFiles.back(), png));
+  }
+  std::atomic<bool> bCancelled{false};
+  ProgressProbe probe([&](HWND hWnd, const std::string&) {
+    if (bCancelled || !testsupport::FileExists(Path("p2_Vantoro.jpg"))) return;
+    if (HWND hCancel = CancelButton(hWnd)) {
+      bCancelled = true;
+      PostMessageA(hCancel, BM_CLICK, 0, 0);
+    }
+  });
+  ErrorBoxes boxes;
+  DispatchReduceJobs(nullptr, vFiles, Reduce(), 4);
+  probe.Stop();
+  ASSERT_TRUE(bCancelled);
+  std::vector<std::string> outputs;
+  CountBelow(m_files.path(), "_Vantoro.jpg", &outputs);
+  EXPECT_LT(outputs.size(), vFiles.size());
+  for (const std::string& sOutput : outputs) EXPECT_EQ(SizeOf(sOutput), "400x300") << sOutput;
+  for (const std::string& sName : Names(m_files.path()))
+    EXPECT_TRUE(sName.rfind("tvx", 0) != 0 && sName.find(".tmp") == std::string::npos) << sName;
 }
 
 MENUACTIONINFO Overwrite(bool bBackup) {

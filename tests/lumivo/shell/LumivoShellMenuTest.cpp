@@ -150,6 +150,13 @@ TEST(LumivoShellMenu, MenuOfEachKindOfSelection) {
       Join({{kHandlerLine, kTitleItem}, kCommonHead, kImageRows, Tail(10)});
   const std::vector<std::string> kPlainMenu =
       Join({{kHandlerLine, kTitleItem}, kCommonHead, Tail(4)});
+  // Folders, with pictures or not: the conversions of their pictures, no
+  // rotation, no wallpaper.
+  const std::vector<std::string> kFolderMenu =
+      Join({{kHandlerLine, kTitleItem},
+            kCommonHead,
+            std::vector<std::string>(kImageRows.begin(), kImageRows.begin() + 3),
+            Tail(7)});
   const Case cases[] = {
       {"one image",
        nullptr,
@@ -163,7 +170,10 @@ TEST(LumivoShellMenu, MenuOfEachKindOfSelection) {
       {"an image that cannot be read", nullptr, {"broken.jpg"}, kImageMenu},
       // Above 50 million pixels only a JPEG is decoded for a thumbnail.
       {"a huge picture that is no JPEG", nullptr, {"huge.png"}, kImageMenu},
-      {"a folder", nullptr, {"folder"}, kPlainMenu},
+      {"a folder", nullptr, {"folder"}, kFolderMenu},
+      {"two folders", nullptr, {"folder", "album"}, kFolderMenu},
+      {"folders and pictures", nullptr, {"photo.jpg", "folder", "small.png"}, kFolderMenu},
+      {"a folder and a text file", nullptr, {"folder", "notes.txt"}, kPlainMenu},
       {"a text file", nullptr, {"notes.txt"}, kPlainMenu},
       {"a mixed selection", nullptr, {"photo.jpg", "notes.txt"}, kPlainMenu},
       {"no types at all", &sNoTypes, {"photo.jpg"}, kPlainMenu},
@@ -180,9 +190,48 @@ TEST(LumivoShellMenu, MenuOfEachKindOfSelection) {
     plugin.Sample("huge.png", imagetest::MakePlainPng(8000, 7000));
     plugin.Sample("notes.txt", "des notes\r\n");
     ASSERT_TRUE(testsupport::MakeFolder(plugin.Plugin().File("folder")));
+    ASSERT_TRUE(testsupport::MakeFolder(plugin.Plugin().File("album")));
     std::vector<std::string> vPaths;
     for (const std::string& sName : c.vNames) vPaths.push_back(plugin.Plugin().File(sName));
     EXPECT_EQ(MenuLines(vPaths), c.vExpected);
+  }
+}
+
+// The conversions' help texts speak of the folder's pictures when the
+// selection holds a folder, of the selected pictures otherwise.
+TEST(LumivoShellMenu, HelpTextsOfTheConversionsForFolders) {
+  RegisteredPlugin plugin;
+  ASSERT_TRUE(plugin.Registered());
+  const std::string sPhoto = plugin.Sample("photo.jpg", Photo(64, 48));
+  ASSERT_TRUE(testsupport::MakeFolder(plugin.Plugin().File("folder")));
+  struct Case {
+    std::vector<std::string> vPaths;
+    const char* lpszReduce;
+    const char* lpszExtract;
+  } const cases[] = {
+      {{sPhoto},
+       "R\xE9"
+       "duit la taille des images s\xE9lectionn\xE9"
+       "es",
+       "D\xE9"
+       "compresse les images s\xE9lectionn\xE9"
+       "es"},
+      {{plugin.Plugin().File("folder"), sPhoto},
+       "R\xE9"
+       "duit la taille des images du dossier",
+       "D\xE9"
+       "compresse les images du dossier"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszReduce);
+    shellhost::ContextMenu menu;
+    UINT uReduce = 0, uExtract = 0;
+    std::string sName;
+    ASSERT_TRUE(menu.Build(c.vPaths));
+    ASSERT_TRUE(menu.FindCommand("MENU_REDUCEHERE", &uReduce, &sName));
+    ASSERT_TRUE(menu.FindCommand("MENU_EXTRACTHERE", &uExtract, &sName));
+    EXPECT_EQ(menu.HelpText(uReduce), c.lpszReduce);
+    EXPECT_EQ(menu.HelpText(uExtract), c.lpszExtract);
   }
 }
 
