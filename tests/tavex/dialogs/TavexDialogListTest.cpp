@@ -527,6 +527,31 @@ TEST_F(ListEditor, ListWithoutColumnsAndLongTexts) {
   EXPECT_EQ(std::string(sHeading.c_str()), sLong);
 }
 
+// Each column is as wide as the list view makes it when it measures its
+// header and every line itself, whichever line holds the widest text.
+TEST_F(ListEditor, ColumnsFitTheirHeaderAndEveryText) {
+  for (unsigned int fFlags : {0u, 1u}) {
+    SCOPED_TRACE(fFlags);
+    Build(fFlags);
+    AddRow("un nom bien plus long que les autres", 123456);
+    AddRow("d", 7);
+    TestDialog dialog(lpRoot.get());
+    ASSERT_TRUE(dialog.started());
+    HWND hList = dialog.Control(0);
+    std::vector<int> shown, measured;
+    for (int iCol = 0; iCol < 3; ++iCol)
+      shown.push_back(int(SendMessageA(hList, LVM_GETCOLUMNWIDTH, iCol, 0)));
+    SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
+    for (int iCol = 0; iCol < 3; ++iCol) {
+      SendMessageA(hList, LVM_SETCOLUMNWIDTH, iCol, LVSCW_AUTOSIZE_USEHEADER);
+      measured.push_back(int(SendMessageA(hList, LVM_GETCOLUMNWIDTH, iCol, 0)));
+    }
+    SendMessageA(hList, WM_SETREDRAW, TRUE, 0);
+    EXPECT_EQ(shown, measured);
+    ExpectLinesMatchRows(hList, lpList);
+  }
+}
+
 // The list on a page of a tree dialog, left for another page and shown
 // again: the same list view, its rows all there, and as editable as on a
 // page made anew.
