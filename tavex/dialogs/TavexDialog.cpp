@@ -187,10 +187,6 @@ void NoteItem(TavexDialogState* lpState, UINT uEvent, HWND hChild) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The dialog whose first page is being made on this thread: its window
 // procedure is not bound yet (it handles no message), but the map of its
 // windows is kept from the first one on.

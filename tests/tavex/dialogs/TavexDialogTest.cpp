@@ -957,6 +957,32 @@ TEST(TavexDialog, ARevisitedPageShowsItsOwnWindowsWithTheItemsValuesAndCondition
   EXPECT_EQ(lpTown->ToString(), "Lyon");
 }
 
+// A page shown again after the window changed size while it was hidden
+// is laid out for the size the window has now.
+TEST(TavexDialog, ARevisitedPageFollowsTheSizeTheWindowTookMeanwhile) {
+  PagedTree tree;
+  TAVEXDIALOGINFOS infos = Infos(TAVEXDLG_TREE | TAVEXDLG_RESIZE);
+  Running dialog(&infos, &tree.root);
+  HWND hWnd = dialog.hWnd();
+  ASSERT_NE(hWnd, nullptr);
+  HWND hList = Control(hWnd, 3);
+  const RECT before = ClientRect(hWnd, hList);
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+  HWND hValue = Control(hWnd, 0);
+  const RECT window = GetWindowRect(hWnd);
+  SetWindowPos(hWnd, nullptr, 0, 0, window.right - window.left + 100,
+               window.bottom - window.top + 60, SWP_NOMOVE | SWP_NOZORDER);
+  dialogtest::Pump();
+  EXPECT_EQ(ClientRect(hWnd, hValue).right, ClientSize(hWnd).cx - 5);
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Racine"));
+  const RECT after = ClientRect(hWnd, Control(hWnd, 3));
+  EXPECT_EQ(after.right, before.right + 100);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + 60);
+  // And back on the other page, nothing moved since.
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+  EXPECT_EQ(ClientRect(hWnd, Control(hWnd, 0)).right, ClientSize(hWnd).cx - 5);
+}
+
 TEST(TavexDialog, UpdateDataWhileAPageIsHiddenShowsAndKeepsTheCallersValues) {
   PagedTree tree;
   TavexData* lpOne = TavexGet(tree.lpFirstPage, "V1");
