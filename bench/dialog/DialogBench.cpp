@@ -4,10 +4,16 @@
 //
 //   dialog_bench [STORAGES ITEMS ROWS]      default: 20 40 2000
 //
-// Prints the time until the first page is shown and idle, the mean and
-// slowest switch to another page, the switch to the list's page (the list
-// editor fills its rows there), and the stop with the restore of every
-// value, each beside its goal. Exits with 1 when the dialog cannot be shown.
+// Prints the time until the first page is shown and idle, the first visit
+// of every page and a second visit of every page (mean and slowest), the
+// switch to the list's page (the list editor fills its rows there) and the
+// stop with the restore of every value. Each is printed beside the
+// system's own floor taken in the same run: bare windows of the classes
+// and styles that the page shows (counted on the page itself), made with
+// CreateWindowEx on the same parent; for the first page, a bare top-level
+// window of the dialog's styles with such children, made and shown. The
+// ratios to the floor are what compare between runs and machines. Exits
+// with 1 when the dialog cannot be shown.
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
@@ -138,39 +144,229 @@ double SwitchTo(HWND hWnd, TavexDataStorage* lpStorage) {
   return Ms(t0, Clock::now());
 }
 
-// The floor under a page switch: a plain window whose page of edits and
-// labels (one pair per item) is destroyed and made again with nothing of
-// ours in between.
-double SystemFloor(int nItems) {
-  HWND hWnd =
-      CreateWindowExA(WS_EX_DLGMODALFRAME, "STATIC", "", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0,
-                      600, 25 * nItems + 60, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  auto make = [&](std::vector<HWND>& v) {
-    for (int i = 0; i < nItems; ++i) {
-      v.push_back(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "texte",
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 170,
-                                  5 + 25 * i, 160, 20, hWnd, nullptr, nullptr, nullptr));
-      v.push_back(CreateWindowExA(0, "STATIC", "R\xE9glage", WS_CHILD | WS_VISIBLE, 5, 7 + 25 * i,
-                                  160, 20, hWnd, nullptr, nullptr, nullptr));
-    }
-  };
-  std::vector<HWND> vWindows;
-  make(vWindows);
-  Settle(hWnd);
-  const Clock::time_point t0 = Clock::now();
-  SendMessageA(hWnd, WM_SETREDRAW, FALSE, 0);
-  for (HWND h : vWindows) DestroyWindow(h);
+// --- The floor: bare windows of the classes and styles measured ----------------
+
+// One window as CreateWindowEx makes it: its class, styles, text and place
+// in its parent's client area.
+struct WindowSpec {
+  std::string sClass;
+  DWORD dwStyle;
+  DWORD dwExStyle;
+  std::string sText;
+  RECT rect;
+  HFONT hFont;
+};
+
+std::string ClassOf(HWND hWnd) {
+  char szClass[64] = "";
+  GetClassNameA(hWnd, szClass, sizeof szClass);
+  return szClass;
+}
+
+// The visible children of the dialog; with bPageOnly, only the page's
+// windows (controls, labels, tools), not the tree and the OK button.
+std::vector<WindowSpec> ShownWindows(HWND hDialog, bool bPageOnly) {
+  std::vector<WindowSpec> vSpecs;
+  for (HWND hChild = GetWindow(hDialog, GW_CHILD); hChild;
+       hChild = GetWindow(hChild, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(hChild)) continue;
+    const int id = GetDlgCtrlID(hChild);
+    if (bPageOnly && (id < TAVEXID_CONTROL || id >= TAVEXID_TOOL + 1000 * TAVEXID_MAXTOOLS))
+      continue;
+    WindowSpec spec;
+    spec.sClass = ClassOf(hChild);
+    spec.dwStyle = static_cast<DWORD>(GetWindowLongA(hChild, GWL_STYLE));
+    spec.dwExStyle = static_cast<DWORD>(GetWindowLongA(hChild, GWL_EXSTYLE));
+    char szText[256] = "";
+    GetWindowTextA(hChild, szText, sizeof szText);
+    spec.sText = szText;
+    spec.hFont = reinterpret_cast<HFONT>(SendMessageA(hChild, WM_GETFONT, 0, 0));
+    GetWindowRect(hChild, &spec.rect);
+    MapWindowPoints(HWND_DESKTOP, hDialog, reinterpret_cast<POINT*>(&spec.rect), 2);
+    vSpecs.push_back(spec);
+  }
+  return vSpecs;
+}
+
+// "3 EDIT, 2 STATIC": what a floor is made of.
+std::string Census(const std::vector<WindowSpec>& vSpecs) {
+  std::vector<std::pair<std::string, int>> vCounts;
+  for (const WindowSpec& spec : vSpecs) {
+    auto it =
+        std::find_if(vCounts.begin(), vCounts.end(),
+                     [&](const std::pair<std::string, int>& c) { return c.first == spec.sClass; });
+    if (it == vCounts.end())
+      vCounts.push_back({spec.sClass, 1});
+    else
+      ++it->second;
+  }
+  std::string sCensus;
+  for (const auto& c : vCounts)
+    sCensus += (sCensus.empty() ? "" : ", ") + std::to_string(c.second) + " " + c.first;
+  return sCensus;
+}
+
+// Identifiers of the bare windows: no page uses them.
+const int kBareId = 20000;
+
+// The windows with their font, as the dialog gives each one.
+void MakeBare(HWND hParent, const std::vector<WindowSpec>& vSpecs, std::vector<HWND>& vWindows) {
+  for (const WindowSpec& spec : vSpecs) {
+    HWND hWnd = CreateWindowExA(
+        spec.dwExStyle, spec.sClass.c_str(), spec.sText.c_str(), spec.dwStyle, spec.rect.left,
+        spec.rect.top, spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top, hParent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBareId + vWindows.size())),
+        GetModuleHandleA(nullptr), nullptr);
+    if (hWnd && spec.hFont)
+      SendMessageA(hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(spec.hFont), TRUE);
+    vWindows.push_back(hWnd);
+  }
+}
+
+void DestroyAll(std::vector<HWND>& vWindows) {
+  for (HWND h : vWindows)
+    if (h) DestroyWindow(h);
   vWindows.clear();
-  make(vWindows);
-  SendMessageA(hWnd, WM_SETREDRAW, TRUE, 0);
-  RedrawWindow(hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-  Settle(hWnd);
+}
+
+// Paints the dialog's page again: its client area but the navigation tree,
+// which a page switch leaves as it is.
+void RedrawPage(HWND hDialog) {
+  RECT client;
+  GetClientRect(hDialog, &client);
+  HRGN hPage = CreateRectRgnIndirect(&client);
+  if (HWND hTree = GetDlgItem(hDialog, TAVEXID_TREE)) {
+    RECT tree;
+    GetWindowRect(hTree, &tree);
+    MapWindowPoints(HWND_DESKTOP, hDialog, reinterpret_cast<POINT*>(&tree), 2);
+    HRGN hTreeRgn = CreateRectRgnIndirect(&tree);
+    CombineRgn(hPage, hPage, hTreeRgn, RGN_DIFF);
+    DeleteObject(hTreeRgn);
+  }
+  RedrawWindow(hDialog, nullptr, hPage, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  DeleteObject(hPage);
+}
+
+// The page's own windows, shown or hidden (the floor's windows take their
+// place meanwhile, and paint alone).
+void ShowPageWindows(HWND hDialog, bool bShow) {
+  std::vector<HWND> vPage;
+  for (HWND hChild = GetWindow(hDialog, GW_CHILD); hChild;
+       hChild = GetWindow(hChild, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(hChild);
+    if (id >= TAVEXID_CONTROL && id < TAVEXID_TOOL + 1000 * TAVEXID_MAXTOOLS)
+      vPage.push_back(hChild);
+  }
+  for (HWND hChild : vPage) ShowWindow(hChild, bShow ? SW_SHOWNA : SW_HIDE);
+  Settle(hDialog);
+}
+
+// The floor under a page switch: bare windows of the page's classes and
+// styles, on the dialog itself in the place of the page's windows,
+// destroyed and made again with nothing of ours in between, the page
+// painted again and idle.
+double SwitchFloor(HWND hDialog, const std::vector<WindowSpec>& vSpecs) {
+  ShowPageWindows(hDialog, false);
+  std::vector<HWND> vWindows;
+  SendMessageA(hDialog, WM_SETREDRAW, FALSE, 0);
+  MakeBare(hDialog, vSpecs, vWindows);
+  SendMessageA(hDialog, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(hDialog, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  Settle(hDialog);
+  const Clock::time_point t0 = Clock::now();
+  SendMessageA(hDialog, WM_SETREDRAW, FALSE, 0);
+  DestroyAll(vWindows);
+  MakeBare(hDialog, vSpecs, vWindows);
+  SendMessageA(hDialog, WM_SETREDRAW, TRUE, 0);
+  RedrawPage(hDialog);
+  Settle(hDialog);
   const double dMs = Ms(t0, Clock::now());
-  DestroyWindow(hWnd);
+  DestroyAll(vWindows);
+  ShowPageWindows(hDialog, true);
   return dMs;
 }
 
+LRESULT CALLBACK BareWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+
+// The floor under the first page shown: a bare window of the dialog's
+// styles and place with bare children of the classes and styles the
+// dialog shows, made, shown and idle.
+double OpenFloor(HWND hDialog, const std::vector<WindowSpec>& vSpecs) {
+  WNDCLASSEXA wc;
+  ZeroMemory(&wc, sizeof wc);
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = BareWndProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "DialogBenchBare";
+  RegisterClassExA(&wc);
+  RECT rect;
+  GetWindowRect(hDialog, &rect);
+  const DWORD dwStyle = static_cast<DWORD>(GetWindowLongA(hDialog, GWL_STYLE)) & ~WS_VISIBLE;
+  const DWORD dwExStyle = static_cast<DWORD>(GetWindowLongA(hDialog, GWL_EXSTYLE));
+  const Clock::time_point t0 = Clock::now();
+  HWND hWnd = CreateWindowExA(dwExStyle, wc.lpszClassName, "Options", dwStyle, rect.left, rect.top,
+                              rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  std::vector<HWND> vWindows;
+  MakeBare(hWnd, vSpecs, vWindows);
+  ShowWindow(hWnd, SW_SHOWNORMAL);
+  SetForegroundWindow(hWnd);
+  Settle(hWnd);
+  const double dMs = Ms(t0, Clock::now());
+  DestroyWindow(hWnd);
+  Settle(hDialog);
+  UnregisterClassA(wc.lpszClassName, wc.hInstance);
+  return dMs;
+}
+
+// How many times the first page is shown.
+const int kOpenings = 5;
+
 const char* Verdict(double dMs, double dGoal) { return dMs <= dGoal ? "ok" : "over"; }
+
+// The file manager has windows of these classes before it opens a dialog:
+// the first window a process makes pays for the system's own start, which
+// the measures leave out.
+void WarmUp() {
+  HWND hWnd = CreateWindowExA(WS_EX_DLGMODALFRAME, "STATIC", "", WS_CAPTION | WS_SYSMENU, 0, 0, 400,
+                              300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  for (const char* lpszClass : {"EDIT", "STATIC", "BUTTON", "COMBOBOX", UPDOWN_CLASSA, WC_TREEVIEWA,
+                                WC_LISTVIEWA, PROGRESS_CLASSA, TRACKBAR_CLASSA}) {
+    HWND hChild = CreateWindowExA(0, lpszClass, "texte", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, hWnd,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(hChild, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_VAR_FONT)), TRUE);
+  }
+  ShowWindow(hWnd, SW_SHOWNORMAL);
+  Settle(hWnd);
+  DestroyWindow(hWnd);
+  Settle(nullptr);
+}
+
+double Mean(const std::vector<double>& v) {
+  double d = 0;
+  for (double x : v) d += x / v.size();
+  return v.empty() ? 0 : d;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Slowest(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+void PrintRatio(const char* lpszWhat, double dMs, double dFloor, double dGoal) {
+  const double dRatio = dFloor > 0 ? dMs / dFloor : 0;
+  std::printf("%-34s %8.1f ms  floor %7.1f ms  %5.2fx  (goal <= %.2fx: %s)\n", lpszWhat, dMs,
+              dFloor, dRatio, dGoal, dRatio <= dGoal ? "ok" : "over");
+}
 
 }  // namespace
 
@@ -182,31 +378,50 @@ int main(int argc, char** argv) {
   Build(tree, nStorages, nItems, nRows);
   std::printf("dialog: %d pages of %d items, a list of %d rows\n", nStorages, nItems, nRows);
 
+  InitCommonControls();
+  WarmUp();
   TAVEXDIALOGINFOS infos = {
       GetModuleHandleA(nullptr), 0xDCDCDC, 0, nullptr, TAVEXDLG_TREE, nullptr, nullptr, nullptr};
-  const Clock::time_point t0 = Clock::now();
-  S_TAVEXDIALOG* lpDialog = TavexStartDialog(&infos, nullptr, &tree.root);
-  if (!lpDialog) {
-    std::printf("the dialog could not be shown\n");
-    return 1;
+  // The first page shown, a few times (each with its floor beside it): the
+  // dialog stopped between them and the last one kept for the switches.
+  std::vector<double> vOpen, vOpenFloor;
+  S_TAVEXDIALOG* lpDialog = nullptr;
+  HWND hWnd = nullptr;
+  std::vector<WindowSpec> vOpenSpecs;
+  for (int iOpen = 0; iOpen < kOpenings; ++iOpen) {
+    if (lpDialog) TavexStopDialog(lpDialog);
+    const Clock::time_point t0 = Clock::now();
+    lpDialog = TavexStartDialog(&infos, nullptr, &tree.root);
+    if (!lpDialog) {
+      std::printf("the dialog could not be shown\n");
+      return 1;
+    }
+    hWnd = TavexGetHandle(lpDialog);
+    Settle(hWnd);
+    vOpen.push_back(Ms(t0, Clock::now()));
+    vOpenSpecs = ShownWindows(hWnd, false);
+    vOpenFloor.push_back(OpenFloor(hWnd, vOpenSpecs));
   }
-  HWND hWnd = TavexGetHandle(lpDialog);
-  Settle(hWnd);
-  const double dOpen = Ms(t0, Clock::now());
 
-  std::vector<double> vSwitches;
-  for (size_t i = 0; i < tree.vPages.size(); ++i)
-    vSwitches.push_back(SwitchTo(hWnd, tree.vPages[i]));
-  double dMean = 0, dMax = 0;
-  for (double d : vSwitches) {
-    dMean += d / vSwitches.size();
-    dMax = std::max(dMax, d);
+  // Each page's first visit, then a second round of visits; after each
+  // switch the floor of the page it shows, so that both see the same load.
+  std::vector<double> vFirst, vFirstFloor, vRevisit, vRevisitFloor;
+  std::vector<WindowSpec> vPageSpecs;
+  for (int iRound = 0; iRound < 2; ++iRound) {
+    for (size_t i = 0; i < tree.vPages.size(); ++i) {
+      const double dMs = SwitchTo(hWnd, tree.vPages[i]);
+      vPageSpecs = ShownWindows(hWnd, true);
+      const double dFloor = SwitchFloor(hWnd, vPageSpecs);
+      (iRound == 0 ? vFirst : vRevisit).push_back(dMs);
+      (iRound == 0 ? vFirstFloor : vRevisitFloor).push_back(dFloor);
+    }
   }
+
   const double dList = SwitchTo(hWnd, tree.lpListPage);
+  const std::vector<WindowSpec> vListSpecs = ShownWindows(hWnd, true);
+  const double dListFloor = SwitchFloor(hWnd, vListSpecs);
   HWND hList = GetDlgItem(hWnd, TAVEXID_CONTROL);
-  char szClass[64] = "";
-  GetClassNameA(hList, szClass, sizeof szClass);
-  const bool bListView = std::string(szClass) == WC_LISTVIEWA;
+  const bool bListView = ClassOf(hList) == WC_LISTVIEWA;
   const int nShown = bListView ? static_cast<int>(SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0)) : -1;
 
   // Filling the list again on its own: what a refresh of the shown values
@@ -223,26 +438,24 @@ int main(int argc, char** argv) {
   TavexStopDialog(lpDialog);
   const double dStop = Ms(t1, Clock::now());
 
-  std::printf("%-42s %8.1f ms  (goal 100 ms: %s)\n", "first page shown and idle", dOpen,
-              Verdict(dOpen, 100));
-  std::printf("%-42s %8.1f ms  (goal 30 ms: %s)\n", "page switch, mean", dMean, Verdict(dMean, 30));
-  std::printf("%-42s %8.1f ms  (goal 30 ms: %s)\n", "page switch, slowest", dMax,
-              Verdict(dMax, 30));
-  if (bListView)
-    std::printf("%-42s %8.1f ms  (goal 150 ms: %s)\n",
-                ("list page, " + std::to_string(nShown) + " rows filled").c_str(), dList,
-                Verdict(dList, 150));
-  else
-    std::printf("%-42s %8.1f ms  (no list editor yet: the list is a %s)\n", "list page", dList,
-                szClass);
-  if (bListView)
-    std::printf("%-42s %8.1f ms  (goal 150 ms: %s)\n",
-                ("list filled again, " + std::to_string(nShown) + " rows").c_str(), dRefill,
+  std::printf("floor of a page: %s\n", Census(vPageSpecs).c_str());
+  std::printf("floor of the first page: a bare window with %s\n", Census(vOpenSpecs).c_str());
+  PrintRatio("first page shown and idle, median", Median(vOpen), Median(vOpenFloor), 1.5);
+  PrintRatio("page switch, first visit, mean", Mean(vFirst), Mean(vFirstFloor), 1.5);
+  PrintRatio("page switch, first visit, slowest", Slowest(vFirst), Mean(vFirstFloor), 1.5);
+  PrintRatio("page switch, revisit, mean", Mean(vRevisit), Mean(vRevisitFloor), 0.25);
+  PrintRatio("page switch, revisit, slowest", Slowest(vRevisit), Mean(vRevisitFloor), 0.25);
+  if (bListView) {
+    const std::string sFilled = "list page, " + std::to_string(nShown) + " rows filled";
+    std::printf("%-34s %8.1f ms  floor %7.1f ms  %5.2fx  (goal 150 ms: %s)\n", sFilled.c_str(),
+                dList, dListFloor, dListFloor > 0 ? dList / dListFloor : 0, Verdict(dList, 150));
+    const std::string sAgain = "list filled again, " + std::to_string(nShown) + " rows";
+    std::printf("%-34s %8.1f ms  (goal 150 ms: %s)\n", sAgain.c_str(), dRefill,
                 Verdict(dRefill, 150));
-  std::printf("%-42s %8.1f ms\n", "stop, every value restored", dStop);
-  const double dFloor = SystemFloor(nItems);
-  std::printf("%-42s %8.1f ms  (the system's own cost of a page switch)\n",
-              ("bare windows: " + std::to_string(2 * nItems) + " destroyed and made again").c_str(),
-              dFloor);
+  } else {
+    std::printf("%-34s %8.1f ms  (no list editor yet: the list is a %s)\n", "list page", dList,
+                ClassOf(hList).c_str());
+  }
+  std::printf("%-34s %8.1f ms\n", "stop, every value restored", dStop);
   return 0;
 }

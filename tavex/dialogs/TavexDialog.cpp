@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "ConsoleTrace.h"
 #include "Geometry.h"
@@ -76,8 +77,8 @@ bool HasSeveralStorages(TavexDataStorage* lpTavexDataStorage) {
   return iCount > 1;
 }
 
-// The DPI of a window: GetDpiForWindow where the system has it, else the
-// screen's.
+// The DPI of a window: GetDpiForWindow where the system has it, else (and
+// for no window) the screen's.
 int WindowDpi(HWND hWnd) {
   typedef UINT(WINAPI * GetDpiForWindowFn)(HWND);
   HMODULE hUser = GetModuleHandleA("user32.dll");
@@ -145,30 +146,35 @@ class TavexDialogState {
   bool m_bInNotify;
   TavexDialogLayoutLeftTree* m_lpLeftTree;  // owned; the layout with TAVEXDLG_TREE
   HFONT m_hOwnedFont;  // the dialog font when it is not the stock one (DPI other than 96)
-  // The dialog's child windows by identifier, from the binding on: kept by
-  // WM_PARENTNOTIFY, so that the walks find their windows without asking
-  // the system for each one.
+  // The dialog's child windows by identifier, from its first child on: kept
+  // by WM_PARENTNOTIFY, so that the walks find their windows without asking
+  // the system for each one. The windows of the pages hidden are not in it.
   std::unordered_map<int, HWND> m_mapItems;
   bool m_bItemsKnown = false;
+  // The pages shown before and left since, by storage: their windows stay,
+  // hidden, until the page comes back or the dialog stops.
+  struct KEPTWINDOW {
+    HWND hWnd;
+    int iId;        // its identifier on its page
+    bool bVisible;  // shown when the page was left
+  };
+  struct KEPTPAGE {
+    int iSlot = 0;  // tells the identifiers of its hidden windows from other pages'
+    std::vector<KEPTWINDOW> vWindows;
+    bool bPlaced = false;  // m_bPlaced and m_sizePlaced when the page was left
+    tagSIZE sizePlaced = {0, 0};
+  };
+  std::unordered_map<TavexDataStorage*, KEPTPAGE> m_mapKeptPages;
+  int m_iKeptSlots = 0;
+  // The displayed page's windows stand where the layout puts them for this
+  // wanted size (m_bPlaced): a relayout for the same size moves nothing.
+  bool m_bPlaced = false;
+  tagSIZE m_sizePlaced = {0, 0};
   HWND m_hWndFocus = nullptr;  // the child that had the focus when the window was last active
   unsigned m_uRelayouts = 0;   // relayouts done, to see that a resize did one
 };
 
 namespace {
-
-BOOL CALLBACK CollectItemCallback(HWND hChild, LPARAM lParam) {
-  TavexDialogState* lpState = reinterpret_cast<TavexDialogState*>(lParam);
-  if (GetParent(hChild) == lpState->m_Context.hWnd)
-    lpState->m_mapItems[GetDlgCtrlID(hChild)] = hChild;
-  return TRUE;
-}
-
-// Starts keeping the map of the dialog's windows.
-void KnowItems(TavexDialogState* lpState) {
-  lpState->m_mapItems.clear();
-  EnumChildWindows(lpState->m_Context.hWnd, CollectItemCallback, reinterpret_cast<LPARAM>(lpState));
-  lpState->m_bItemsKnown = true;
-}
 
 void NoteItem(TavexDialogState* lpState, UINT uEvent, HWND hChild) {
   if (!hChild || GetParent(hChild) != lpState->m_Context.hWnd) return;
@@ -181,13 +187,25 @@ void NoteItem(TavexDialogState* lpState, UINT uEvent, HWND hChild) {
   }
 }
 
+// The dialog whose first page is being made on this thread: its window
+// procedure is not bound yet (it handles no message), but the map of its
+// windows is kept from the first one on.
+thread_local TavexDialogState* t_lpStarting = nullptr;
+
+// The state of a dialog window: bound, or being started on this thread.
+TavexDialogState* StateOf(HWND hDialog) {
+  if (!hDialog) return nullptr;
+  TavexDialogState* lpState =
+      reinterpret_cast<TavexDialogState*>(GetWindowLongPtrA(hDialog, GWLP_USERDATA));
+  if (!lpState && t_lpStarting && t_lpStarting->m_Context.hWnd == hDialog) lpState = t_lpStarting;
+  return lpState;
+}
+
 }  // namespace
 
 // GetDlgItem through the map of a bound dialog.
 static HWND FindItem(HWND hDialog, int id) {
-  TavexDialogState* lpState =
-      hDialog ? reinterpret_cast<TavexDialogState*>(GetWindowLongPtrA(hDialog, GWLP_USERDATA))
-              : nullptr;
+  TavexDialogState* lpState = StateOf(hDialog);
   if (!lpState || !lpState->m_bItemsKnown) return GetDlgItem(hDialog, id);
   auto it = lpState->m_mapItems.find(id);
   if (it == lpState->m_mapItems.end()) return nullptr;
@@ -387,12 +405,23 @@ bool RegisterControlCallback(TavexData* lpTavexData, void* lpLayout, void*) {
   return true;
 }
 
-void BuildPage(TavexDialogState* lpState) {
+// The registration walk: every child of the displayed page gets its row.
+void RegisterPage(TavexDialogState* lpState) {
   lpState->m_lpDisplayed->IterateChildren(RegisterControlCallback, lpState->Layout(), nullptr);
+}
+
+// The windows of the page registered: all control windows, then all labels
+// and list-editor buttons (the tab order), then the values and conditions.
+void MakePage(TavexDialogState* lpState) {
   WalkControls(lpState, &TavexControl::CreateControl);
   WalkControls(lpState, &TavexControl::CreateLabel);
   WalkControls(lpState, &TavexControl::DataToControl);
   WalkControls(lpState, &TavexControl::UpdateEnable);
+}
+
+void BuildPage(TavexDialogState* lpState) {
+  RegisterPage(lpState);
+  MakePage(lpState);
 }
 
 // The OK button, created after the page's windows so that it comes last in
@@ -485,7 +514,11 @@ void BuildStorageTree(S_TAVEXDIALOG* lpTavexDialog) {
   SendMessageA(hTree, WM_SETFONT, reinterpret_cast<WPARAM>(lpState->m_Context.hFont), TRUE);
   TREEBUILD build;
   build.hTree = hTree;
+  // The nodes go in with the tree's redraw suspended: it lays itself out
+  // once, at the end.
+  SendMessageA(hTree, WM_SETREDRAW, FALSE, 0);
   lpTavexDialog->lpTavexDataStorage->IterateStructure(InsertTreeItemCallback, &build, nullptr);
+  SendMessageA(hTree, WM_SETREDRAW, TRUE, 0);
   LPARAM hRoot = SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
   SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, hRoot);
 }
@@ -521,7 +554,12 @@ void Relayout(TavexDialogState* lpState, bool bResizeWindow) {
       if (lpState->m_uRelayouts != uBefore) return;
     }
   }
-  WalkControls(lpState, &TavexControl::MoveControls);
+  const tagSIZE placed = lpLayout->GetWantedWindowSize();
+  if (!lpState->m_bPlaced || placed.cx != lpState->m_sizePlaced.cx ||
+      placed.cy != lpState->m_sizePlaced.cy)
+    WalkControls(lpState, &TavexControl::MoveControls);
+  lpState->m_bPlaced = true;
+  lpState->m_sizePlaced = placed;
   HWND hOK = FindItem(hWnd, IDOK);
   if (hOK) {
     const tagPOINT pos = lpLayout->GetOKPos();
@@ -553,6 +591,117 @@ void PlaceNearParent(HWND hWnd, HWND hWndParent) {
 
 // --- Pages -------------------------------------------------------------------
 
+// The identifiers of a page's windows: controls, labels and tools.
+bool IsPageId(int id) {
+  return id >= TAVEXID_CONTROL && id < TAVEXID_TOOL + 1000 * TAVEXID_MAXTOOLS;
+}
+
+// The identifier a page's window has while its page is hidden: above 16
+// bits, so that GetDlgItem and the walks never find it, and with a low
+// word no window of the dialog has, so that a command it might send
+// belongs to no control.
+int HiddenId(int iSlot, int id) { return (iSlot << 16) | (id + 0x8000); }
+
+// The displayed page leaves: its windows are hidden and given identifiers
+// of their own, so that the next page's windows are the only ones with the
+// page's identifiers. Its values were copied into the items before.
+void HidePage(TavexDialogState* lpState) {
+  TavexDialogState::KEPTPAGE& page = lpState->m_mapKeptPages[lpState->m_lpDisplayed];
+  if (!page.iSlot) page.iSlot = ++lpState->m_iKeptSlots;
+  page.bPlaced = lpState->m_bPlaced;
+  page.sizePlaced = lpState->m_sizePlaced;
+  lpState->m_bPlaced = false;
+  page.vWindows.clear();
+  auto& mapItems = lpState->m_mapItems;
+  for (auto it = mapItems.begin(); it != mapItems.end();) {
+    if (!IsPageId(it->first)) {
+      ++it;
+      continue;
+    }
+    HWND hChild = it->second;
+    const bool bVisible = (GetWindowLongA(hChild, GWL_STYLE) & WS_VISIBLE) != 0;
+    page.vWindows.push_back(TavexDialogState::KEPTWINDOW{hChild, it->first, bVisible});
+    it = mapItems.erase(it);
+  }
+  for (const TavexDialogState::KEPTWINDOW& kept : page.vWindows) {
+    // A button the keyboard made the default one is an ordinary button
+    // again, as a page made anew has it.
+    if (SendMessageA(kept.hWnd, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+      SendMessageA(kept.hWnd, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
+    if (kept.bVisible) ShowWindow(kept.hWnd, SW_HIDE);
+    SetWindowLongPtrA(kept.hWnd, GWLP_ID, HiddenId(page.iSlot, kept.iId));
+  }
+}
+
+// The displayed page, when it was shown before: its windows take their
+// identifiers again, show the items' values and conditions as they are
+// now, and appear. False when the page has no windows kept.
+bool ShowKeptPage(TavexDialogState* lpState) {
+  auto itPage = lpState->m_mapKeptPages.find(lpState->m_lpDisplayed);
+  if (itPage == lpState->m_mapKeptPages.end()) return false;
+  std::vector<TavexDialogState::KEPTWINDOW> vWindows;
+  vWindows.swap(itPage->second.vWindows);
+  // A window destroyed behind our back: the page is made anew.
+  for (const TavexDialogState::KEPTWINDOW& kept : vWindows) {
+    if (IsWindow(kept.hWnd)) continue;
+    for (const TavexDialogState::KEPTWINDOW& other : vWindows)
+      if (IsWindow(other.hWnd)) DestroyWindow(other.hWnd);
+    return false;
+  }
+  for (const TavexDialogState::KEPTWINDOW& kept : vWindows) {
+    SetWindowLongPtrA(kept.hWnd, GWLP_ID, kept.iId);
+    lpState->m_mapItems[kept.iId] = kept.hWnd;
+  }
+  lpState->m_bPlaced = itPage->second.bPlaced;
+  lpState->m_sizePlaced = itPage->second.sizePlaced;
+  RegisterPage(lpState);
+  WalkControls(lpState, &TavexControl::DataToControl);
+  WalkControls(lpState, &TavexControl::UpdateEnable);
+  for (const TavexDialogState::KEPTWINDOW& kept : vWindows)
+    if (kept.bVisible) ShowWindow(kept.hWnd, SW_SHOWNA);
+  return true;
+}
+
+// After a page switch, the windows that every page has stand where a page
+// made anew would have them: the tree first and the OK button last in the
+// tab order, OK the default button.
+void PlaceDialogWindows(TavexDialogState* lpState) {
+  const UINT uFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW;
+  HWND hWnd = lpState->m_Context.hWnd;
+  if (HWND hTree = FindItem(hWnd, TAVEXID_TREE)) SetWindowPos(hTree, HWND_TOP, 0, 0, 0, 0, uFlags);
+  HWND hOK = FindItem(hWnd, IDOK);
+  if (!hOK) {
+    CreateOKButton(lpState);
+    return;
+  }
+  SetWindowPos(hOK, HWND_BOTTOM, 0, 0, 0, 0, uFlags);
+  if ((GetWindowLongA(hOK, GWL_STYLE) & BS_TYPEMASK) != BS_DEFPUSHBUTTON)
+    SendMessageA(hOK, BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
+}
+
+// What a page switch changed is painted again: the page's area, and the
+// frame and the tree too when the window took another size.
+void RepaintAfterSwitch(HWND hWnd, SIZE sizeBefore) {
+  const SIZE sizeAfter = GetWindowSize(hWnd);
+  HWND hTree = FindItem(hWnd, TAVEXID_TREE);
+  if (sizeAfter.cx != sizeBefore.cx || sizeAfter.cy != sizeBefore.cy || !hTree) {
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return;
+  }
+  RECT client;
+  GetClientRect(hWnd, &client);
+  RECT tree = GetWindowRect(hTree);
+  MapWindowPoints(HWND_DESKTOP, hWnd, reinterpret_cast<POINT*>(&tree), 2);
+  HRGN hPage = CreateRectRgnIndirect(&client);
+  HRGN hTreeRgn = CreateRectRgnIndirect(&tree);
+  if (hPage && hTreeRgn && CombineRgn(hPage, hPage, hTreeRgn, RGN_DIFF) != ERROR)
+    RedrawWindow(hWnd, nullptr, hPage, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  else
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  if (hPage) DeleteObject(hPage);
+  if (hTreeRgn) DeleteObject(hTreeRgn);
+}
+
 bool SwitchPage(TavexDialogState* lpState, TavexDataStorage* lpTavexDataStorage) {
   if (!lpTavexDataStorage || lpTavexDataStorage == lpState->m_lpDisplayed) return true;
   WalkControls(lpState, &TavexControl::ControlToData);
@@ -561,21 +710,20 @@ bool SwitchPage(TavexDialogState* lpState, TavexDataStorage* lpTavexDataStorage)
     CONSOLETRACE_FAILED("!(lpState->Iterate( TavexValidateValuesCallback))");
     return false;
   }
-  // Nothing paints while one page goes and the next comes; the window is
+  // Nothing paints while one page goes and the next comes; what changed is
   // painted once at the end.
   HWND hWnd = lpState->m_Context.hWnd;
+  const SIZE sizeBefore = GetWindowSize(hWnd);
   SendMessageA(hWnd, WM_SETREDRAW, FALSE, 0);
-  WalkControls(lpState, &TavexControl::DestroyControls);
-  HWND hOK = FindItem(hWnd, IDOK);
-  if (hOK) DestroyWindow(hOK);
+  HidePage(lpState);
   lpState->m_lpDisplayed = lpTavexDataStorage;
   lpState->Layout()->SetNbControls(0);
   lpState->m_Context.iIndex = 0;
-  BuildPage(lpState);
-  CreateOKButton(lpState);
+  if (!ShowKeptPage(lpState)) BuildPage(lpState);
+  PlaceDialogWindows(lpState);
   Relayout(lpState, true);
   SendMessageA(hWnd, WM_SETREDRAW, TRUE, 0);
-  RedrawWindow(hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  RepaintAfterSwitch(hWnd, sizeBefore);
   return true;
 }
 
@@ -632,7 +780,12 @@ LRESULT OnCommandMessage(TavexDialogState* lpState, HWND hWnd, WPARAM wParam, LP
 LRESULT CALLBACK TavexDialogWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   TavexDialogState* lpState =
       reinterpret_cast<TavexDialogState*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-  if (!lpState) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+  if (!lpState) {
+    // Not bound yet: only the map of the windows made meanwhile is kept.
+    if (uMsg == WM_PARENTNOTIFY && t_lpStarting && t_lpStarting->m_Context.hWnd == hWnd)
+      NoteItem(t_lpStarting, LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+  }
   TavexDialogLayout* lpLayout = lpState->Layout();
   switch (uMsg) {
     case WM_PARENTNOTIFY:
@@ -647,7 +800,9 @@ LRESULT CALLBACK TavexDialogWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
         return 0;
       }
       HWND hFocus = lpState->m_hWndFocus;
-      if (!hFocus || !IsWindow(hFocus) || !IsChild(hWnd, hFocus))
+      // A window of a page left since is hidden: it cannot have the focus.
+      if (!hFocus || !IsWindow(hFocus) || !IsChild(hWnd, hFocus) ||
+          !(GetWindowLongA(hFocus, GWL_STYLE) & WS_VISIBLE))
         hFocus = FindItem(hWnd, TAVEXID_CONTROL);
       if (hFocus && !HIWORD(wParam)) {
         SetFocus(hFocus);
@@ -813,9 +968,16 @@ S_TAVEXDIALOG* TavexStartDialog(TAVEXDIALOGINFOS* lpTavexDialogInfos, HWND hWndP
   style.bMenu = lpTavexDialog->hMenu != nullptr;
   lpState->Layout()->SetWantedWindowStyle(style);
 
+  // The first page's rows are known before the window: it is made at the
+  // size they take at the screen's DPI (its own, unless its monitor has
+  // another), so that no resize follows once the page's windows are in it.
+  if (bTree && !bSeveral) lpLeftTree->SetNoTree();
+  RegisterPage(lpState);
+  lpState->Layout()->SetDpi(WindowDpi(nullptr));
+  const tagSIZE sizeFirst = lpState->Layout()->GetWindowSize(true);
   lpTavexDialog->hWnd = CreateWindowExA(
       WS_EX_DLGMODALFRAME, szClassName, GetLangString(lpTavexDataStorage->GetName()).c_str(),
-      style.dwStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hWndParent,
+      style.dwStyle, CW_USEDEFAULT, CW_USEDEFAULT, sizeFirst.cx, sizeFirst.cy, hWndParent,
       lpTavexDialog->hMenu, lpTavexDialogInfos->hInstance, nullptr);
   if (!lpTavexDialog->hWnd) {
     FreeDialog(lpTavexDialog);
@@ -843,11 +1005,13 @@ S_TAVEXDIALOG* TavexStartDialog(TAVEXDIALOGINFOS* lpTavexDialogInfos, HWND hWndP
   lpState->m_Context.hWnd = hWnd;
   lpState->m_Context.hFont = hFont;
 
-  if (bTree && !bSeveral) lpLeftTree->SetNoTree();
-  BuildPage(lpState);
+  // The map of the windows is kept while the first page is made.
+  lpState->m_bItemsKnown = true;
+  t_lpStarting = lpState;
+  MakePage(lpState);
   if (bSeveral) BuildStorageTree(lpTavexDialog);
   SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(lpState));
-  KnowItems(lpState);
+  t_lpStarting = nullptr;
   CreateOKButton(lpState);
   Relayout(lpState, true);
 

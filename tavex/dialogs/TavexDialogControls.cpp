@@ -8,8 +8,11 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "ConsoleTrace.h"
 #include "TavexDataChoice.h"
@@ -76,8 +79,7 @@ const DRAWITEMSTRUCT* DrawOrderFor(TAVEXCONTROLCONTEXT* lpContext) {
 
 // The owner-drawn buttons say "Modifier..." until the page's first fill
 // gives them the item's text form, which they then carry.
-bool ShowModifyText(TAVEXCONTROLCONTEXT* lpContext, HWND& hWndControl) {
-  hWndControl = GetDlgItem(lpContext->hWnd, TAVEXID_CONTROL + lpContext->iIndex);
+bool ShowModifyText(HWND hWndControl) {
   CHECK_RETURN(hWndControl, false);
   SetWindowTextA(hWndControl, GetLangString("Modifier...").c_str());
   return true;
@@ -244,7 +246,6 @@ TavexControlCheck::TavexControlCheck(TavexData* lpTavexData, TAVEXCONTROLCONTEXT
 
 bool TavexControlCheck::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
-  m_hWndControl = GetDlgItem(m_lpContext->hWnd, TAVEXID_CONTROL + m_lpContext->iIndex);
   CHECK_RETURN(m_hWndControl, false);
   SetWindowTextA(m_hWndControl, GetLangString(m_lpTavexData->GetName()).c_str());
   return true;
@@ -353,17 +354,48 @@ bool TavexControlTrackBar::ControlToData() {
 
 namespace {
 
+// The entries the combo box holds, in its order.
+std::vector<std::pair<String, LRESULT>> ComboEntries(HWND hWndCombo) {
+  std::vector<std::pair<String, LRESULT>> vEntries;
+  const LRESULT lCount = SendMessageA(hWndCombo, CB_GETCOUNT, 0, 0);
+  for (LRESULT lPos = 0; lPos < lCount; ++lPos) {
+    const LRESULT lLength = SendMessageA(hWndCombo, CB_GETLBTEXTLEN, lPos, 0);
+    String sText(static_cast<size_t>(lLength > 0 ? lLength : 0) + 1, '\0');
+    const LRESULT lGot =
+        SendMessageA(hWndCombo, CB_GETLBTEXT, lPos, reinterpret_cast<LPARAM>(&sText[0]));
+    sText.resize(static_cast<size_t>(lGot > 0 ? lGot : 0));
+    vEntries.emplace_back(sText, SendMessageA(hWndCombo, CB_GETITEMDATA, lPos, 0));
+  }
+  return vEntries;
+}
+
 // Adds every choice with its value as item data, then selects the last
-// entry that holds the item's value (none when no entry does).
+// entry that holds the item's value (none when no entry does). A combo box
+// that holds these entries already (a refresh of a page shown again) keeps
+// them: filling it anew would give the same entries in the same order.
 template <TavexSubTypeId eSubType>
 void FillChoices(HWND hWndCombo, TavexDataChoiceTemplate<eSubType>* lpChoice) {
   const int iSize = lpChoice->GetChoiceSize();
+  std::vector<std::pair<String, LRESULT>> vChoices;
   for (int iIndex = 0; iIndex < iSize; ++iIndex) {
     const int iValue = lpChoice->GetChoiceValue(iIndex);
-    const String sText = GetLangString(lpChoice->GetChoiceName(iValue));
-    const LRESULT lPos =
-        SendMessageA(hWndCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(sText.c_str()));
-    if (lPos >= 0) SendMessageA(hWndCombo, CB_SETITEMDATA, lPos, static_cast<LPARAM>(iValue));
+    vChoices.emplace_back(GetLangString(lpChoice->GetChoiceName(iValue)), iValue);
+  }
+  // With CBS_SORT the combo box orders the entries itself: so does the
+  // comparison.
+  std::vector<std::pair<String, LRESULT>> vExpected = vChoices;
+  if (GetWindowLongA(hWndCombo, GWL_STYLE) & CBS_SORT)
+    std::stable_sort(vExpected.begin(), vExpected.end(),
+                     [](const std::pair<String, LRESULT>& a, const std::pair<String, LRESULT>& b) {
+                       return lstrcmpiA(a.first.c_str(), b.first.c_str()) < 0;
+                     });
+  if (ComboEntries(hWndCombo) != vExpected) {
+    SendMessageA(hWndCombo, CB_RESETCONTENT, 0, 0);
+    for (const auto& choice : vChoices) {
+      const LRESULT lPos =
+          SendMessageA(hWndCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.first.c_str()));
+      if (lPos >= 0) SendMessageA(hWndCombo, CB_SETITEMDATA, lPos, choice.second);
+    }
   }
   const int iCurrent = lpChoice->Get();
   int iSelected = -1;
@@ -385,7 +417,6 @@ TavexControlCombo::TavexControlCombo(TavexData* lpTavexData, TAVEXCONTROLCONTEXT
 
 bool TavexControlCombo::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
-  m_hWndControl = GetDlgItem(m_lpContext->hWnd, TAVEXID_CONTROL + m_lpContext->iIndex);
   CHECK_RETURN(m_hWndControl, false);
   // The height of the opened list; the next relayout gives the layout's
   // size again.
@@ -395,9 +426,8 @@ bool TavexControlCombo::CreateControl() {
 }
 
 bool TavexControlCombo::DataToControl() {
-  // A refresh starts from an empty list, not from the entries of the
-  // previous fill.
-  SendMessageA(m_hWndControl, CB_RESETCONTENT, 0, 0);
+  // A refresh gives the entries of a fill from an empty list, not the
+  // previous fill's entries and the new ones after them.
   if (auto* lpChoiceList =
           dynamic_cast<TavexDataChoiceTemplate<TAVEXSUBTYPECHOICELIST>*>(m_lpTavexData)) {
     FillChoices(m_hWndControl, lpChoiceList);
@@ -428,7 +458,7 @@ TavexControlColor::TavexControlColor(TavexData* lpTavexData, TAVEXCONTROLCONTEXT
 
 bool TavexControlColor::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
-  return ShowModifyText(m_lpContext, m_hWndControl);
+  return ShowModifyText(m_hWndControl);
 }
 
 bool TavexControlColor::OnCommand() {
@@ -466,7 +496,7 @@ TavexControlFont::TavexControlFont(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* 
 
 bool TavexControlFont::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
-  return ShowModifyText(m_lpContext, m_hWndControl);
+  return ShowModifyText(m_hWndControl);
 }
 
 bool TavexControlFont::OnCommand() {

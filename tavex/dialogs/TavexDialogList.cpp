@@ -4,6 +4,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "ConsoleTrace.h"
 #include "TavexDialogKinds.h"
 #include "TavexDllResource.h"
@@ -69,7 +73,6 @@ TavexControlList::TavexControlList(TavexData* lpTavexData, TAVEXCONTROLCONTEXT* 
 
 bool TavexControlList::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
-  m_hWndControl = GetDlgItem(m_lpContext->hWnd, TAVEXID_CONTROL + m_lpContext->iIndex);
   CHECK_RETURN(m_hWndControl, false);
   const LRESULT lStyles = SendMessageA(m_hWndControl, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
   SendMessageA(m_hWndControl, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
@@ -119,17 +122,92 @@ bool TavexControlList::DataToControl() {
   return true;
 }
 
+namespace {
+
+// How many of the widest texts of a column the list view itself measures.
+const int kWidestKept = 4;
+
+// The rows whose texts are the widest of each column, measured with the
+// list view's font: the list view's own autosizing of a column over these
+// lines gives the width it gives over every line, since the text of one of
+// them is the widest. A few per column, so that a text the list view
+// measures a little differently from the font's extent still counts.
+class WidestTexts {
+ public:
+  WidestTexts(HWND hWndList, int iNbColumns)
+      : m_hdc(GetDC(hWndList)), m_vWidest(static_cast<size_t>(iNbColumns)) {
+    HFONT hFont = reinterpret_cast<HFONT>(SendMessageA(hWndList, WM_GETFONT, 0, 0));
+    m_hOldFont = m_hdc && hFont ? SelectObject(m_hdc, hFont) : nullptr;
+    m_hWndList = hWndList;
+  }
+  ~WidestTexts() {
+    if (!m_hdc) return;
+    if (m_hOldFont) SelectObject(m_hdc, m_hOldFont);
+    ReleaseDC(m_hWndList, m_hdc);
+  }
+  WidestTexts(const WidestTexts&) = delete;
+  WidestTexts& operator=(const WidestTexts&) = delete;
+
+  void Measure(int iRow, int iCol, const String& sText) {
+    SIZE size = {0, 0};
+    if (m_hdc) GetTextExtentPoint32A(m_hdc, sText.c_str(), static_cast<int>(sText.size()), &size);
+    std::vector<std::pair<LONG, int>>& vWidest = m_vWidest[static_cast<size_t>(iCol)];
+    // The widest first; of equal widths the first row.
+    auto it = std::find_if(vWidest.begin(), vWidest.end(),
+                           [&](const std::pair<LONG, int>& w) { return w.first < size.cx; });
+    if (it == vWidest.end() && vWidest.size() >= static_cast<size_t>(kWidestKept)) return;
+    vWidest.insert(it, {size.cx, iRow});
+    if (vWidest.size() > static_cast<size_t>(kWidestKept)) vWidest.pop_back();
+  }
+  // The rows to measure, each once, in row order.
+  std::vector<int> Rows() const {
+    std::vector<int> vRows;
+    for (const auto& vWidest : m_vWidest)
+      for (const auto& w : vWidest) vRows.push_back(w.second);
+    std::sort(vRows.begin(), vRows.end());
+    vRows.erase(std::unique(vRows.begin(), vRows.end()), vRows.end());
+    return vRows;
+  }
+
+ private:
+  HWND m_hWndList;
+  HDC m_hdc;
+  HGDIOBJ m_hOldFont;
+  std::vector<std::vector<std::pair<LONG, int>>> m_vWidest;  // per column: width, row
+};
+
+}  // namespace
+
 bool TavexControlList::FillRows() {
   CHECK_RETURN(m_lpList && m_hWndControl, false);
   SendMessageA(m_hWndControl, WM_SETREDRAW, FALSE, 0);
   const int iSelection = GetSelection();
   SendMessageA(m_hWndControl, LVM_DELETEALLITEMS, 0, 0);
   const int iNbItems = m_lpList->GetNbItems();
-  // Room for every line at once instead of growing line by line.
-  SendMessageA(m_hWndControl, LVM_SETITEMCOUNT, iNbItems, 0);
-  const bool bAtTop = m_lpList->IsFlagSet(1);
-  for (int iRow = 0; iRow < iNbItems; ++iRow) WriteLine(bAtTop ? 0 : iRow, iRow, false);
+  const int iNbColumns = m_lpList->GetNbColumns();
 
+  // One pass over the rows: their texts, and the widest of each column.
+  std::vector<String> vTexts;
+  vTexts.reserve(static_cast<size_t>(iNbItems) * static_cast<size_t>(iNbColumns));
+  WidestTexts widest(m_hWndControl, iNbColumns);
+  for (int iRow = 0; iRow < iNbItems; ++iRow) {
+    for (int iCol = 0; iCol < iNbColumns; ++iCol) {
+      vTexts.push_back(m_lpList->GetUserItem(iRow, iCol));
+      widest.Measure(iRow, iCol, vTexts.back());
+    }
+  }
+  const auto Text = [&](int iRow, int iCol) -> const String& {
+    return vTexts[static_cast<size_t>(iRow) * static_cast<size_t>(iNbColumns) +
+                  static_cast<size_t>(iCol)];
+  };
+
+  // The columns take the width that fits their header and every text,
+  // measured by the list view over the widest lines alone: over every line
+  // it would measure each text again.
+  const std::vector<int> vWidestRows = widest.Rows();
+  for (size_t i = 0; i < vWidestRows.size(); ++i)
+    for (int iCol = 0; iCol < iNbColumns; ++iCol)
+      WriteCell(static_cast<int>(i), iCol, vWidestRows[i], Text(vWidestRows[i], iCol), false);
   LVCOLUMNA lvColumn;
   ZeroMemory(&lvColumn, sizeof lvColumn);
   lvColumn.mask = LVCF_WIDTH;
@@ -137,6 +215,18 @@ bool TavexControlList::FillRows() {
        SendMessageA(m_hWndControl, LVM_GETCOLUMNA, iCol, reinterpret_cast<LPARAM>(&lvColumn));
        ++iCol)
     SendMessageA(m_hWndControl, LVM_SETCOLUMNWIDTH, iCol, LVSCW_AUTOSIZE_USEHEADER);
+  SendMessageA(m_hWndControl, LVM_DELETEALLITEMS, 0, 0);
+
+  // Room for every line at once, then the lines in the order of their
+  // positions: with flag 0x1 each row's line goes to the top, so that the
+  // last row's line comes first.
+  SendMessageA(m_hWndControl, LVM_SETITEMCOUNT, iNbItems, 0);
+  const bool bAtTop = m_lpList->IsFlagSet(1);
+  for (int iPos = 0; iPos < iNbItems; ++iPos) {
+    const int iRow = bAtTop ? iNbItems - 1 - iPos : iPos;
+    for (int iCol = 0; iCol < iNbColumns; ++iCol)
+      WriteCell(iPos, iCol, iRow, Text(iRow, iCol), false);
+  }
 
   const int iCount = static_cast<int>(SendMessageA(m_hWndControl, LVM_GETITEMCOUNT, 0, 0));
   if (iSelection >= 0 && iSelection < iCount) {

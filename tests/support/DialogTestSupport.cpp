@@ -80,6 +80,50 @@ std::vector<HWND> TavexWindows(DWORD dwThreadId) {
   return found;
 }
 
+namespace {
+
+BOOL CALLBACK CollectDescendant(HWND hWnd, LPARAM lParam) {
+  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hWnd);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> DescendantWindows(HWND hParent) {
+  std::vector<HWND> found;
+  if (hParent) EnumChildWindows(hParent, CollectDescendant, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+HTREEITEM FindTreeNode(HWND hTree, const char* lpszText) {
+  std::vector<HTREEITEM> stack = {TreeView_GetRoot(hTree)};
+  while (!stack.empty()) {
+    HTREEITEM hItem = stack.back();
+    stack.pop_back();
+    for (; hItem; hItem = TreeView_GetNextSibling(hTree, hItem)) {
+      char text[600] = "";
+      TVITEMA item;
+      ZeroMemory(&item, sizeof item);
+      item.mask = TVIF_TEXT;
+      item.hItem = hItem;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      SendMessageA(hTree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+      if (std::string(text) == lpszText) return hItem;
+      stack.push_back(TreeView_GetChild(hTree, hItem));
+    }
+  }
+  return nullptr;
+}
+
+bool SelectPage(HWND hDialog, const char* lpszText) {
+  HWND hTree = GetDlgItem(hDialog, TAVEXID_TREE);
+  HTREEITEM hNode = hTree ? FindTreeNode(hTree, lpszText) : nullptr;
+  if (!hNode) return false;
+  TreeView_SelectItem(hTree, hNode);
+  return true;
+}
+
 void Pump(HWND hDialog) {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -6,7 +6,10 @@
 
 #ifdef _WIN32
 
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include <atomic>
 #include <functional>
@@ -39,6 +42,18 @@ HWND FindThreadWindow(DWORD dwThreadId, const char* lpszClass = nullptr,
                       const char* lpszTitle = nullptr);
 // The generated dialog windows (class names "Tavex...") of a thread.
 std::vector<HWND> TavexWindows(DWORD dwThreadId);
+
+// Every window below hParent (children, their children...), in the order
+// EnumChildWindows gives.
+std::vector<HWND> DescendantWindows(HWND hParent);
+
+// The node of a tree view whose text is lpszText (the first one, depth
+// first), or null.
+HTREEITEM FindTreeNode(HWND hTree, const char* lpszText);
+// Selects the node of the dialog's navigation tree with that text, as a
+// click does: the page switches (or stays, when its checks fail). False
+// when the dialog has no such node.
+bool SelectPage(HWND hDialog, const char* lpszText);
 
 // Dispatches this thread's pending messages, each first offered to
 // IsDialogMessage of hDialog when it is given.

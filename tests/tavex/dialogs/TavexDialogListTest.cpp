@@ -527,6 +527,81 @@ TEST_F(ListEditor, ListWithoutColumnsAndLongTexts) {
   EXPECT_EQ(std::string(sHeading.c_str()), sLong);
 }
 
+// Each column is as wide as the list view makes it when it measures its
+// header and every line itself, whichever line holds the widest text.
+TEST_F(ListEditor, ColumnsFitTheirHeaderAndEveryText) {
+  for (unsigned int fFlags : {0u, 1u}) {
+    SCOPED_TRACE(fFlags);
+    Build(fFlags);
+    AddRow("un nom bien plus long que les autres", 123456);
+    AddRow("d", 7);
+    TestDialog dialog(lpRoot.get());
+    ASSERT_TRUE(dialog.started());
+    HWND hList = dialog.Control(0);
+    std::vector<int> shown, measured;
+    for (int iCol = 0; iCol < 3; ++iCol)
+      shown.push_back(int(SendMessageA(hList, LVM_GETCOLUMNWIDTH, iCol, 0)));
+    SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
+    for (int iCol = 0; iCol < 3; ++iCol) {
+      SendMessageA(hList, LVM_SETCOLUMNWIDTH, iCol, LVSCW_AUTOSIZE_USEHEADER);
+      measured.push_back(int(SendMessageA(hList, LVM_GETCOLUMNWIDTH, iCol, 0)));
+    }
+    SendMessageA(hList, WM_SETREDRAW, TRUE, 0);
+    EXPECT_EQ(shown, measured);
+    ExpectLinesMatchRows(hList, lpList);
+  }
+}
+
+// The list on a page of a tree dialog, left for another page and shown
+// again: the same list view, its rows all there, and as editable as on a
+// page made anew.
+TEST_F(ListEditor, AfterARevisitTheRowsAreThereAndEditable) {
+  Build(0, 0);
+  auto* lpOther =
+      static_cast<TavexDataStorage*>(lpRoot->Add(new TavexDataStorage("Autre", "Other"), 0));
+  lpOther->Add(new TavexDataString("Champ", "Field", "f"), 0);
+  TestDialog dialog(lpRoot.get(), TAVEXDLG_TREE);
+  ASSERT_TRUE(dialog.started());
+  HWND hList = dialog.Control(0);
+  std::string sShown;
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { dialog.Command(kAdd); }, IDOK, TypeRow(&sShown, "d", "4")));
+  SelectLine(hList, 1);
+  dialog.Pump();
+  EXPECT_TRUE(IsWindowEnabled(dialog.Tool(0, 1)));
+
+  ASSERT_TRUE(dialogtest::SelectPage(dialog.hWnd(), "Autre"));
+  dialog.Pump();
+  EXPECT_NE(dialog.Control(0), hList);
+  ASSERT_TRUE(dialogtest::SelectPage(dialog.hWnd(), "Racine"));
+  dialog.Pump();
+  EXPECT_EQ(dialog.Control(0), hList);
+  EXPECT_TRUE(IsWindowVisible(hList));
+  EXPECT_EQ(Lines(hList), (std::vector<Line>{{"a", 2}, {"b", 0}, {"c", 1}, {"d", 3}}));
+  ExpectLinesMatchRows(hList, lpList);
+  HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hList, LVM_GETHEADER, 0, 0));
+  EXPECT_EQ(SendMessageA(hHeader, HDM_GETITEMCOUNT, 0, 0), 3);
+  // As on a page made anew: no line selected, only adding enabled.
+  EXPECT_EQ(Selection(hList), -1);
+  EXPECT_TRUE(IsWindowEnabled(dialog.Tool(0, 0)));
+  EXPECT_FALSE(IsWindowEnabled(dialog.Tool(0, 1)));
+  EXPECT_FALSE(IsWindowEnabled(dialog.Tool(0, 2)));
+
+  // Adding and modifying work on the page shown again.
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { dialog.Command(kAdd); }, IDOK, TypeRow(&sShown, "e", "5")));
+  SelectLine(hList, 0);
+  dialog.Pump();
+  EXPECT_TRUE(IsWindowEnabled(dialog.Tool(0, 1)));
+  EXPECT_TRUE(WithRowDialog(
+      dialog, [&] { dialog.Command(kModify); }, IDOK, TypeRow(&sShown, "f")));
+  EXPECT_EQ(sShown, "a");
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"b", "c", "f", "d", "e"}));
+  EXPECT_EQ(Lines(hList), (std::vector<Line>{{"b", 0}, {"c", 1}, {"d", 3}, {"e", 4}, {"f", 2}}));
+  EXPECT_TRUE(dialog.Ok());
+  EXPECT_EQ(lpList->GetNbItems(), 5);
+}
+
 }  // namespace
 
 #endif  // _WIN32

@@ -859,6 +859,194 @@ TEST_F(TavexDialogOnSmallTree, UpdateDataKeepsEveryValueTheCallerChanged) {
   EXPECT_EQ(tree.lpSecond->ToString(), "Nice");
 }
 
+// --- Pages kept while others are shown ---------------------------------------
+
+HWND Tool(HWND hDialog, int i, int t) { return GetDlgItem(hDialog, TAVEXID_TOOL + i + 1000 * t); }
+
+// The windows the Tab key visits from the navigation tree on, until it
+// comes back to the tree.
+std::vector<HWND> TabCycle(HWND hWnd) {
+  HWND hTree = GetDlgItem(hWnd, TAVEXID_TREE);
+  PumpUntil([&] { return GetActiveWindow() == hWnd; }, 3000);
+  SetFocus(hTree);
+  std::vector<HWND> cycle = {GetFocus()};
+  for (int i = 0; i < 20; ++i) {
+    PressKey(hWnd, VK_TAB);
+    if (GetFocus() == cycle.front()) break;
+    cycle.push_back(GetFocus());
+  }
+  return cycle;
+}
+
+// The windows a user sees: the dialog's visible descendants.
+std::set<HWND> ShownWindows(HWND hWnd) {
+  std::set<HWND> shown;
+  for (HWND hChild : dialogtest::DescendantWindows(hWnd))
+    if (IsWindowVisible(hChild)) shown.insert(hChild);
+  return shown;
+}
+
+TEST(TavexDialog, ARevisitedPageShowsItsOwnWindowsWithTheItemsValuesAndConditions) {
+  PagedTree tree;
+  TavexDataString* lpValue = static_cast<TavexDataString*>(TavexGet(tree.lpSecondPage, "V2"));
+  TavexDataString* lpTown = static_cast<TavexDataString*>(
+      tree.lpSecondPage->Add(new TavexDataString("Ville", "Town", "Paris"), 0));
+  CStringLengthCondition named(lpValue);
+  lpTown->SetCondition(&named);
+  TAVEXDIALOGINFOS infos = Infos(TAVEXDLG_TREE);
+  Running dialog(&infos, &tree.root);
+  HWND hWnd = dialog.hWnd();
+  ASSERT_NE(hWnd, nullptr);
+  HWND hTree = GetDlgItem(hWnd, TAVEXID_TREE);
+
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+  HWND hValue = Control(hWnd, 0);
+  HWND hTown = Control(hWnd, 1);
+  const std::vector<HWND> tabs = {hTree, hValue, hTown, GetDlgItem(hWnd, IDOK)};
+  EXPECT_EQ(TabCycle(hWnd), tabs);
+  Type(hWnd, 0, "");
+  EXPECT_FALSE(IsWindowEnabled(hTown));
+
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page un"));
+  EXPECT_EQ(lpValue->ToString(), "");  // copied when the page was left
+  // The page left keeps its windows, hidden; the page's identifiers name
+  // the windows of the page shown only.
+  EXPECT_TRUE(IsWindow(hValue));
+  EXPECT_FALSE(IsWindowVisible(hValue));
+  EXPECT_NE(Control(hWnd, 0), hValue);
+  EXPECT_EQ(Text(Control(hWnd, 0)), "one");
+  EXPECT_EQ(Control(hWnd, 1), nullptr);
+  EXPECT_NE(GetDlgCtrlID(hValue), TAVEXID_CONTROL);
+
+  // Items changed while their page is hidden show when it comes back.
+  lpValue->FromString("back");
+  lpTown->FromString("Lyon");
+  EXPECT_TRUE(TavexUpdateData(dialog.get()));
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+  EXPECT_EQ(Control(hWnd, 0), hValue);
+  EXPECT_EQ(Control(hWnd, 1), hTown);
+  EXPECT_TRUE(IsWindowVisible(hValue));
+  EXPECT_TRUE(IsWindowVisible(hTown));
+  EXPECT_EQ(Text(hValue), "back");
+  EXPECT_EQ(Text(hTown), "Lyon");
+  EXPECT_TRUE(IsWindowEnabled(hTown));
+  // As a page made anew: OK the default button again (the Tab key took
+  // that from it), the same tab order.
+  EXPECT_EQ(GetWindowLongA(GetDlgItem(hWnd, IDOK), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(TabCycle(hWnd), tabs);
+
+  // The first page too, with the tree before it as on any page but the
+  // first one shown.
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Racine"));
+  const std::vector<HWND> rootTabs = {hTree, Control(hWnd, 0), Control(hWnd, 3), Tool(hWnd, 3, 0),
+                                      GetDlgItem(hWnd, IDOK)};
+  EXPECT_EQ(TabCycle(hWnd), rootTabs);
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+
+  // The user's edits on the page shown again reach the items, and the
+  // conditions follow them.
+  Type(hWnd, 0, "");
+  EXPECT_FALSE(IsWindowEnabled(hTown));
+  Type(hWnd, 0, "again");
+  EXPECT_TRUE(IsWindowEnabled(hTown));
+  SetFocus(hValue);
+  PressKey(hWnd, VK_RETURN);
+  EXPECT_FALSE(TavexIsRunning(dialog.get()));
+  EXPECT_TRUE(dialog.Stop());
+  EXPECT_EQ(lpValue->ToString(), "again");
+  EXPECT_EQ(lpTown->ToString(), "Lyon");
+}
+
+// A page shown again after the window changed size while it was hidden
+// is laid out for the size the window has now.
+TEST(TavexDialog, ARevisitedPageFollowsTheSizeTheWindowTookMeanwhile) {
+  PagedTree tree;
+  TAVEXDIALOGINFOS infos = Infos(TAVEXDLG_TREE | TAVEXDLG_RESIZE);
+  Running dialog(&infos, &tree.root);
+  HWND hWnd = dialog.hWnd();
+  ASSERT_NE(hWnd, nullptr);
+  HWND hList = Control(hWnd, 3);
+  const RECT before = ClientRect(hWnd, hList);
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+  HWND hValue = Control(hWnd, 0);
+  const RECT window = GetWindowRect(hWnd);
+  SetWindowPos(hWnd, nullptr, 0, 0, window.right - window.left + 100,
+               window.bottom - window.top + 60, SWP_NOMOVE | SWP_NOZORDER);
+  dialogtest::Pump();
+  EXPECT_EQ(ClientRect(hWnd, hValue).right, ClientSize(hWnd).cx - 5);
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Racine"));
+  const RECT after = ClientRect(hWnd, Control(hWnd, 3));
+  EXPECT_EQ(after.right, before.right + 100);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + 60);
+  // And back on the other page, nothing moved since.
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+  EXPECT_EQ(ClientRect(hWnd, Control(hWnd, 0)).right, ClientSize(hWnd).cx - 5);
+}
+
+TEST(TavexDialog, UpdateDataWhileAPageIsHiddenShowsAndKeepsTheCallersValues) {
+  PagedTree tree;
+  TavexData* lpOne = TavexGet(tree.lpFirstPage, "V1");
+  TavexData* lpTwo = TavexGet(tree.lpSecondPage, "V2");
+  TAVEXDIALOGINFOS infos = Infos(TAVEXDLG_TREE);
+  Running dialog(&infos, &tree.root);
+  HWND hWnd = dialog.hWnd();
+  ASSERT_NE(hWnd, nullptr);
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page un"));
+  Type(hWnd, 0, "typed");
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+  EXPECT_EQ(lpOne->ToString(), "typed");
+
+  // To the windows: the page shown at once, the hidden page when it shows.
+  lpOne->FromString("caller one");
+  lpTwo->FromString("caller two");
+  EXPECT_TRUE(TavexUpdateData(dialog.get()));
+  EXPECT_EQ(Text(Control(hWnd, 0)), "caller two");
+  // From the windows: only the page shown is read; the hidden page's old
+  // text never comes back over the caller's value.
+  Type(hWnd, 0, "user two");
+  EXPECT_EQ(lpTwo->ToString(), "user two");
+  EXPECT_EQ(lpOne->ToString(), "caller one");
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page un"));
+  EXPECT_EQ(Text(Control(hWnd, 0)), "caller one");
+  ASSERT_TRUE(dialogtest::SelectPage(hWnd, "Page deux"));
+  EXPECT_EQ(Text(Control(hWnd, 0)), "user two");
+
+  // OK on another page keeps what the caller gave the hidden page.
+  lpOne->FromString("last");
+  EXPECT_TRUE(TavexUpdateData(dialog.get()));
+  SendMessageA(hWnd, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(dialog.Stop());
+  EXPECT_EQ(lpOne->ToString(), "last");
+  EXPECT_EQ(lpTwo->ToString(), "user two");
+}
+
+TEST(TavexDialog, PagesLeftKeepTheirWindowsUntilTheStopDestroysThemAll) {
+  PagedTree tree;
+  TAVEXDIALOGINFOS infos = Infos(TAVEXDLG_TREE);
+  Running dialog(&infos, &tree.root);
+  HWND hWnd = dialog.hWnd();
+  ASSERT_NE(hWnd, nullptr);
+  const std::set<HWND> first = ShownWindows(hWnd);
+  std::set<HWND> everShown = first;
+  for (const char* lpszPage : {"Page un", "Dedans", "Page deux", "Page un", "Racine"}) {
+    SCOPED_TRACE(lpszPage);
+    ASSERT_TRUE(dialogtest::SelectPage(hWnd, lpszPage));
+    const std::set<HWND> shown = ShownWindows(hWnd);
+    everShown.insert(shown.begin(), shown.end());
+  }
+  // Back on the first page: its own windows, and every window any page
+  // showed is still there, made once.
+  EXPECT_EQ(ShownWindows(hWnd), first);
+  const std::vector<HWND> descendants = dialogtest::DescendantWindows(hWnd);
+  const std::set<HWND> kept(descendants.begin(), descendants.end());
+  for (HWND hShown : everShown) EXPECT_EQ(kept.count(hShown), 1u) << hShown;
+  EXPECT_EQ(kept.size(), everShown.size());
+
+  dialog.Stop();
+  for (HWND hKept : kept) EXPECT_FALSE(IsWindow(hKept)) << hKept;
+  EXPECT_FALSE(IsWindow(hWnd));
+}
+
 }  // namespace
 
 #endif  // _WIN32
