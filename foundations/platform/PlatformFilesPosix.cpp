@@ -14,6 +14,7 @@
 
 #include "PlatformFiles.h"
 #include "PlatformFlush.h"
+#include "PlatformText.h"
 
 namespace platform {
 
@@ -545,10 +546,8 @@ bool WidenUtf8(const char* lpszText, std::size_t nLength, std::u16string& sWide)
   const unsigned char* p = reinterpret_cast<const unsigned char*>(lpszText);
   const unsigned char* const pEnd = p + nLength;
   while (p < pEnd) {
-    const unsigned char c = *p++;
-    const int iMore = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t cp = iMore == 0 ? c : c & (0x3F >> iMore);
-    for (int i = 0; i < iMore; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+    unsigned cp = 0;
+    p += DecodeUtf8(p, static_cast<std::size_t>(pEnd - p), cp);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       sWide += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -574,21 +573,7 @@ bool NarrowToUtf8(const char16_t* lpszText, std::size_t nLength, std::string& sT
       errno = EILSEQ;
       return false;
     }
-    if (cp < 0x80) {
-      sText += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      sText += static_cast<char>(0xC0 | (cp >> 6));
-      sText += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      sText += static_cast<char>(0xE0 | (cp >> 12));
-      sText += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      sText += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      sText += static_cast<char>(0xF0 | (cp >> 18));
-      sText += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      sText += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      sText += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(sText, static_cast<unsigned>(cp));
   }
   return true;
 }

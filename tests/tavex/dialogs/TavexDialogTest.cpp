@@ -340,27 +340,6 @@ std::vector<std::string> TreeTexts(HWND hTree, HTREEITEM hItem, int depth = 0) {
   return texts;
 }
 
-HTREEITEM FindNode(HWND hTree, const char* lpszText) {
-  std::vector<HTREEITEM> stack = {TreeView_GetRoot(hTree)};
-  while (!stack.empty()) {
-    HTREEITEM hItem = stack.back();
-    stack.pop_back();
-    for (; hItem; hItem = TreeView_GetNextSibling(hTree, hItem)) {
-      char text[600] = "";
-      TVITEMA item;
-      ZeroMemory(&item, sizeof item);
-      item.mask = TVIF_TEXT;
-      item.hItem = hItem;
-      item.pszText = text;
-      item.cchTextMax = sizeof text;
-      SendMessageA(hTree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-      if (std::string(text) == lpszText) return hItem;
-      stack.push_back(TreeView_GetChild(hTree, hItem));
-    }
-  }
-  return nullptr;
-}
-
 TEST(TavexDialog, NavigationTreePicksThePage) {
   PagedTree tree;
   TAVEXDIALOGINFOS infos = Infos(TAVEXDLG_TREE);
@@ -384,7 +363,7 @@ TEST(TavexDialog, NavigationTreePicksThePage) {
   EXPECT_EQ(ClientRect(hWnd, Control(hWnd, 0)).left, 370);
   EXPECT_EQ(ClientRect(hWnd, Control(hWnd, 3)).top, 30);
 
-  TreeView_SelectItem(hTree, FindNode(hTree, "Page un"));
+  TreeView_SelectItem(hTree, dialogtest::FindTreeNode(hTree, "Page un"));
   EXPECT_EQ(Text(Control(hWnd, 0)), "one");
   EXPECT_EQ(Control(hWnd, 1), nullptr);
   EXPECT_EQ(Text(Label(hWnd, 0)), "Valeur un");
@@ -393,15 +372,15 @@ TEST(TavexDialog, NavigationTreePicksThePage) {
   // A faulty value keeps the page and the selection.
   Type(hWnd, 0, "bad");
   ConsoleCapture capture;
-  TreeView_SelectItem(hTree, FindNode(hTree, "Page deux"));
-  EXPECT_EQ(TreeView_GetSelection(hTree), FindNode(hTree, "Page un"));
+  TreeView_SelectItem(hTree, dialogtest::FindTreeNode(hTree, "Page deux"));
+  EXPECT_EQ(TreeView_GetSelection(hTree), dialogtest::FindTreeNode(hTree, "Page un"));
   EXPECT_EQ(Text(Control(hWnd, 0)), "bad");
   EXPECT_EQ(GetFocus(), Control(hWnd, 0));
   ASSERT_EQ(capture.failures().size(), 1u);
   EXPECT_TRUE(testsupport::Logged(capture.lines()[0], "TavexDialog",
                                   "!(lpState->Iterate( TavexValidateValuesCallback))"));
   Type(hWnd, 0, "fixed");
-  TreeView_SelectItem(hTree, FindNode(hTree, "Page deux"));
+  TreeView_SelectItem(hTree, dialogtest::FindTreeNode(hTree, "Page deux"));
   EXPECT_EQ(Text(Control(hWnd, 0)), "two");
   // A double click neither expands nor collapses: it is answered.
   NMHDR header = {hTree, TAVEXID_TREE, static_cast<UINT>(NM_DBLCLK)};
