@@ -91,8 +91,10 @@ void ConsoleTraceText(const char* text, char mark) {
   buffer[length] = '\0';
   // The colour is picked after the conversion, which can turn a letter
   // into a mark (1252's 0x98 becomes "~"): the guard looks at what will be
-  // written. The conversion keeps the length and the marks are plain ASCII.
+  // written. The conversion may shorten a UTF-8 text; the marks are plain
+  // ASCII.
   platform::ConvertToOem(buffer);
+  length = std::strlen(buffer);
   if (!mark && length > 0 && AttributeFor(buffer[length - 1])) mark = ' ';
   if (mark) {
     if (length == kRoom) --length;

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "Platform.h"
+#include "PlatformFiles.h"
+#include "PlatformText.h"
 #include "StandIns.h"
 
 namespace platform {
@@ -29,6 +32,14 @@ void DebugWrite(const char* text) {
 
 void ConvertToOem(char* text) {
   if (!text) return;
+  // A text that reads as UTF-8 (paths) is taken as such, through the code
+  // page; never longer than it was.
+  const std::size_t nLength = std::strlen(text);
+  std::string sPage;
+  if (IsStrictUtf8(text, nLength)) {
+    Utf8ToCodePage(std::string(text, nLength), sPage);
+    if (sPage.size() <= nLength) std::memcpy(text, sPage.c_str(), sPage.size() + 1);
+  }
   for (char* p = text; *p; ++p) *p = standins::Cp1252ToCp437(*p);
 }
 

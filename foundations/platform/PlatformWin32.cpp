@@ -1,5 +1,7 @@
 // The system services of the portable code, on Windows: the real API.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "Platform.h"
 #include "PlatformFiles.h"
@@ -22,7 +24,21 @@ bool ConsoleWrite(const char* text, unsigned long length, unsigned short attribu
 void DebugWrite(const char* text) { OutputDebugStringA(text); }
 
 void ConvertToOem(char* text) {
-  if (text) CharToOemA(text, text);
+  if (!text) return;
+  // Paths are UTF-8, the library's own texts in the code page: a text that
+  // reads as UTF-8 is taken as such. No OEM form is longer than its UTF-8.
+  const std::size_t nLength = std::strlen(text);
+  std::wstring sWide;
+  if (nLength < 0x7FFFFFFF && IsStrictUtf8(text, nLength) && Utf8ToWide(text, sWide)) {
+    std::string sOem(nLength + 1, '\0');
+    const int iBytes = WideCharToMultiByte(CP_OEMCP, 0, sWide.c_str(), -1, &sOem[0],
+                                           static_cast<int>(sOem.size()), "?", nullptr);
+    if (iBytes > 0) {
+      std::memcpy(text, sOem.c_str(), static_cast<std::size_t>(iBytes));
+      return;
+    }
+  }
+  CharToOemA(text, text);
 }
 
 SYSTEMTIME LocalTime() {

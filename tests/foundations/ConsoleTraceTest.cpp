@@ -67,6 +67,11 @@ TEST(ConsoleTrace, TextAsItIsInTheColourAsked) {
       {"Nom=\x98", '$', "Nom=~", 14},
       {kLong.substr(0, 1022) + "\x98", 0, kLong.substr(0, 1022) + " ", 15},
       {"caf\xE9", 0, "caf\x82", 15},
+      // Names are UTF-8: each character shown once, "?" for those the
+      // console's code page lacks, the mark still picked at the end.
+      {"caf\xC3\xA9", 0, "caf\x82", 15},
+      {"caf\xC3\xA9 \xE6\x9D\xB1!", 0, "caf\x82 ?! ", 15},
+      {"[\xE6\x9D\xB1\xE4\xBA\xAC]", '!', "[??]", 12},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
