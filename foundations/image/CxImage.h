@@ -104,6 +104,16 @@ class CxImage {
   bool LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth, DWORD dwHeight,
                    CXIMAGESOURCEINFO* pSource = nullptr);
 
+  // Loads the picture resampled to exactly dwWidth x dwHeight (upright, both
+  // at least 1), as LoadReduced then Resample2 to that size give it. A
+  // JPEG's rows go from the decoder straight into the resampler, in the
+  // file's own orientation (the small result is turned after), so the
+  // decoded picture is never held whole; other formats load whole first.
+  // pSource as for LoadReduced. Replaces the picture; on failure the image
+  // is invalid.
+  bool LoadResampled(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth, DWORD dwHeight,
+                     CXIMAGESOURCEINFO* pSource = nullptr);
+
   // Loads the picture for a thumbnail that fits in dwMaxWidth x
   // dwMaxHeight: at least the size of the whole picture fitted into that
   // box (proportions kept, never enlarged). A JPEG's embedded EXIF
