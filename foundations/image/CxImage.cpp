@@ -262,7 +262,8 @@ bool ReadHead(const char* lpszFileName, DWORD dwImageType, std::string& head,
 // bitmap 920 / 804 MB, an 8-bit palette PNG of 738 KB to a bitmap 920 /
 // 689 MB, a 16-bit RGBA PNG to a bitmap 2299 / 2297 MB; a JPEG to a JPEG
 // at quality 90 1150 / 1032 MB, turned (saved as a bitmap) 807 / 688 MB,
-// resampled to 1024 x 768 16 / 8 MB (progressive: 354 / 350 MB).
+// resampled to 1024 x 768 as LoadResampled streams it 33 / 22 MB (the
+// file 24 MB; progressive, weighed before the streaming: 354 / 350 MB).
 std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
                                   const CXIMAGEWORK& work) {
   std::string file;

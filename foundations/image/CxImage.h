@@ -44,8 +44,8 @@ struct CXIMAGESOURCEINFO {
 // One conversion of a picture, as CxImage::PeakMemory weighs it: loaded,
 // then resampled or turned, then saved.
 struct CXIMAGEWORK {
-  DWORD dwWidth;       // resampled to dwWidth x dwHeight after a load as
-  DWORD dwHeight;      // LoadReduced makes it (a side of 0 in proportion);
+  DWORD dwWidth;       // resampled to dwWidth x dwHeight (a side of 0 in
+  DWORD dwHeight;      // proportion) as LoadResampled does it;
                        // 0 x 0: a whole load and no resampling
   bool bRotate;        // turned a quarter instead
   DWORD dwSaveFormat;  // then saved in this format (CXIMAGE_FORMAT_...)
