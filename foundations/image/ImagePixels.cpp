@@ -593,7 +593,7 @@ unsigned char* Resampler::RowBuffer(std::uint32_t k) {
 void Resampler::Commit(std::uint32_t count) {
   State* s = m_pState.get();
   if (!s) return;
-  count = std::min(count, s->sourceHeight - s->next);
+  count = s->picture ? std::min(count, s->sourceHeight - s->next) : std::min(count, Room());
   const std::uint32_t th = s->target.Height();
   if (s->fixed) {
     s->next += count;
