@@ -1,6 +1,7 @@
 // Batch reduction benchmark: every JPEG (or PNG) of a folder to 1024x768 at
 // quality 60, one image per thread on all cores, as the plug-in's
-// conversion does: a reduced-size load (DCT scaling), resampling, encoding.
+// conversion does: a load resampled as it decodes (DCT scaling, the rows
+// going straight into the resampler), encoding.
 //
 //   reduce --generate DIR [COUNT [WxH [png]]]
 //                                        writes COUNT (40) photo-like pictures
@@ -11,7 +12,8 @@
 //                                        --bmp bitmaps (the resampling alone)
 //   reduce --thumbnail DIR               the thumbnail figure (below)
 //
-// Prints per-stage milliseconds (decode, resample, encode+write; --list:
+// Prints per-stage milliseconds (the load with its resampling, any
+// resampling after it, encode+write; --list:
 // for every image), the batch time and images per second, the
 // single-thread resample time of one picture, the peak memory of one
 // conversion, and how far the reduced path is from the whole picture
@@ -225,10 +227,13 @@ Stages Convert(const std::string& in, DWORD format, const std::string& out, bool
   Stages s;
   const auto t0 = Clock::now();
   CxImage image;
-  image.LoadReduced(in.c_str(), format, kWidth, kHeight);
+  image.LoadResampled(in.c_str(), format, kWidth, kHeight);
   const auto t1 = Clock::now();
   if (!image.IsValid()) return s;
+  // As the plug-in's conversion: resampled again only when the load did
+  // not give the size.
   const bool resampled =
+      (image.GetWidth() == kWidth && image.GetHeight() == kHeight) ||
       image.Resample2(kWidth, kHeight, CxImage::IM_BICUBIC, CxImage::OM_REPEAT, nullptr, false);
   const auto t2 = Clock::now();
   image.IncreaseBpp(24);
@@ -286,13 +291,13 @@ double ReducedPathPsnr(const std::string& path, const std::string& out) {
   const std::string fa = out + "\\psnr-a.bmp", fb = out + "\\psnr-b.bmp";
   std::string ba, bb;
   imagetest::Picture a, b;
-  const bool ok =
-      whole.IsValid() && reduced.LoadReduced(path.c_str(), CXIMAGE_FORMAT_JPG, kWidth, kHeight) &&
-      whole.Resample2(kWidth, kHeight) && reduced.Resample2(kWidth, kHeight) &&
-      whole.Save(fa.c_str(), CXIMAGE_FORMAT_BMP) && reduced.Save(fb.c_str(), CXIMAGE_FORMAT_BMP) &&
-      platform::ReadWholeFile(fa.c_str(), ba) == platform::FileReadStatus::Ok &&
-      platform::ReadWholeFile(fb.c_str(), bb) == platform::FileReadStatus::Ok &&
-      imagetest::ReadBmp(ba, a) && imagetest::ReadBmp(bb, b);
+  const bool ok = whole.IsValid() &&
+                  reduced.LoadResampled(path.c_str(), CXIMAGE_FORMAT_JPG, kWidth, kHeight) &&
+                  whole.Resample2(kWidth, kHeight) && whole.Save(fa.c_str(), CXIMAGE_FORMAT_BMP) &&
+                  reduced.Save(fb.c_str(), CXIMAGE_FORMAT_BMP) &&
+                  platform::ReadWholeFile(fa.c_str(), ba) == platform::FileReadStatus::Ok &&
+                  platform::ReadWholeFile(fb.c_str(), bb) == platform::FileReadStatus::Ok &&
+                  imagetest::ReadBmp(ba, a) && imagetest::ReadBmp(bb, b);
   DeleteFileA(fa.c_str());
   DeleteFileA(fb.c_str());
   return ok ? imagetest::Psnr(a, b) : 0;
@@ -371,16 +376,20 @@ int Run(unsigned threadCount, bool list, bool bitmap, const std::string& in,
     std::printf("images: %d of %zu converted (%s %ux%u -> %ldx%ld, quality %d), %u threads\n", ok,
                 names.size(), batch.extension.c_str() + 1, sw, sh, kWidth, kHeight, kQuality,
                 threadCount);
-  std::printf("per image in the batch (ms): decode %.1f, resample %.1f, encode %.1f\n",
-              sum.decode / n, sum.resample / n, sum.encode / n);
-  std::printf("one image alone (ms): decode %.1f, resample %.1f, encode %.1f\n", alone.decode,
-              alone.resample, alone.encode);
+  std::printf(
+      "per image in the batch (ms): load (decoded and resampled) %.1f, resample after %.1f, "
+      "encode %.1f\n",
+      sum.decode / n, sum.resample / n, sum.encode / n);
+  std::printf(
+      "one image alone (ms): load (decoded and resampled) %.1f, resample after %.1f, "
+      "encode %.1f\n",
+      alone.decode, alone.resample, alone.encode);
   std::printf("resample alone, one thread, best of 5: %.1f ms\n", resampleBest);
   std::printf("peak memory of one conversion: %.1f MB (the whole picture decoded: %.1f MB)\n", peak,
               sw * static_cast<double>(sh) * 3 / (1024.0 * 1024.0));
   if (list)
     for (std::size_t i = 0; i < names.size(); ++i)
-      std::printf("  %s: decode %.1f, resample %.1f, encode %.1f ms%s\n", names[i].c_str(),
+      std::printf("  %s: load %.1f, resample after %.1f, encode %.1f ms%s\n", names[i].c_str(),
                   results[i].decode, results[i].resample, results[i].encode,
                   results[i].ok ? "" : " (failed)");
   std::printf("batch: %.3f s, %.2f images/s\n", wall / 1000.0, n * 1000.0 / wall);

@@ -18,10 +18,10 @@
 #include "PlatformFiles.h"
 
 // What a load is asked for: the whole picture, a reduced one for a
-// resampling to at least dwWidth x dwHeight, or one for a thumbnail that
-// fits in that box.
+// resampling to at least dwWidth x dwHeight, one resampled to exactly
+// that size, or one for a thumbnail that fits in that box.
 struct CxImage::LoadRequest {
-  enum Kind { WHOLE, REDUCED, THUMBNAIL } kind;
+  enum Kind { WHOLE, REDUCED, RESAMPLED, THUMBNAIL } kind;
   DWORD dwWidth;
   DWORD dwHeight;
 };
@@ -262,7 +262,8 @@ bool ReadHead(const char* lpszFileName, DWORD dwImageType, std::string& head,
 // bitmap 920 / 804 MB, an 8-bit palette PNG of 738 KB to a bitmap 920 /
 // 689 MB, a 16-bit RGBA PNG to a bitmap 2299 / 2297 MB; a JPEG to a JPEG
 // at quality 90 1150 / 1032 MB, turned (saved as a bitmap) 807 / 688 MB,
-// resampled to 1024 x 768 16 / 8 MB (progressive: 354 / 350 MB).
+// resampled to 1024 x 768 as LoadResampled streams it 33 / 22 MB (the
+// file 24 MB; progressive, weighed before the streaming: 354 / 350 MB).
 std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
                                   const CXIMAGEWORK& work) {
   std::string file;
@@ -272,40 +273,63 @@ std::uint64_t CxImage::PeakMemory(const char* lpszFileName, DWORD dwImageType,
   const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
   const bool bResample = !work.bRotate && (work.dwWidth || work.dwHeight);
   const std::uint64_t whole = std::uint64_t(probe.width) * probe.height;
+  std::uint32_t width = probe.width, height = probe.height;  // upright
+  bool bSwap = false;
+  cximage::JpegHeader header;
+  if (probe.iFormat == CXIMAGE_FORMAT_JPG) {
+    if (!cximage::ReadJpegHeader(lpBytes, file.size(), header)) return 0;
+    bSwap = header.orientation >= 5;
+    if (bSwap) std::swap(width, height);
+  }
+  // The resampled size, upright.
+  std::uint64_t w = work.dwWidth, h = work.dwHeight;
+  if (bResample) {
+    if (!w && height) w = std::uint64_t(width) * h / height;
+    if (!h && width) h = std::uint64_t(height) * w / width;
+  }
   // The pixels as loaded (pixels), their channels, and the decoding's peak.
   std::uint64_t pixels = whole, channels = 4, decode = 0;
-  std::uint32_t width = probe.width, height = probe.height;  // upright
+  std::uint64_t saved = pixels, transform = channels * pixels;
   if (probe.iFormat == CXIMAGE_FORMAT_JPG) {
-    cximage::JpegHeader header;
     std::uint64_t samples = 0;
     bool progressive = false;
-    if (!cximage::ReadJpegHeader(lpBytes, file.size(), header) ||
-        !JpegFrame(lpBytes, file.size(), samples, progressive))
-      return 0;
-    const bool swap = header.orientation >= 5;
-    if (swap) std::swap(width, height);
+    if (!JpegFrame(lpBytes, file.size(), samples, progressive)) return 0;
     const unsigned denominator =
-        bResample ? ReducedDenominator(header, swap ? work.dwHeight : work.dwWidth,
-                                       swap ? work.dwWidth : work.dwHeight)
+        bResample ? ReducedDenominator(header, static_cast<std::uint32_t>(bSwap ? h : w),
+                                       static_cast<std::uint32_t>(bSwap ? w : h))
                   : 1;
-    pixels = std::uint64_t((header.width + denominator - 1) / denominator) *
-             ((header.height + denominator - 1) / denominator);
+    const std::uint64_t decodedWidth = (header.width + denominator - 1) / denominator;
+    const std::uint64_t decodedHeight = (header.height + denominator - 1) / denominator;
+    pixels = decodedWidth * decodedHeight;
     channels = 3;
-    // The picture, its upright copy, the coefficients of progressive scans.
-    decode = 3 * pixels * (header.orientation != 1 ? 2 : 1) + (progressive ? 2 * samples : 0);
+    // The coefficients of progressive scans are held whatever the output.
+    const std::uint64_t coefficients = progressive ? 2 * samples : 0;
+    const std::uint64_t turned = header.orientation != 1 ? 2 : 1;
+    if (bResample && w && h) {
+      // Rows go from the decoder into the resampler (LoadResampled): held
+      // are the rows under the vertical filter (6 target rows' worth of
+      // source, and a band written ahead), the resampled picture and,
+      // for a turned file, its upright copy.
+      const std::uint64_t storedHeight = bSwap ? w : h;
+      const std::uint64_t rows = 6 * ((decodedHeight + storedHeight - 1) / storedHeight) + 10;
+      saved = w * h;
+      decode = coefficients + 3 * decodedWidth * rows + 3 * saved * turned;
+      transform = 3 * saved;
+    } else {
+      // The picture, its upright copy.
+      decode = coefficients + 3 * pixels * turned;
+      saved = pixels;
+      transform = 3 * pixels;
+    }
   } else {
     decode = 4 * whole +
              SystemDecoderEighths(cximage::Bytes(lpBytes, file.size()), probe.iFormat) * whole / 8;
   }
-  // The turn or resampling: the picture and its new copy; a resampling's
-  // filter holds a few rows of floats besides.
-  std::uint64_t saved = pixels, transform = channels * pixels;
+  // The turn or resampling of a whole picture: the picture and its new
+  // copy; a resampling's filter holds a few rows besides.
   if (work.bRotate) {
     transform = 2 * channels * pixels;
-  } else if (bResample) {
-    std::uint64_t w = work.dwWidth, h = work.dwHeight;
-    if (!w && height) w = std::uint64_t(width) * h / height;
-    if (!h && width) h = std::uint64_t(height) * w / width;
+  } else if (bResample && probe.iFormat != CXIMAGE_FORMAT_JPG) {
     saved = w * h;
     const std::uint64_t kFilterRows = 8;
     transform = channels * (pixels + saved) +
@@ -337,6 +361,16 @@ bool CxImage::LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwW
   return Load(lpszFileName, dwImageType, {LoadRequest::REDUCED, dwWidth, dwHeight}, pSource);
 }
 
+bool CxImage::LoadResampled(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth,
+                            DWORD dwHeight, CXIMAGESOURCEINFO* pSource) {
+  if (!AcceptsSize(dwWidth, dwHeight)) {
+    Destroy();
+    if (pSource) *pSource = CXIMAGESOURCEINFO();
+    return false;
+  }
+  return Load(lpszFileName, dwImageType, {LoadRequest::RESAMPLED, dwWidth, dwHeight}, pSource);
+}
+
 bool CxImage::LoadThumbnail(const char* lpszFileName, DWORD dwImageType, DWORD dwMaxWidth,
                             DWORD dwMaxHeight, CXIMAGESOURCEINFO* pSource) {
   return Load(lpszFileName, dwImageType, {LoadRequest::THUMBNAIL, dwMaxWidth, dwMaxHeight},
@@ -366,6 +400,8 @@ bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadReques
       ok = cximage::DecodeImage(lpBytes, file.size(), probe, m_pixels, bpp, m_palette);
       m_wBpp = static_cast<WORD>(bpp);
       source = {m_pixels.Width(), m_pixels.Height(), m_wBpp};
+      if (ok && request.kind == LoadRequest::RESAMPLED)
+        ok = cximage::Resample(m_pixels, request.dwWidth, request.dwHeight, m_pixels);
     }
   } catch (const std::bad_alloc&) {
     ok = false;
@@ -399,11 +435,17 @@ bool CxImage::LoadJpeg(const unsigned char* lpBytes, std::size_t size, const Loa
   const bool thumbnail = request.kind == LoadRequest::THUMBNAIL &&
                          DecodeExifThumbnail(header, minWidth, minHeight, pixels);
   unsigned denominator = 1;
-  if (request.kind == LoadRequest::REDUCED)
+  if (request.kind == LoadRequest::REDUCED || request.kind == LoadRequest::RESAMPLED)
     denominator = ReducedDenominator(header, minWidth, minHeight);
   else if (request.kind == LoadRequest::THUMBNAIL)
     denominator = cximage::JpegScaleDenominator(header.width, header.height, minWidth, minHeight);
-  if (!thumbnail && !cximage::DecodeJpeg(lpBytes, size, denominator, pixels, bpp)) return false;
+  if (request.kind == LoadRequest::RESAMPLED) {
+    // Resampled as stored, to the size that stands upright once turned.
+    if (!cximage::DecodeJpegResampled(lpBytes, size, denominator, minWidth, minHeight, pixels, bpp))
+      return false;
+  } else if (!thumbnail && !cximage::DecodeJpeg(lpBytes, size, denominator, pixels, bpp)) {
+    return false;
+  }
   if (header.orientation != 1 && !cximage::Orient(pixels, header.orientation, pixels)) return false;
   m_pixels = std::move(pixels);
   m_wBpp = source.wBpp;

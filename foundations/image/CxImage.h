@@ -44,8 +44,8 @@ struct CXIMAGESOURCEINFO {
 // One conversion of a picture, as CxImage::PeakMemory weighs it: loaded,
 // then resampled or turned, then saved.
 struct CXIMAGEWORK {
-  DWORD dwWidth;       // resampled to dwWidth x dwHeight after a load as
-  DWORD dwHeight;      // LoadReduced makes it (a side of 0 in proportion);
+  DWORD dwWidth;       // resampled to dwWidth x dwHeight (a side of 0 in
+  DWORD dwHeight;      // proportion) as LoadResampled does it;
                        // 0 x 0: a whole load and no resampling
   bool bRotate;        // turned a quarter instead
   DWORD dwSaveFormat;  // then saved in this format (CXIMAGE_FORMAT_...)
@@ -103,6 +103,16 @@ class CxImage {
   // failure the image is invalid.
   bool LoadReduced(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth, DWORD dwHeight,
                    CXIMAGESOURCEINFO* pSource = nullptr);
+
+  // Loads the picture resampled to exactly dwWidth x dwHeight (upright, both
+  // at least 1), as LoadReduced then Resample2 to that size give it. A
+  // JPEG's rows go from the decoder straight into the resampler, in the
+  // file's own orientation (the small result is turned after), so the
+  // decoded picture is never held whole; other formats load whole first.
+  // pSource as for LoadReduced. Replaces the picture; on failure the image
+  // is invalid.
+  bool LoadResampled(const char* lpszFileName, DWORD dwImageType, DWORD dwWidth, DWORD dwHeight,
+                     CXIMAGESOURCEINFO* pSource = nullptr);
 
   // Loads the picture for a thumbnail that fits in dwMaxWidth x
   // dwMaxHeight: at least the size of the whole picture fitted into that

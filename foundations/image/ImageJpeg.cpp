@@ -1,5 +1,6 @@
 #include "ImageJpeg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -91,14 +92,64 @@ std::size_t EndOfEntropyData(const Bytes& b, std::size_t pos) {
   return b.Size();
 }
 
-// The allocator libjpeg calls once the frame header is read.
-unsigned char* AllocatePixels(void* context, const JpegLibFrame* frame, std::size_t* stride) {
-  Pixels& pixels = *static_cast<Pixels*>(context);
-  if (!WithinPixelLimit(frame->sourceWidth, frame->sourceHeight) ||
-      !pixels.Allocate(frame->width, frame->height, 3))
-    return nullptr;
-  *stride = pixels.Stride();
-  return pixels.Data();
+// The whole picture as libjpeg decodes it: allocated once the frame
+// header is read, rows written in place.
+struct WholeOutput {
+  Pixels* pixels;
+  std::uint32_t next;
+};
+
+int StartWhole(void* context, const JpegLibFrame* frame) {
+  WholeOutput& out = *static_cast<WholeOutput*>(context);
+  return WithinPixelLimit(frame->sourceWidth, frame->sourceHeight) &&
+         out.pixels->Allocate(frame->width, frame->height, 3);
+}
+
+unsigned WholeRoom(void* context, unsigned char** rows, unsigned most) {
+  WholeOutput& out = *static_cast<WholeOutput*>(context);
+  const std::uint32_t n = std::min<std::uint32_t>(most, out.pixels->Height() - out.next);
+  for (std::uint32_t k = 0; k < n; ++k) rows[k] = out.pixels->Row(out.next + k);
+  return n;
+}
+
+int WholeDone(void* context, unsigned count) {
+  static_cast<WholeOutput*>(context)->next += count;
+  return 1;
+}
+
+// The rows as libjpeg decodes them, straight into the resampler: the
+// picture is never held whole. Called from C: nothing may throw out.
+struct ResampledOutput {
+  Resampler resampler;
+  std::uint32_t width, height;
+};
+
+int StartResampled(void* context, const JpegLibFrame* frame) {
+  ResampledOutput& out = *static_cast<ResampledOutput*>(context);
+  try {
+    return WithinPixelLimit(frame->sourceWidth, frame->sourceHeight) &&
+           out.resampler.Start(frame->width, frame->height, 3, false, out.width, out.height);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+unsigned ResampledRoom(void* context, unsigned char** rows, unsigned most) {
+  Resampler& resampler = static_cast<ResampledOutput*>(context)->resampler;
+  const std::uint32_t n = std::min<std::uint32_t>(most, resampler.Room());
+  for (std::uint32_t k = 0; k < n; ++k) rows[k] = resampler.RowBuffer(k);
+  return n;
+}
+
+int ResampledDone(void* context, unsigned count) {
+  static_cast<ResampledOutput*>(context)->resampler.Commit(count);
+  return 1;
+}
+
+// What every decoding checks before libjpeg sees the data.
+bool DecodableJpeg(const unsigned char* data, std::size_t size, JpegHeader& header) {
+  return ReadJpegHeader(data, size, header) && WithinPixelLimit(header.width, header.height) &&
+         (JpegHasEndMarker(data, size) || JpegScansComplete(data, size));
 }
 
 // The rows libjpeg encodes: the picture's own for 3 channels, blended over
@@ -258,9 +309,27 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, unsigned denominato
   pixels.Clear();
   bpp = 0;
   JpegHeader header;
-  if (!ReadJpegHeader(data, size, header) || !WithinPixelLimit(header.width, header.height) ||
-      (!JpegHasEndMarker(data, size) && !JpegScansComplete(data, size)) ||
-      !JpegLibDecode(data, size, denominator, &AllocatePixels, &pixels)) {
+  WholeOutput out = {&pixels, 0};
+  const JpegLibOutput output = {&StartWhole, &WholeRoom, &WholeDone, &out};
+  if (!DecodableJpeg(data, size, header) || !JpegLibDecode(data, size, denominator, &output)) {
+    pixels.Clear();
+    return false;
+  }
+  bpp = header.components == 1 ? 8 : 24;
+  return true;
+}
+
+bool DecodeJpegResampled(const unsigned char* data, std::size_t size, unsigned denominator,
+                         std::uint32_t width, std::uint32_t height, Pixels& pixels, unsigned& bpp) {
+  pixels.Clear();
+  bpp = 0;
+  JpegHeader header;
+  ResampledOutput out;
+  out.width = width;
+  out.height = height;
+  const JpegLibOutput output = {&StartResampled, &ResampledRoom, &ResampledDone, &out};
+  if (!DecodableJpeg(data, size, header) || !JpegLibDecode(data, size, denominator, &output) ||
+      !out.resampler.Finish(pixels)) {
     pixels.Clear();
     return false;
   }

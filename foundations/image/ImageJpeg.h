@@ -57,6 +57,13 @@ unsigned JpegScaleDenominator(std::uint32_t width, std::uint32_t height, std::ui
 bool DecodeJpeg(const unsigned char* data, std::size_t size, unsigned denominator, Pixels& pixels,
                 unsigned& bpp);
 
+// The same decoding resampled to width x height (as stored) while it runs:
+// each band of rows the decoder gives goes into the resampler at once, so
+// the picture at the decoded size is never held whole. Gives what
+// DecodeJpeg then Resample give.
+bool DecodeJpegResampled(const unsigned char* data, std::size_t size, unsigned denominator,
+                         std::uint32_t width, std::uint32_t height, Pixels& pixels, unsigned& bpp);
+
 // A header segment carried over as it is: its marker (0xE0 to 0xEF) and
 // its payload, the bytes after its length field (at most 65533).
 struct JpegSegment {

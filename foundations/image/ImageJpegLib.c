@@ -118,13 +118,16 @@ typedef struct DecodeState {
   Source source;
 } DecodeState;
 
+/* Rows asked of the library at once (it gives at most one row group, two
+ * rows for most colour files, per call). */
+#define BAND_ROWS 16
+
 /* The decoding itself; library errors jump back to JpegLibDecode. */
 static int Decode(DecodeState* s, const unsigned char* data, size_t size, unsigned denominator,
-                  JpegLibAllocate allocate, void* context) {
+                  const JpegLibOutput* output) {
   struct jpeg_decompress_struct* cinfo = &s->cinfo;
   JpegLibFrame frame;
-  unsigned char* pixels;
-  size_t stride = 0;
+  JSAMPROW rows[BAND_ROWS];
   JSAMPARRAY cmyk = NULL;
   int convertCmyk;
   jpeg_create_decompress(cinfo);
@@ -163,27 +166,33 @@ static int Decode(DecodeState* s, const unsigned char* data, size_t size, unsign
   frame.height = cinfo->output_height;
   frame.components = cinfo->num_components;
   /* Before the library allocates anything for the picture itself. */
-  pixels = allocate(context, &frame, &stride);
-  if (!pixels || stride < (size_t)frame.width * 3) return 0;
+  if (!output->start(output->context, &frame)) return 0;
   jpeg_start_decompress(cinfo);
   if (convertCmyk)
-    cmyk =
-        (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE, cinfo->output_width * 4, 1);
+    cmyk = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE, cinfo->output_width * 4,
+                                       BAND_ROWS);
   while (cinfo->output_scanline < cinfo->output_height) {
-    unsigned char* row = pixels + stride * cinfo->output_scanline;
-    JSAMPROW target = convertCmyk ? cmyk[0] : row;
-    if (jpeg_read_scanlines(cinfo, &target, 1) != 1) return 0;
-    if (convertCmyk) CmykToBgr(cmyk[0], row, cinfo->output_width, cinfo->saw_Adobe_marker);
+    const unsigned left = cinfo->output_height - cinfo->output_scanline;
+    unsigned n = output->room(output->context, rows, left < BAND_ROWS ? left : BAND_ROWS), got, i;
+    if (n == 0 || n > BAND_ROWS) return 0;
+    got = jpeg_read_scanlines(cinfo, convertCmyk ? cmyk : rows, n);
+    if (got == 0) return 0;
+    if (convertCmyk)
+      for (i = 0; i < got; ++i)
+        CmykToBgr(cmyk[i], rows[i], cinfo->output_width, cinfo->saw_Adobe_marker);
+    if (!output->done(output->context, got)) return 0;
   }
   jpeg_finish_decompress(cinfo);
   return 1;
 }
 
 int JpegLibDecode(const unsigned char* data, size_t size, unsigned denominator,
-                  JpegLibAllocate allocate, void* context) {
+                  const JpegLibOutput* output) {
   DecodeState s;
   int ok;
-  if (!data || size == 0 || size > (size_t)ULONG_MAX || !allocate) return 0;
+  if (!data || size == 0 || size > (size_t)ULONG_MAX || !output || !output->start ||
+      !output->room || !output->done)
+    return 0;
   if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return 0;
   memset(&s, 0, sizeof s);
   InitErrors(&s.error, &s.cinfo.err);
@@ -191,7 +200,7 @@ int JpegLibDecode(const unsigned char* data, size_t size, unsigned denominator,
     jpeg_destroy_decompress(&s.cinfo);
     return 0;
   }
-  ok = Decode(&s, data, size, denominator, allocate, context);
+  ok = Decode(&s, data, size, denominator, output);
   jpeg_destroy_decompress(&s.cinfo);
   return ok;
 }

@@ -23,9 +23,19 @@ typedef struct JpegLibFrame {
   int components;                     /* 1 grey, 3 colour, 4 CMYK */
 } JpegLibFrame;
 
-/* Returns the first of `frame->height` rows of `*stride` bytes, each with
- * room for width blue, green, red triples; or null to stop the decoding. */
-typedef unsigned char* (*JpegLibAllocate)(void* context, const JpegLibFrame* frame, size_t* stride);
+/* Where the decoded rows go, in order from the top. `start` is told the
+ * frame before any pixel memory exists and returns 0 to stop. Then, until
+ * every row is out, `room` writes into rows[0..n-1] where the next n rows
+ * go (1 <= n <= most) and returns n, or 0 to stop; each row has room for
+ * width blue, green, red triples; `done` is told that the first `count`
+ * of them are written and returns 0 to stop. The callbacks never see a
+ * row twice. */
+typedef struct JpegLibOutput {
+  int (*start)(void* context, const JpegLibFrame* frame);
+  unsigned (*room)(void* context, unsigned char** rows, unsigned most);
+  int (*done)(void* context, unsigned count);
+  void* context;
+} JpegLibOutput;
 
 /* Decodes a whole JPEG at 1/denominator of its size (1, 2, 4 or 8) into
  * blue, green, red rows. Grey pictures come out grey in the three
@@ -34,7 +44,7 @@ typedef unsigned char* (*JpegLibAllocate)(void* context, const JpegLibFrame* fra
  * bad code, too many scans) fails the decoding; data that end where their
  * end-of-image marker should follow are whole. 1 on success. */
 int JpegLibDecode(const unsigned char* data, size_t size, unsigned denominator,
-                  JpegLibAllocate allocate, void* context);
+                  const JpegLibOutput* output);
 
 /* Gives row y (0 to height-1, in order) as width blue, green, red triples;
  * the row stays valid until the next call. */

@@ -394,87 +394,6 @@ void HorizontalFixed(const std::int16_t* __restrict line, const Taps& tx, const 
   }
 }
 
-// Opaque pictures: both passes in fixed point, the vertical one straight
-// from the source bytes; nothing held but one row between the passes.
-template <unsigned C>
-bool FilterOpaque(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target) {
-  FixedTaps fy, fx;
-  BuildFixedTaps(ty, fy);
-  BuildFixedTaps(tx, fx);
-  const std::size_t span = source.Stride();
-  const std::size_t pad = 8;
-  std::unique_ptr<std::int16_t[]> line(new (std::nothrow) std::int16_t[span + pad]);
-  std::unique_ptr<const unsigned char*[]> rows(new (std::nothrow)
-                                                   const unsigned char*[fy.stride * 2]);
-  if (!line || !rows) return false;
-  for (std::size_t i = span; i < span + pad; ++i) line[i] = 0;
-  for (std::uint32_t y = 0; y < target.Height(); ++y) {
-    const std::uint32_t first = ty.first[y], count = ty.count[y];
-    for (std::uint32_t t = 0; t < fy.stride * 2; ++t)
-      rows[t] = source.Row(first + std::min(t, count - 1));
-    VerticalFixed(rows.get(), &fy.pairs[y * fy.stride], (count + 1) / 2, span, line.get());
-    HorizontalFixed<C>(line.get(), tx, fx, target.Row(y));
-  }
-  return true;
-}
-
-// Pictures with transparency: vertical pass in floats, colour weighed by
-// coverage, then horizontal pass. Memory stays a few rows whatever the
-// ratio: when reducing, each source row is read once and added into the
-// few target rows it contributes to (held in a ring), and a target row is
-// filtered horizontally as soon as its last source row is in; when
-// enlarging, the few source rows a target row needs are held in a ring
-// instead.
-bool FilterWithAlpha(const Pixels& source, const Taps& tx, const Taps& ty, Pixels& target) {
-  const std::size_t span = source.Stride();
-  const std::uint32_t sh = source.Height(), th = target.Height();
-  const std::size_t open = RowsOpenAtOnce(ty, sh);
-  const bool push = open <= ty.stride;
-  const std::size_t ring = push ? open : ty.stride;
-  std::unique_ptr<float[]> rows(new (std::nothrow) float[span * (ring + 1)]);
-  if (!rows) return false;
-  float* const spare = rows.get() + span * ring;
-  const auto slot = [&](std::size_t i) { return rows.get() + span * (i % ring); };
-
-  if (push) {
-    std::uint32_t done = 0;  // target rows before this one are written
-    for (std::uint32_t r = 0; r < sh && done < th; ++r) {
-      if (ty.first[done] > r) continue;
-      LoadRow(source.Row(r), source.Width(), spare);
-      for (std::uint32_t y = done; y < th && ty.first[y] <= r; ++y) {
-        const std::uint32_t t = r - ty.first[y];
-        const float w = ty.weights[y * ty.stride + t];
-        if (t == 0)
-          Scale(slot(y), spare, w, span);
-        else
-          AddScaled(slot(y), spare, w, span);
-      }
-      for (; done < th && ty.first[done] + ty.count[done] == r + 1; ++done)
-        FilterRow(slot(done), tx, target.Row(done));
-    }
-    return done == th;
-  }
-
-  std::vector<long> held(ring, -1);
-  for (std::uint32_t y = 0; y < th; ++y) {
-    const float* wy = &ty.weights[y * ty.stride];
-    for (std::uint32_t t = 0; t < ty.count[y]; ++t) {
-      const std::uint32_t r = ty.first[y] + t;
-      float* f = slot(r);
-      if (held[r % ring] != static_cast<long>(r)) {
-        LoadRow(source.Row(r), source.Width(), f);
-        held[r % ring] = static_cast<long>(r);
-      }
-      if (t == 0)
-        Scale(spare, f, wy[t], span);
-      else
-        AddScaled(spare, f, wy[t], span);
-    }
-    FilterRow(spare, tx, target.Row(y));
-  }
-  return true;
-}
-
 // --- Turns and mirrors -------------------------------------------------------
 
 // Target pixel (x, y) is source pixel base + x * ax + y * ay (counted in
@@ -529,23 +448,194 @@ void Remap(const Pixels& source, const Walk& walk, Pixels& target) {
 
 }  // namespace
 
-bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, Pixels& target) {
-  if (source.Empty() || !WithinPixelLimit(width, height)) return false;
+// The resampler's state. Opaque pictures go through both passes in fixed
+// point, the vertical one straight from the source bytes, with nothing
+// held but the source rows under the vertical filter (a ring) and one row
+// between the passes. Pictures with transparency go through floats, colour
+// weighed by coverage: when reducing, each source row is added into the
+// few target rows it contributes to (held in a ring) and a target row is
+// filtered horizontally as soon as its last source row is in; when
+// enlarging, the few source rows a target row needs are held in a ring
+// instead.
+struct Resampler::State {
   Taps tx, ty;
-  if (!BuildTaps(source.Width(), width, tx) || !BuildTaps(source.Height(), height, ty))
+  FixedTaps fx, fy;
+  bool fixed = true;
+  bool push = false;  // floats, reducing: target rows accumulate
+  unsigned channels = 0;
+  std::uint32_t sourceWidth = 0, sourceHeight = 0;
+  std::size_t span = 0;             // bytes of a source row
+  std::uint32_t next = 0;           // source rows in
+  std::uint32_t done = 0;           // target rows written
+  std::uint32_t ring = 0;           // rows of `bytes` (fixed) or `floats`
+  const Pixels* picture = nullptr;  // rows read in place
+  std::unique_ptr<unsigned char[]> bytes;
+  std::unique_ptr<std::int16_t[]> line;
+  std::unique_ptr<const unsigned char*[]> rows;
+  std::unique_ptr<float[]> floats;  // `ring` rows, then a spare one
+  Pixels target;
+
+  const unsigned char* Source(std::uint32_t r) const {
+    return picture ? picture->Row(r) : bytes.get() + span * (r % ring);
+  }
+  float* Slot(std::size_t i) { return floats.get() + span * (i % ring); }
+  float* Spare() { return floats.get() + span * ring; }
+  bool Complete(std::uint32_t y, std::uint32_t in) const { return ty.first[y] + ty.count[y] <= in; }
+
+  template <unsigned C>
+  void FixedRow(std::uint32_t y) {
+    const std::uint32_t first = ty.first[y], count = ty.count[y];
+    for (std::uint32_t t = 0; t < fy.stride * 2; ++t)
+      rows[t] = Source(first + std::min(t, count - 1));
+    VerticalFixed(rows.get(), &fy.pairs[y * fy.stride], (count + 1) / 2, span, line.get());
+    HorizontalFixed<C>(line.get(), tx, fx, target.Row(y));
+  }
+
+  // Source row r (its bytes at s) into the float passes.
+  void FloatRow(std::uint32_t r, const unsigned char* s) {
+    const std::uint32_t th = target.Height();
+    if (push) {
+      if (done >= th || ty.first[done] > r) return;
+      float* f = Spare();
+      LoadRow(s, sourceWidth, f);
+      for (std::uint32_t y = done; y < th && ty.first[y] <= r; ++y) {
+        const std::uint32_t t = r - ty.first[y];
+        const float w = ty.weights[y * ty.stride + t];
+        if (t == 0)
+          Scale(Slot(y), f, w, span);
+        else
+          AddScaled(Slot(y), f, w, span);
+      }
+      for (; done < th && Complete(done, r + 1); ++done)
+        FilterRow(Slot(done), tx, target.Row(done));
+      return;
+    }
+    LoadRow(s, sourceWidth, Slot(r));
+    for (; done < th && Complete(done, r + 1); ++done) {
+      const float* wy = &ty.weights[done * ty.stride];
+      float* sum = Spare();
+      for (std::uint32_t t = 0; t < ty.count[done]; ++t) {
+        const float* f = Slot(ty.first[done] + t);
+        if (t == 0)
+          Scale(sum, f, wy[t], span);
+        else
+          AddScaled(sum, f, wy[t], span);
+      }
+      FilterRow(sum, tx, target.Row(done));
+    }
+  }
+};
+
+namespace {
+// Source rows the caller may write ahead of the vertical filter's window.
+const std::uint32_t kBand = 8;
+}  // namespace
+
+Resampler::Resampler() = default;
+Resampler::~Resampler() = default;
+
+bool Resampler::Start(std::uint32_t sourceWidth, std::uint32_t sourceHeight, unsigned channels,
+                      bool transparent, std::uint32_t width, std::uint32_t height) {
+  m_pState.reset();
+  if ((channels != 3 && channels != 4) || !WithinPixelLimit(sourceWidth, sourceHeight) ||
+      !WithinPixelLimit(width, height))
     return false;
-  Pixels result;
-  if (!result.Allocate(width, height, source.Channels())) return false;
-  bool ok = false;
-  if (source.Channels() == 3)
-    ok = FilterOpaque<3>(source, tx, ty, result);
-  else if (!source.HasTransparency())
-    ok = FilterOpaque<4>(source, tx, ty, result);
-  else
-    ok = FilterWithAlpha(source, tx, ty, result);
-  if (!ok) return false;
-  target = std::move(result);
+  std::unique_ptr<State> s(new (std::nothrow) State);
+  if (!s || !BuildTaps(sourceWidth, width, s->tx) || !BuildTaps(sourceHeight, height, s->ty) ||
+      !s->target.Allocate(width, height, channels))
+    return false;
+  s->channels = channels;
+  s->sourceWidth = sourceWidth;
+  s->sourceHeight = sourceHeight;
+  s->span = static_cast<std::size_t>(sourceWidth) * channels;
+  s->fixed = channels == 3 || !transparent;
+  if (s->fixed) {
+    BuildFixedTaps(s->ty, s->fy);
+    BuildFixedTaps(s->tx, s->fx);
+    std::uint32_t most = 0;
+    for (std::uint32_t c : s->ty.count) most = std::max(most, c);
+    s->ring = most + kBand;
+    const std::size_t pad = 8;
+    s->bytes.reset(new (std::nothrow) unsigned char[s->span * s->ring]);
+    s->line.reset(new (std::nothrow) std::int16_t[s->span + pad]);
+    s->rows.reset(new (std::nothrow) const unsigned char*[s->fy.stride * 2]);
+    if (!s->bytes || !s->line || !s->rows) return false;
+    for (std::size_t i = s->span; i < s->span + pad; ++i) s->line[i] = 0;
+  } else {
+    const std::size_t open = RowsOpenAtOnce(s->ty, sourceHeight);
+    s->push = open <= s->ty.stride;
+    s->ring = static_cast<std::uint32_t>(s->push ? open : s->ty.stride);
+    s->floats.reset(new (std::nothrow) float[s->span * (s->ring + 1)]);
+    s->bytes.reset(new (std::nothrow) unsigned char[s->span * kBand]);
+    if (!s->floats || !s->bytes) return false;
+  }
+  m_pState = std::move(s);
   return true;
+}
+
+std::uint32_t Resampler::Room() const {
+  const State* s = m_pState.get();
+  if (!s) return 0;
+  const std::uint32_t left = s->sourceHeight - s->next;
+  if (!s->fixed) return std::min(left, kBand);
+  // The rows from the first one the next target row needs are kept.
+  const std::uint32_t held =
+      s->done < s->target.Height() ? s->next - std::min(s->next, s->ty.first[s->done]) : 0;
+  return std::min(left, s->ring - held);
+}
+
+unsigned char* Resampler::RowBuffer(std::uint32_t k) {
+  State* s = m_pState.get();
+  if (s->fixed) return s->bytes.get() + s->span * ((s->next + k) % s->ring);
+  return s->bytes.get() + s->span * k;
+}
+
+void Resampler::Commit(std::uint32_t count) {
+  State* s = m_pState.get();
+  if (!s) return;
+  count = s->picture ? std::min(count, s->sourceHeight - s->next) : std::min(count, Room());
+  const std::uint32_t th = s->target.Height();
+  if (s->fixed) {
+    s->next += count;
+    for (; s->done < th && s->Complete(s->done, s->next); ++s->done) {
+      if (s->channels == 3)
+        s->FixedRow<3>(s->done);
+      else
+        s->FixedRow<4>(s->done);
+    }
+    return;
+  }
+  for (std::uint32_t k = 0; k < count; ++k, ++s->next)
+    s->FloatRow(s->next, s->picture ? s->picture->Row(s->next) : s->bytes.get() + s->span * k);
+}
+
+void Resampler::PushRow(const unsigned char* row) {
+  if (!Room()) return;
+  std::memcpy(RowBuffer(0), row, m_pState->span);
+  Commit(1);
+}
+
+void Resampler::PushPicture(const Pixels& source) {
+  m_pState->picture = &source;
+  Commit(source.Height());
+  m_pState->picture = nullptr;
+}
+
+bool Resampler::Finish(Pixels& target) {
+  if (!m_pState || m_pState->done < m_pState->target.Height()) return false;
+  target = std::move(m_pState->target);
+  m_pState.reset();
+  return true;
+}
+
+bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, Pixels& target) {
+  if (source.Empty()) return false;
+  Resampler resampler;
+  if (!resampler.Start(source.Width(), source.Height(), source.Channels(), source.HasTransparency(),
+                       width, height))
+    return false;
+  resampler.PushPicture(source);
+  return resampler.Finish(target);
 }
 
 bool Orient(const Pixels& source, unsigned orientation, Pixels& target) {

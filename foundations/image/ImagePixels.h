@@ -93,6 +93,56 @@ bool AddOpaqueAlpha(Pixels& pixels);
 // out.
 bool Resample(const Pixels& source, std::uint32_t width, std::uint32_t height, Pixels& target);
 
+// Resample's filter for a picture whose rows come in one after another from
+// the top (a decoder's output): a target row is written as soon as the
+// source rows under its filter are in, so only those few rows are held,
+// never the whole source picture. Resample goes through it.
+//
+//   Resampler r;
+//   r.Start(...);
+//   while (r.Room()) { write rows into r.RowBuffer(0..n-1); r.Commit(n); }
+//   r.Finish(target);
+class Resampler {
+ public:
+  Resampler();
+  ~Resampler();
+  Resampler(const Resampler&) = delete;
+  Resampler& operator=(const Resampler&) = delete;
+
+  // Readies the resampling of sourceWidth x sourceHeight pixels of
+  // `channels` (3 or 4, in Pixels' order) to width x height. With 4
+  // channels, `transparent` weighs colour by coverage as Resample does for
+  // a picture with transparency; an opaque one goes faster without. False
+  // when a size is zero or outside the limit, channels is not 3 or 4, or
+  // memory runs out.
+  bool Start(std::uint32_t sourceWidth, std::uint32_t sourceHeight, unsigned channels,
+             bool transparent, std::uint32_t width, std::uint32_t height);
+
+  // How many of the next source rows may be written before the next
+  // Commit: at least 1 until every source row is in, then 0.
+  std::uint32_t Room() const;
+  // Where the next source row + k (k < Room()) is to be written: width x
+  // channels bytes, valid until the next Commit.
+  unsigned char* RowBuffer(std::uint32_t k);
+  // The next `count` source rows (at most Room()) are in their buffers:
+  // the target rows they complete are written.
+  void Commit(std::uint32_t count);
+  // Copies the next source row in (width x channels bytes).
+  void PushRow(const unsigned char* row);
+
+  // The target picture once every target row is written (moved out);
+  // false before that, and the target is kept.
+  bool Finish(Pixels& target);
+
+ private:
+  friend bool Resample(const Pixels&, std::uint32_t, std::uint32_t, Pixels&);
+  // Every source row from a picture in memory, read where it is.
+  void PushPicture(const Pixels& source);
+
+  struct State;
+  std::unique_ptr<State> m_pState;
+};
+
 // Turns the picture by a right angle into `target` (width and height swap):
 // clockwise when `clockwise`, counter-clockwise otherwise. Pixels are moved,
 // never interpolated.

@@ -218,10 +218,11 @@ bool CropsToTheBox(const SIZE& size, const MENUACTIONINFO& info) {
          (size.cx != info.iWidth || size.cy != info.iHeight);
 }
 
-// Loads the source for the request: a JPEG decodes at a reduced size only
-// when the picture will be resampled to a size the image layer accepts,
-// and then to at least that size. Null when it is no picture (or memory
-// ran out); the whole picture's size in `source`.
+// Loads the source for the request: resampled as it loads when the picture
+// will be resampled to a size the image layer accepts (a JPEG then decodes
+// at a reduced size, its rows going straight into the resampler). Null
+// when it is no picture (or memory ran out); the whole picture's size in
+// `source`.
 std::unique_ptr<CxImage> LoadSource(const String& sPath, DWORD dwFormat, const MENUACTIONINFO& info,
                                     CXIMAGESOURCEINFO& source) {
   SIZE target = {0, 0};
@@ -236,8 +237,8 @@ std::unique_ptr<CxImage> LoadSource(const String& sPath, DWORD dwFormat, const M
   if (CxImage::AcceptsSize(target.cx, target.cy)) {
     image.reset(new (std::nothrow) CxImage());
     if (image)
-      image->LoadReduced(sPath.c_str(), dwFormat, static_cast<DWORD>(target.cx),
-                         static_cast<DWORD>(target.cy), &source);
+      image->LoadResampled(sPath.c_str(), dwFormat, static_cast<DWORD>(target.cx),
+                           static_cast<DWORD>(target.cy), &source);
   } else {
     image.reset(new (std::nothrow) CxImage(sPath.c_str(), dwFormat));
     if (image) source = {image->GetWidth(), image->GetHeight(), image->GetBpp()};

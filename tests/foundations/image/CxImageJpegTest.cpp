@@ -4,6 +4,7 @@
 // lets through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -334,6 +335,89 @@ TEST(CxImageJpeg, ReducedLoadMatchesTheFullPath) {
   }
 }
 
+// The largest difference of one channel between two pictures of one size
+// (256 when the sizes differ).
+int LargestDifference(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.empty()) return 256;
+  int most = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const Rgba &p = a.pixels[i], &q = b.pixels[i];
+    most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+  }
+  return most;
+}
+
+// The resampled load, its rows going from the decoder into the resampler,
+// gives what the decoded picture resampled gives: the whole picture (a
+// ratio below 4 decodes it whole) or the DCT reduction LoadReduced makes.
+// Resampled as stored and turned after, a turned file differs by the
+// rounding of the two passes taken in the other order at most.
+TEST(CxImageJpeg, ResampledLoadGivesTheDecodedPictureResampled) {
+  TempDir dir;
+  JpegOptions progressive, grey, cmyk;
+  progressive.progressive = true;
+  grey.colour = JpegOptions::GREY;
+  cmyk.colour = JpegOptions::CMYK;
+  ExifFields turned;
+  turned.orientation = 6;
+  const struct {
+    const char* name;
+    std::string jpeg;
+    bool swap;
+  } sources[] = {
+      {"baseline", MakeJpeg(400, 300, Scene), false},
+      {"progressive", MakeJpeg(400, 300, Scene, progressive), false},
+      {"grey", MakeJpeg(400, 300, Scene, grey), false},
+      {"cmyk", MakeJpeg(400, 300, Scene, cmyk), false},
+      {"orientation 6", ExifJpeg(400, 300, Scene, turned), true},
+      {"orientation 6, progressive", ExifJpeg(400, 300, Scene, turned, progressive), true},
+  };
+  const struct {
+    DWORD w, h;
+    bool whole;
+  } targets[] = {{150, 100, true}, {90, 60, false}, {37, 23, false}, {399, 299, true}};
+  for (const auto& source : sources) {
+    const std::string path = Write(dir, "r.jpg", source.jpeg);
+    for (const auto& t : targets) {
+      const DWORD w = source.swap ? t.h : t.w, h = source.swap ? t.w : t.h;
+      SCOPED_TRACE(std::string(source.name) + " to " + std::to_string(w) + "x" + std::to_string(h));
+      CxImage streamed, decoded;
+      CXIMAGESOURCEINFO info = {};
+      ASSERT_TRUE(streamed.LoadResampled(path.c_str(), 0, w, h, &info));
+      EXPECT_EQ(source.swap ? 300u : 400u, info.dwWidth);
+      EXPECT_EQ(source.swap ? 400u : 300u, info.dwHeight);
+      EXPECT_EQ(source.name == std::string("grey") ? 8 : 24, streamed.GetBpp());
+      ASSERT_EQ(w, streamed.GetWidth());
+      ASSERT_EQ(h, streamed.GetHeight());
+      if (t.whole) {
+        CxImage whole(path.c_str(), 0);
+        ASSERT_TRUE(whole.IsValid());
+        ASSERT_TRUE(whole.Resample2(w, h));
+        EXPECT_LE(LargestDifference(Pixels(whole, dir), Pixels(streamed, dir)),
+                  source.swap ? 1 : 0);
+      }
+      ASSERT_TRUE(decoded.LoadReduced(path.c_str(), 0, w, h));
+      ASSERT_TRUE(decoded.Resample2(w, h));
+      EXPECT_LE(LargestDifference(Pixels(decoded, dir), Pixels(streamed, dir)),
+                source.swap ? 1 : 0);
+    }
+  }
+  // A size of 0 is refused, as Resample2 refuses it; other formats load
+  // whole, then resample.
+  CxImage image;
+  CXIMAGESOURCEINFO info = {};
+  EXPECT_FALSE(image.LoadResampled(Write(dir, "r.jpg", sources[0].jpeg).c_str(), 0, 0, 10, &info));
+  EXPECT_FALSE(image.IsValid());
+  const std::string bmp = Write(dir, "b.bmp", MakeBmp24(40, 30, Scene));
+  ASSERT_TRUE(image.LoadResampled(bmp.c_str(), 0, 10, 20, &info));
+  EXPECT_EQ(10u, image.GetWidth());
+  EXPECT_EQ(20u, image.GetHeight());
+  EXPECT_EQ(40u, info.dwWidth);
+  CxImage whole(bmp.c_str(), 0);
+  ASSERT_TRUE(whole.Resample2(10, 20));
+  EXPECT_EQ(0, LargestDifference(Pixels(whole, dir), Pixels(image, dir)));
+}
+
 TEST(CxImageJpeg, ThumbnailLoadTakesTheEmbeddedThumbnailWhenLargeEnough) {
   TempDir dir;
   const auto red = [](int, int) { return Rgba{200, 20, 20, 255}; };
@@ -517,7 +601,7 @@ namespace {
 // A JPEG's bytes as a load sees them: its pixels (through a bitmap) from a
 // whole, a reduced and a header read, or "" when each is refused.
 struct JpegRead {
-  bool whole = false, reduced = false, info = false, decoded = false;
+  bool whole = false, reduced = false, resampled = false, info = false, decoded = false;
   std::string bitmap;
 };
 
@@ -530,6 +614,8 @@ JpegRead ReadJpegFile(const TempDir& dir, const std::string& bytes) {
     read.bitmap = FileBytes(dir.file("e.bmp"));
   CxImage reduced;
   read.reduced = reduced.LoadReduced(path.c_str(), 0, 10, 10);
+  CxImage resampled;
+  read.resampled = resampled.LoadResampled(path.c_str(), 0, 40, 30);
   CXIMAGESOURCEINFO info;
   read.info = CxImage::ReadInfo(path.c_str(), 0, info);
   cximage::Pixels pixels;
@@ -568,7 +654,8 @@ TEST(CxImageJpeg, OnlyTheEndMarkerMayBeMissing) {
     const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
     ASSERT_NE(std::string::npos, lastScan);
     const JpegRead intact = ReadJpegFile(dir, jpeg);
-    ASSERT_TRUE(intact.whole && intact.reduced && intact.info && intact.decoded);
+    ASSERT_TRUE(intact.whole && intact.reduced && intact.resampled && intact.info &&
+                intact.decoded);
     ASSERT_FALSE(intact.bitmap.empty());
     const struct {
       const char* name;
@@ -588,6 +675,7 @@ TEST(CxImageJpeg, OnlyTheEndMarkerMayBeMissing) {
       const JpegRead read = ReadJpegFile(dir, c.bytes);
       EXPECT_EQ(c.read, read.whole);
       EXPECT_EQ(c.read, read.reduced);
+      EXPECT_EQ(c.read, read.resampled);
       EXPECT_EQ(c.read, read.info);
       EXPECT_EQ(c.read, read.decoded);
       if (c.read) {
@@ -598,7 +686,8 @@ TEST(CxImageJpeg, OnlyTheEndMarkerMayBeMissing) {
   const std::string coded = MakeJpeg(120, 90, Scene, arithmetic);
   EXPECT_TRUE(ReadJpegFile(dir, coded).whole);
   const JpegRead unmarked = ReadJpegFile(dir, coded.substr(0, coded.size() - 2));
-  EXPECT_FALSE(unmarked.whole || unmarked.reduced || unmarked.info || unmarked.decoded);
+  EXPECT_FALSE(unmarked.whole || unmarked.reduced || unmarked.resampled || unmarked.info ||
+               unmarked.decoded);
 }
 
 // XMP (with extended XMP), and the Photoshop block with its IPTC data, go

@@ -193,6 +193,53 @@ TEST(ImagePixels, ResampleMatchesTheLanczosReference) {
   }
 }
 
+// Rows fed one after another, in bands of uneven sizes or one by one,
+// give exactly what the whole picture gives; the target is there only once
+// every row it needs is in.
+TEST(ImagePixels, ResamplerFedRowByRowGivesTheWholePictureResult) {
+  const struct {
+    std::uint32_t sw, sh, tw, th;
+  } cases[] = {{601, 403, 97, 61}, {90, 60, 217, 133}, {500, 40, 23, 93}, {7, 300, 40, 9}};
+  const struct {
+    unsigned channels;
+    bool opaque;
+    const char* name;
+  } kinds[] = {{3, true, " rgb"}, {4, false, " rgba"}, {4, true, " rgba opaque"}};
+  const std::uint32_t kBands[] = {1, 3, 2, 7, 5, 16, 4, 11};
+  for (const auto& c : cases) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
+                   std::to_string(c.tw) + "x" + std::to_string(c.th) + kind.name);
+      const Pixels source = NoisyPicture(c.sw, c.sh, kind.channels, kind.opaque);
+      Pixels whole;
+      ASSERT_TRUE(cximage::Resample(source, c.tw, c.th, whole));
+      for (bool bands : {true, false}) {
+        cximage::Resampler resampler;
+        ASSERT_TRUE(resampler.Start(c.sw, c.sh, kind.channels, !kind.opaque, c.tw, c.th));
+        Pixels target;
+        std::uint32_t y = 0;
+        for (std::size_t i = 0; resampler.Room(); ++i) {
+          EXPECT_FALSE(resampler.Finish(target));
+          if (!bands) {
+            resampler.PushRow(source.Row(y++));
+            continue;
+          }
+          const std::uint32_t n = std::min(resampler.Room(), kBands[i % 8]);
+          for (std::uint32_t k = 0; k < n; ++k)
+            std::memcpy(resampler.RowBuffer(k), source.Row(y + k), source.Stride());
+          resampler.Commit(n);
+          y += n;
+        }
+        EXPECT_EQ(c.sh, y);
+        ASSERT_TRUE(resampler.Finish(target));
+        ASSERT_EQ(whole.Size(), target.Size());
+        EXPECT_EQ(0, std::memcmp(whole.Data(), target.Data(), whole.Size()))
+            << (bands ? "in bands" : "one by one");
+      }
+    }
+  }
+}
+
 // A reduction filters: detail finer than the new pixels goes to its mean
 // instead of folding into a coarser pattern, and detail the new pixels can
 // hold keeps its contrast. A 3x3 block mean fails both: it turns a
