@@ -14,6 +14,7 @@
 #include "ConsoleTrace.h"
 #include "Geometry.h"
 #include "Tavex.h"
+#include "TavexDialogKinds.h"
 #include "TavexLang.h"
 #include "WindowHelpers.h"
 
@@ -170,6 +171,11 @@ class TavexDialogState {
   // wanted size (m_bPlaced): a relayout for the same size moves nothing.
   bool m_bPlaced = false;
   tagSIZE m_sizePlaced = {0, 0};
+  // The window size the last relayout asked for, and the size the system
+  // gave (less than asked when the window would not fit on the screen): the
+  // same size is not asked for again.
+  tagSIZE m_sizeAsked = {0, 0};
+  SIZE m_sizeGiven = {0, 0};
   HWND m_hWndFocus = nullptr;  // the child that had the focus when the window was last active
   unsigned m_uRelayouts = 0;   // relayouts done, to see that a resize did one
 };
@@ -302,31 +308,16 @@ bool TavexControl::CreateLabel() {
 }
 
 bool TavexControl::MoveControls() {
-  const int i = m_lpContext->iIndex;
-  TavexDialogLayout* lpLayout = m_lpContext->lpLayout;
-  if (m_hWndLabel) {
-    const tagPOINT pos = lpLayout->GetLabelPos(i);
-    const tagSIZE size = lpLayout->GetLabelSize(i);
-    MoveWindow(m_hWndLabel, pos.x, pos.y, size.cx, size.cy, FALSE);
-  }
-  if (m_hWndControl) {
-    const tagPOINT pos = lpLayout->GetControlPos(i);
-    const tagSIZE size = lpLayout->GetControlSize(i);
-    MoveWindow(m_hWndControl, pos.x, pos.y, size.cx, size.cy, FALSE);
-  }
-  for (int t = 0; t < TAVEXID_MAXTOOLS; ++t) {
-    HWND hTool = GetTool(t);
-    if (!hTool) continue;
-    const tagPOINT pos = lpLayout->GetControlToolPos(i, t);
-    const tagSIZE size = lpLayout->GetControlToolSize(i, t);
-    MoveWindow(hTool, pos.x, pos.y, size.cx, size.cy, FALSE);
-  }
+  tavexkinds::MoveTo(m_hWndLabel, tavexkinds::LabelRect(m_lpContext));
+  tavexkinds::MoveTo(m_hWndControl, tavexkinds::ControlRect(m_lpContext));
+  for (int t = 0; t < TAVEXID_MAXTOOLS; ++t)
+    tavexkinds::MoveTo(GetTool(t), tavexkinds::ToolRect(m_lpContext, t));
   return true;
 }
 
 bool TavexControl::DataToControl() {
   m_lpTavexData->Calc();
-  if (m_hWndControl) SetWindowTextA(m_hWndControl, m_lpTavexData->ToString().c_str());
+  tavexkinds::SetText(m_hWndControl, m_lpTavexData->ToString());
   return true;
 }
 
@@ -417,6 +408,10 @@ void MakePage(TavexDialogState* lpState) {
   WalkControls(lpState, &TavexControl::CreateLabel);
   WalkControls(lpState, &TavexControl::DataToControl);
   WalkControls(lpState, &TavexControl::UpdateEnable);
+  // Every window was made where the layout puts it for the wanted size it
+  // has now: a relayout for that size has nothing to move.
+  lpState->m_bPlaced = true;
+  lpState->m_sizePlaced = lpState->Layout()->GetWantedWindowSize();
 }
 
 void BuildPage(TavexDialogState* lpState) {
@@ -547,9 +542,14 @@ void Relayout(TavexDialogState* lpState, bool bResizeWindow) {
     // A window that has the size already is left alone: no WM_SIZE, no
     // second relayout.
     const SIZE current = GetWindowSize(hWnd);
-    if (current.cx != size.cx || current.cy != size.cy) {
+    const bool bRefused =
+        size.cx == lpState->m_sizeAsked.cx && size.cy == lpState->m_sizeAsked.cy &&
+        current.cx == lpState->m_sizeGiven.cx && current.cy == lpState->m_sizeGiven.cy;
+    if ((current.cx != size.cx || current.cy != size.cy) && !bRefused) {
       const unsigned uBefore = lpState->m_uRelayouts;
       SetWindowPos(hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+      lpState->m_sizeAsked = size;
+      lpState->m_sizeGiven = GetWindowSize(hWnd);
       // The new size came back as WM_SIZE, which laid the windows out.
       if (lpState->m_uRelayouts != uBefore) return;
     }
@@ -560,18 +560,15 @@ void Relayout(TavexDialogState* lpState, bool bResizeWindow) {
     WalkControls(lpState, &TavexControl::MoveControls);
   lpState->m_bPlaced = true;
   lpState->m_sizePlaced = placed;
-  HWND hOK = FindItem(hWnd, IDOK);
-  if (hOK) {
-    const tagPOINT pos = lpLayout->GetOKPos();
-    const tagSIZE size = lpLayout->GetOKSize();
-    MoveWindow(hOK, pos.x, pos.y, size.cx, size.cy, TRUE);
-  }
-  HWND hTree = FindItem(hWnd, TAVEXID_TREE);
-  if (hTree) {
-    const tagPOINT pos = lpLayout->GetTreePos();
-    const tagSIZE size = lpLayout->GetTreeSize();
-    MoveWindow(hTree, pos.x, pos.y, size.cx, size.cy, TRUE);
-  }
+  const tagPOINT posOK = lpLayout->GetOKPos();
+  const tagSIZE sizeOK = lpLayout->GetOKSize();
+  tavexkinds::MoveTo(FindItem(hWnd, IDOK),
+                     RECT{posOK.x, posOK.y, posOK.x + sizeOK.cx, posOK.y + sizeOK.cy}, TRUE);
+  const tagPOINT posTree = lpLayout->GetTreePos();
+  const tagSIZE sizeTree = lpLayout->GetTreeSize();
+  tavexkinds::MoveTo(FindItem(hWnd, TAVEXID_TREE),
+                     RECT{posTree.x, posTree.y, posTree.x + sizeTree.cx, posTree.y + sizeTree.cy},
+                     TRUE);
   InvalidateRect(hWnd, nullptr, TRUE);
 }
 
@@ -602,6 +599,21 @@ bool IsPageId(int id) {
 // belongs to no control.
 int HiddenId(int iSlot, int id) { return (iSlot << 16) | (id + 0x8000); }
 
+// A page's windows shown or hidden in one batch, in their place and
+// order. Nothing is painted: the page is painted once, when it is all there.
+void ShowWindows(const std::vector<HWND>& vWindows, bool bShow) {
+  const UINT uFlags = (bShow ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE |
+                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING |
+                      SWP_NOREDRAW | SWP_NOCOPYBITS | SWP_DEFERERASE;
+  if (vWindows.empty()) return;
+  HDWP hBatch = BeginDeferWindowPos(static_cast<int>(vWindows.size()));
+  for (HWND hWnd : vWindows)
+    if (hBatch) hBatch = DeferWindowPos(hBatch, hWnd, nullptr, 0, 0, 0, 0, uFlags);
+  if (hBatch && EndDeferWindowPos(hBatch)) return;
+  // Without a batch (no memory for it), one window at a time.
+  for (HWND hWnd : vWindows) SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, uFlags);
+}
+
 // The displayed page leaves: its windows are hidden and given identifiers
 // of their own, so that the next page's windows are the only ones with the
 // page's identifiers. Its values were copied into the items before.
@@ -623,14 +635,24 @@ void HidePage(TavexDialogState* lpState) {
     page.vWindows.push_back(TavexDialogState::KEPTWINDOW{hChild, it->first, bVisible});
     it = mapItems.erase(it);
   }
+  // The focus leaves with its window, to the dialog, as a window hidden
+  // alone would give it.
+  HWND hFocus = GetFocus();
+  std::vector<HWND> vShown;
   for (const TavexDialogState::KEPTWINDOW& kept : page.vWindows) {
     // A button the keyboard made the default one is an ordinary button
     // again, as a page made anew has it.
-    if (SendMessageA(kept.hWnd, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+    // (Only a window with that style bit can be one: the others are not
+    // asked.)
+    if ((GetWindowLongA(kept.hWnd, GWL_STYLE) & BS_DEFPUSHBUTTON) &&
+        (SendMessageA(kept.hWnd, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
       SendMessageA(kept.hWnd, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
-    if (kept.bVisible) ShowWindow(kept.hWnd, SW_HIDE);
-    SetWindowLongPtrA(kept.hWnd, GWLP_ID, HiddenId(page.iSlot, kept.iId));
+    if (kept.hWnd == hFocus) SetFocus(lpState->m_Context.hWnd);
+    if (kept.bVisible) vShown.push_back(kept.hWnd);
   }
+  ShowWindows(vShown, false);
+  for (const TavexDialogState::KEPTWINDOW& kept : page.vWindows)
+    SetWindowLongPtrA(kept.hWnd, GWLP_ID, HiddenId(page.iSlot, kept.iId));
 }
 
 // The displayed page, when it was shown before: its windows take their
@@ -657,8 +679,10 @@ bool ShowKeptPage(TavexDialogState* lpState) {
   RegisterPage(lpState);
   WalkControls(lpState, &TavexControl::DataToControl);
   WalkControls(lpState, &TavexControl::UpdateEnable);
+  std::vector<HWND> vShown;
   for (const TavexDialogState::KEPTWINDOW& kept : vWindows)
-    if (kept.bVisible) ShowWindow(kept.hWnd, SW_SHOWNA);
+    if (kept.bVisible) vShown.push_back(kept.hWnd);
+  ShowWindows(vShown, true);
   return true;
 }
 
@@ -711,18 +735,23 @@ bool SwitchPage(TavexDialogState* lpState, TavexDataStorage* lpTavexDataStorage)
     return false;
   }
   // Nothing paints while one page goes and the next comes; what changed is
-  // painted once at the end.
+  // painted once at the end. Windows hidden and shown, moved and filled
+  // while hidden, paint nothing on their own: only a page made anew needs
+  // the dialog's redraw off (its new windows would paint as they fill).
   HWND hWnd = lpState->m_Context.hWnd;
   const SIZE sizeBefore = GetWindowSize(hWnd);
-  SendMessageA(hWnd, WM_SETREDRAW, FALSE, 0);
   HidePage(lpState);
   lpState->m_lpDisplayed = lpTavexDataStorage;
   lpState->Layout()->SetNbControls(0);
   lpState->m_Context.iIndex = 0;
-  if (!ShowKeptPage(lpState)) BuildPage(lpState);
+  const bool bMade = !ShowKeptPage(lpState);
+  if (bMade) {
+    SendMessageA(hWnd, WM_SETREDRAW, FALSE, 0);
+    BuildPage(lpState);
+  }
   PlaceDialogWindows(lpState);
   Relayout(lpState, true);
-  SendMessageA(hWnd, WM_SETREDRAW, TRUE, 0);
+  if (bMade) SendMessageA(hWnd, WM_SETREDRAW, TRUE, 0);
   RepaintAfterSwitch(hWnd, sizeBefore);
   return true;
 }

@@ -145,9 +145,20 @@ HWND CreateChild(TAVEXCONTROLCONTEXT* lpContext, const char* lpszClassName, cons
   return hWnd;
 }
 
-void MoveTo(HWND hWnd, const RECT& rect) {
-  if (hWnd)
-    MoveWindow(hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
+void MoveTo(HWND hWnd, const RECT& rect, BOOL bRepaint) {
+  if (!hWnd) return;
+  // A window already there is left alone: a move to the same place would
+  // still go through the system and the window's own handling.
+  RECT current = GetWindowRect(hWnd);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hWnd), reinterpret_cast<POINT*>(&current), 2);
+  if (EqualRect(&current, &rect)) return;
+  MoveWindow(hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, bRepaint);
+}
+
+void SetText(HWND hWnd, const String& sText) {
+  // The same text again would only repaint the window and send its
+  // notifications.
+  if (hWnd && GetWindowTextA(hWnd) != sText) SetWindowTextA(hWnd, sText.c_str());
 }
 
 }  // namespace tavexkinds
@@ -417,11 +428,9 @@ TavexControlCombo::TavexControlCombo(TavexData* lpTavexData, TAVEXCONTROLCONTEXT
 
 bool TavexControlCombo::CreateControl() {
   if (!TavexControl::CreateControl()) return false;
+  // Made at the layout's size, which a relayout would give it after any
+  // other height: the list it opens is the same.
   CHECK_RETURN(m_hWndControl, false);
-  // The height of the opened list; the next relayout gives the layout's
-  // size again.
-  const SIZE size = GetWindowSize(m_hWndControl);
-  SetWindowPos(m_hWndControl, nullptr, 0, 0, size.cx, 200, SWP_NOMOVE | SWP_NOZORDER);
   return true;
 }
 

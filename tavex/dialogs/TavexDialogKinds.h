@@ -146,6 +146,9 @@ RECT ToolRect(TAVEXCONTROLCONTEXT* lpContext, int iTool);
 // null when it cannot be created.
 HWND CreateChild(TAVEXCONTROLCONTEXT* lpContext, const char* lpszClassName, const String& sText,
                  DWORD dwStyle, const RECT& rect, int iId);
-// MoveWindow without repainting; nothing for a null window.
-void MoveTo(HWND hWnd, const RECT& rect);
+// MoveWindow (without repainting unless asked) when the window is not at
+// the rectangle already; nothing for a null window.
+void MoveTo(HWND hWnd, const RECT& rect, BOOL bRepaint = FALSE);
+// The window's text, set only when it differs; nothing for a null window.
+void SetText(HWND hWnd, const String& sText);
 }  // namespace tavexkinds
