@@ -1145,6 +1145,10 @@ bool TavexStopDialog(S_TAVEXDIALOG* lpTavexDialog) {
   {
     CStepTimer timer(kStepClose);
     SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+    // Every page kept is destroyed with it: gone from the screen first, so
+    // the user waits for none of it and no child repaints on its way out.
+    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     DestroyWindow(hWnd);
   }
   if (lpTavexDialog->lpBackupData) {
