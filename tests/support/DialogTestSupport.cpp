@@ -89,6 +89,25 @@ BOOL CALLBACK CollectDescendant(HWND hWnd, LPARAM lParam) {
 
 }  // namespace
 
+HWND FindProcessWindow(const std::function<bool(const std::string& sTitle)>& accept) {
+  struct Search {
+    const std::function<bool(const std::string&)>& accept;
+    HWND hFound;
+  } search = {accept, nullptr};
+  EnumWindows(
+      [](HWND hWnd, LPARAM lParam) -> BOOL {
+        Search& s = *reinterpret_cast<Search*>(lParam);
+        DWORD dwProcess = 0;
+        GetWindowThreadProcessId(hWnd, &dwProcess);
+        if (dwProcess != GetCurrentProcessId() || !IsWindowVisible(hWnd) || !s.accept(Text(hWnd)))
+          return TRUE;
+        s.hFound = hWnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.hFound;
+}
+
 std::vector<HWND> DescendantWindows(HWND hParent) {
   std::vector<HWND> found;
   if (hParent) EnumChildWindows(hParent, CollectDescendant, reinterpret_cast<LPARAM>(&found));

@@ -42,6 +42,9 @@ HWND FindThreadWindow(DWORD dwThreadId, const char* lpszClass = nullptr,
                       const char* lpszTitle = nullptr);
 // The generated dialog windows (class names "Tavex...") of a thread.
 std::vector<HWND> TavexWindows(DWORD dwThreadId);
+// A visible top-level window of this process whose title the test
+// accepts (any thread's), or null.
+HWND FindProcessWindow(const std::function<bool(const std::string& sTitle)>& accept);
 
 // Every window below hParent (children, their children...), in the order
 // EnumChildWindows gives.

@@ -373,19 +373,8 @@ void MakeTree(const std::string& sRoot, int iPicturesPerFolder, const std::strin
 
 // The progress window of this process, shown, or null.
 HWND ProgressWindowShown() {
-  HWND hFound = nullptr;
-  EnumWindows(
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        DWORD dwProcess = 0;
-        GetWindowThreadProcessId(hWnd, &dwProcess);
-        if (dwProcess != GetCurrentProcessId() || !IsWindowVisible(hWnd) ||
-            dialogtest::Text(hWnd).rfind("Veuillez patienter...", 0) != 0)
-          return TRUE;
-        *reinterpret_cast<HWND*>(lParam) = hWnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&hFound));
-  return hFound;
+  return dialogtest::FindProcessWindow(
+      [](const std::string& sTitle) { return sTitle.rfind("Veuillez patienter...", 0) == 0; });
 }
 
 // What a thread of ours sees of a conversion's progress window: it

@@ -30,21 +30,10 @@ class CancelWhenShown {
 
  private:
   static HWND Find() {
-    HWND hFound = nullptr;
-    EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-          DWORD dwProcess = 0;
-          GetWindowThreadProcessId(hWnd, &dwProcess);
-          if (dwProcess != GetCurrentProcessId() || !IsWindowVisible(hWnd) ||
-              dialogtest::Text(hWnd).rfind("Veuillez patienter... ", 0) != 0)
-            return TRUE;
-          // The entries gone through, after the title.
-          if (std::atoi(dialogtest::Text(hWnd).c_str() + 22) < 40) return TRUE;
-          *reinterpret_cast<HWND*>(lParam) = hWnd;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&hFound));
-    return hFound;
+    return dialogtest::FindProcessWindow([](const std::string& sTitle) {
+      // The entries gone through, after the title.
+      return sTitle.rfind("Veuillez patienter... ", 0) == 0 && std::atoi(sTitle.c_str() + 22) >= 40;
+    });
   }
   void Run() {
     const DWORD dwStart = GetTickCount();
