@@ -148,7 +148,7 @@ double SwitchTo(HWND hWnd, TavexDataStorage* lpStorage) {
 
 // One window as CreateWindowEx makes it: its class, styles, text and place
 // in its parent's client area.
-struct WindowSpec {
+struct WindowCopy {
   std::string sClass;
   DWORD dwStyle;
   DWORD dwExStyle;
@@ -165,38 +165,38 @@ std::string ClassOf(HWND hWnd) {
 
 // The visible children of the dialog; with bPageOnly, only the page's
 // windows (controls, labels, tools), not the tree and the OK button.
-std::vector<WindowSpec> ShownWindows(HWND hDialog, bool bPageOnly) {
-  std::vector<WindowSpec> vSpecs;
+std::vector<WindowCopy> ShownWindows(HWND hDialog, bool bPageOnly) {
+  std::vector<WindowCopy> vCopies;
   for (HWND hChild = GetWindow(hDialog, GW_CHILD); hChild;
        hChild = GetWindow(hChild, GW_HWNDNEXT)) {
     if (!IsWindowVisible(hChild)) continue;
     const int id = GetDlgCtrlID(hChild);
     if (bPageOnly && (id < TAVEXID_CONTROL || id >= TAVEXID_TOOL + 1000 * TAVEXID_MAXTOOLS))
       continue;
-    WindowSpec spec;
-    spec.sClass = ClassOf(hChild);
-    spec.dwStyle = static_cast<DWORD>(GetWindowLongA(hChild, GWL_STYLE));
-    spec.dwExStyle = static_cast<DWORD>(GetWindowLongA(hChild, GWL_EXSTYLE));
+    WindowCopy copy;
+    copy.sClass = ClassOf(hChild);
+    copy.dwStyle = static_cast<DWORD>(GetWindowLongA(hChild, GWL_STYLE));
+    copy.dwExStyle = static_cast<DWORD>(GetWindowLongA(hChild, GWL_EXSTYLE));
     char szText[256] = "";
     GetWindowTextA(hChild, szText, sizeof szText);
-    spec.sText = szText;
-    spec.hFont = reinterpret_cast<HFONT>(SendMessageA(hChild, WM_GETFONT, 0, 0));
-    GetWindowRect(hChild, &spec.rect);
-    MapWindowPoints(HWND_DESKTOP, hDialog, reinterpret_cast<POINT*>(&spec.rect), 2);
-    vSpecs.push_back(spec);
+    copy.sText = szText;
+    copy.hFont = reinterpret_cast<HFONT>(SendMessageA(hChild, WM_GETFONT, 0, 0));
+    GetWindowRect(hChild, &copy.rect);
+    MapWindowPoints(HWND_DESKTOP, hDialog, reinterpret_cast<POINT*>(&copy.rect), 2);
+    vCopies.push_back(copy);
   }
-  return vSpecs;
+  return vCopies;
 }
 
 // "3 EDIT, 2 STATIC": what a floor is made of.
-std::string Census(const std::vector<WindowSpec>& vSpecs) {
+std::string Census(const std::vector<WindowCopy>& vCopies) {
   std::vector<std::pair<std::string, int>> vCounts;
-  for (const WindowSpec& spec : vSpecs) {
+  for (const WindowCopy& copy : vCopies) {
     auto it =
         std::find_if(vCounts.begin(), vCounts.end(),
-                     [&](const std::pair<std::string, int>& c) { return c.first == spec.sClass; });
+                     [&](const std::pair<std::string, int>& c) { return c.first == copy.sClass; });
     if (it == vCounts.end())
-      vCounts.push_back({spec.sClass, 1});
+      vCounts.push_back({copy.sClass, 1});
     else
       ++it->second;
   }
@@ -210,15 +210,15 @@ std::string Census(const std::vector<WindowSpec>& vSpecs) {
 const int kBareId = 20000;
 
 // The windows with their font, as the dialog gives each one.
-void MakeBare(HWND hParent, const std::vector<WindowSpec>& vSpecs, std::vector<HWND>& vWindows) {
-  for (const WindowSpec& spec : vSpecs) {
+void MakeBare(HWND hParent, const std::vector<WindowCopy>& vCopies, std::vector<HWND>& vWindows) {
+  for (const WindowCopy& copy : vCopies) {
     HWND hWnd = CreateWindowExA(
-        spec.dwExStyle, spec.sClass.c_str(), spec.sText.c_str(), spec.dwStyle, spec.rect.left,
-        spec.rect.top, spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top, hParent,
+        copy.dwExStyle, copy.sClass.c_str(), copy.sText.c_str(), copy.dwStyle, copy.rect.left,
+        copy.rect.top, copy.rect.right - copy.rect.left, copy.rect.bottom - copy.rect.top, hParent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBareId + vWindows.size())),
         GetModuleHandleA(nullptr), nullptr);
-    if (hWnd && spec.hFont)
-      SendMessageA(hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(spec.hFont), TRUE);
+    if (hWnd && copy.hFont)
+      SendMessageA(hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(copy.hFont), TRUE);
     vWindows.push_back(hWnd);
   }
 }
@@ -265,18 +265,18 @@ void ShowPageWindows(HWND hDialog, bool bShow) {
 // styles, on the dialog itself in the place of the page's windows,
 // destroyed and made again with nothing of ours in between, the page
 // painted again and idle.
-double SwitchFloor(HWND hDialog, const std::vector<WindowSpec>& vSpecs) {
+double SwitchFloor(HWND hDialog, const std::vector<WindowCopy>& vCopies) {
   ShowPageWindows(hDialog, false);
   std::vector<HWND> vWindows;
   SendMessageA(hDialog, WM_SETREDRAW, FALSE, 0);
-  MakeBare(hDialog, vSpecs, vWindows);
+  MakeBare(hDialog, vCopies, vWindows);
   SendMessageA(hDialog, WM_SETREDRAW, TRUE, 0);
   RedrawWindow(hDialog, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
   Settle(hDialog);
   const Clock::time_point t0 = Clock::now();
   SendMessageA(hDialog, WM_SETREDRAW, FALSE, 0);
   DestroyAll(vWindows);
-  MakeBare(hDialog, vSpecs, vWindows);
+  MakeBare(hDialog, vCopies, vWindows);
   SendMessageA(hDialog, WM_SETREDRAW, TRUE, 0);
   RedrawPage(hDialog);
   Settle(hDialog);
@@ -293,7 +293,7 @@ LRESULT CALLBACK BareWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 // The floor under the first page shown: a bare window of the dialog's
 // styles and place with bare children of the classes and styles the
 // dialog shows, made, shown and idle.
-double OpenFloor(HWND hDialog, const std::vector<WindowSpec>& vSpecs) {
+double OpenFloor(HWND hDialog, const std::vector<WindowCopy>& vCopies) {
   WNDCLASSEXA wc;
   ZeroMemory(&wc, sizeof wc);
   wc.cbSize = sizeof wc;
@@ -312,7 +312,7 @@ double OpenFloor(HWND hDialog, const std::vector<WindowSpec>& vSpecs) {
                               rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                               wc.hInstance, nullptr);
   std::vector<HWND> vWindows;
-  MakeBare(hWnd, vSpecs, vWindows);
+  MakeBare(hWnd, vCopies, vWindows);
   ShowWindow(hWnd, SW_SHOWNORMAL);
   SetForegroundWindow(hWnd);
   Settle(hWnd);
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
   std::vector<double> vOpen, vOpenFloor;
   S_TAVEXDIALOG* lpDialog = nullptr;
   HWND hWnd = nullptr;
-  std::vector<WindowSpec> vOpenSpecs;
+  std::vector<WindowCopy> vOpenCopies;
   for (int iOpen = 0; iOpen < kOpenings; ++iOpen) {
     if (lpDialog) TavexStopDialog(lpDialog);
     const Clock::time_point t0 = Clock::now();
@@ -399,27 +399,27 @@ int main(int argc, char** argv) {
     hWnd = TavexGetHandle(lpDialog);
     Settle(hWnd);
     vOpen.push_back(Ms(t0, Clock::now()));
-    vOpenSpecs = ShownWindows(hWnd, false);
-    vOpenFloor.push_back(OpenFloor(hWnd, vOpenSpecs));
+    vOpenCopies = ShownWindows(hWnd, false);
+    vOpenFloor.push_back(OpenFloor(hWnd, vOpenCopies));
   }
 
   // Each page's first visit, then a second round of visits; after each
   // switch the floor of the page it shows, so that both see the same load.
   std::vector<double> vFirst, vFirstFloor, vRevisit, vRevisitFloor;
-  std::vector<WindowSpec> vPageSpecs;
+  std::vector<WindowCopy> vPageCopies;
   for (int iRound = 0; iRound < 2; ++iRound) {
     for (size_t i = 0; i < tree.vPages.size(); ++i) {
       const double dMs = SwitchTo(hWnd, tree.vPages[i]);
-      vPageSpecs = ShownWindows(hWnd, true);
-      const double dFloor = SwitchFloor(hWnd, vPageSpecs);
+      vPageCopies = ShownWindows(hWnd, true);
+      const double dFloor = SwitchFloor(hWnd, vPageCopies);
       (iRound == 0 ? vFirst : vRevisit).push_back(dMs);
       (iRound == 0 ? vFirstFloor : vRevisitFloor).push_back(dFloor);
     }
   }
 
   const double dList = SwitchTo(hWnd, tree.lpListPage);
-  const std::vector<WindowSpec> vListSpecs = ShownWindows(hWnd, true);
-  const double dListFloor = SwitchFloor(hWnd, vListSpecs);
+  const std::vector<WindowCopy> vListCopies = ShownWindows(hWnd, true);
+  const double dListFloor = SwitchFloor(hWnd, vListCopies);
   HWND hList = GetDlgItem(hWnd, TAVEXID_CONTROL);
   const bool bListView = ClassOf(hList) == WC_LISTVIEWA;
   const int nShown = bListView ? static_cast<int>(SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0)) : -1;
@@ -438,8 +438,8 @@ int main(int argc, char** argv) {
   TavexStopDialog(lpDialog);
   const double dStop = Ms(t1, Clock::now());
 
-  std::printf("floor of a page: %s\n", Census(vPageSpecs).c_str());
-  std::printf("floor of the first page: a bare window with %s\n", Census(vOpenSpecs).c_str());
+  std::printf("floor of a page: %s\n", Census(vPageCopies).c_str());
+  std::printf("floor of the first page: a bare window with %s\n", Census(vOpenCopies).c_str());
   PrintRatio("first page shown and idle, median", Median(vOpen), Median(vOpenFloor), 1.5);
   PrintRatio("page switch, first visit, mean", Mean(vFirst), Mean(vFirstFloor), 1.5);
   PrintRatio("page switch, first visit, slowest", Slowest(vFirst), Mean(vFirstFloor), 1.5);
