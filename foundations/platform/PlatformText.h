@@ -81,6 +81,12 @@ inline void AppendUtf8(std::string& out, unsigned cp) {
   }
 }
 
+// Code page 1252, the Western one, as the system maps it (its five
+// unassigned bytes to the control characters of the same numbers): the
+// character of a byte, and the byte of a character (-1 when it has none).
+unsigned Cp1252Char(unsigned char byte);
+int Cp1252Byte(unsigned cp);
+
 // Whether the text is all ASCII: then it reads the same in the code page
 // and in UTF-8.
 bool IsAscii(const std::string& text);

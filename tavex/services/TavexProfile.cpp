@@ -124,30 +124,7 @@ bool KeyReadsBack(const char* lpszKey, const char* lpszValue) {
 // The ANSI side is code page 1252. Unicode files are held as UTF-8, so that
 // nothing of them is lost when they are written back.
 
-const std::uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 const std::uint32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(string& sOut, std::uint32_t cp) {
-  if (cp < 0x80) {
-    sOut += char(cp);
-  } else if (cp < 0x800) {
-    sOut += char(0xC0 | (cp >> 6));
-    sOut += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    sOut += char(0xE0 | (cp >> 12));
-    sOut += char(0x80 | ((cp >> 6) & 0x3F));
-    sOut += char(0x80 | (cp & 0x3F));
-  } else {
-    sOut += char(0xF0 | (cp >> 18));
-    sOut += char(0x80 | ((cp >> 12) & 0x3F));
-    sOut += char(0x80 | ((cp >> 6) & 0x3F));
-    sOut += char(0x80 | (cp & 0x3F));
-  }
-}
 
 // Decodes one UTF-8 character at s[i] into cp, advancing i. A malformed
 // sequence gives U+FFFD and false, and advances over its longest valid
@@ -202,7 +179,7 @@ string SanitizeUtf8(string_view s) {
     if (NextUtf8(s, i, cp))
       sOut.append(s.data() + nStart, i - nStart);
     else
-      AppendUtf8(sOut, kReplacement);
+      platform::AppendUtf8(sOut, kReplacement);
   }
   return sOut;
 }
@@ -229,7 +206,7 @@ string Utf16ToUtf8(string_view s, bool bBigEndian) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
-    AppendUtf8(sOut, cp);
+    platform::AppendUtf8(sOut, cp);
   }
   return sOut;
 }
@@ -262,7 +239,7 @@ string AnsiToUtf8(string_view s) {
   sOut.reserve(s.size());
   for (char c : s) {
     const unsigned char b = static_cast<unsigned char>(c);
-    AppendUtf8(sOut, (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b);
+    platform::AppendUtf8(sOut, platform::Cp1252Char(b));
   }
   return sOut;
 }
@@ -275,14 +252,8 @@ string Utf8ToAnsi(string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     std::uint32_t cp;
     NextUtf8(s, i, cp);
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-      sOut += char(cp);
-      continue;
-    }
-    char cAnsi = '?';
-    for (int k = 0; k < 32; ++k)
-      if (kCp1252High[k] == cp) cAnsi = char(0x80 + k);
-    sOut += cAnsi;
+    const int iAnsi = platform::Cp1252Byte(cp);
+    sOut += iAnsi < 0 ? '?' : char(iAnsi);
     if (cp >= 0x10000) sOut += '?';
   }
   return sOut;
