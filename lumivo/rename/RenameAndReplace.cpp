@@ -1,6 +1,7 @@
 #include "RenameAndReplace.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -328,8 +329,8 @@ enum class Wide { Done, Unchanged, NotUtf16, ReadFailed, WriteFailed, NoMemory }
 // The replacement in a UTF-16 file, decoded whole (its units round-trip
 // through UTF-8 unchanged), replaced as UTF-8 and encoded again after its
 // byte order mark. NotUtf16 when its bytes are no valid UTF-16.
-Wide ReplaceInUtf16(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
-                    bool bBigEndian) {
+Wide ReplaceInUtf16Held(const String& sFileName, const String& sFind, const String& sReplace,
+                        int eMode, bool bBigEndian) {
   String sBytes;
   if (!ReadStringFile(sFileName, sBytes)) return Wide::ReadFailed;
   const char kMark[2] = {bBigEndian ? '\xFE' : '\xFF', bBigEndian ? '\xFF' : '\xFE'};
@@ -346,6 +347,17 @@ Wide ReplaceInUtf16(const String& sFileName, const String& sFind, const String& 
   sBytes.resize(2);
   sBytes += sWide;
   return WriteStringFile(sFileName, sBytes) ? Wide::Done : Wide::WriteFailed;
+}
+
+// The file, its UTF-8 form and the result are held at once (up to four
+// times the file): memory running out skips that file, not the walk.
+Wide ReplaceInUtf16(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
+                    bool bBigEndian) {
+  try {
+    return ReplaceInUtf16Held(sFileName, sFind, sReplace, eMode, bBigEndian);
+  } catch (const std::bad_alloc&) {
+    return Wide::NoMemory;
+  }
 }
 
 // A text that could not be read: logged and shown, as a failed write is.
