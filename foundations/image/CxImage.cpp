@@ -13,6 +13,7 @@
 #include "ImageCodecs.h"
 #include "ImageEncode.h"
 #include "ImageExif.h"
+#include "ImageFormatCodecs.h"
 #include "ImageJpeg.h"
 #include "ImageProbe.h"
 #include "PlatformFiles.h"
@@ -26,7 +27,12 @@ struct CxImage::LoadRequest {
   DWORD dwHeight;
 };
 
-CxImage::CxImage() : m_wBpp(0), m_bJpegQuality(90) {}
+CxImage::CxImage()
+    : m_iTransparentIndex(-1),
+      m_bLossless(true),
+      m_iSourceQuality(0),
+      m_wBpp(0),
+      m_bJpegQuality(90) {}
 
 CxImage::CxImage(const char* lpszFileName, DWORD dwImageType) : CxImage() {
   Load(lpszFileName, dwImageType, {LoadRequest::WHOLE, 0, 0}, nullptr);
@@ -40,18 +46,27 @@ namespace {
 // needs more.
 const std::size_t kMaxImageFileSize = 512u * 1024u * 1024u;
 
+// Whether a probed format is the one asked for (0: any). A JPEG 2000 file
+// and a bare code stream share their extensions.
+bool IsFormatAsked(DWORD dwImageType, int iFormat) {
+  if (dwImageType == CXIMAGE_FORMAT_UNKNOWN || iFormat == static_cast<int>(dwImageType))
+    return true;
+  const auto jpeg2000 = [](int f) { return f == CXIMAGE_FORMAT_JP2 || f == CXIMAGE_FORMAT_JPC; };
+  return jpeg2000(iFormat) && jpeg2000(static_cast<int>(dwImageType));
+}
+
 // The file's bytes, when they hold a whole picture of the format asked for
 // (0: any format the layer decodes).
 bool ReadPicture(const char* lpszFileName, DWORD dwImageType, std::string& file,
                  cximage::ProbeResult& probe) {
-  if (dwImageType > CXIMAGE_FORMAT_TIF) return false;  // no decoder for the others
+  if (dwImageType > CXIMAGE_FORMAT_LAST) return false;
   if (platform::ReadWholeFile(lpszFileName, file, kMaxImageFileSize) !=
           platform::FileReadStatus::Ok ||
       file.empty())
     return false;
   return cximage::ProbeImage(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
-                             probe) &&
-         (dwImageType == CXIMAGE_FORMAT_UNKNOWN || probe.iFormat == static_cast<int>(dwImageType));
+                             probe, static_cast<int>(dwImageType)) &&
+         IsFormatAsked(dwImageType, probe.iFormat);
 }
 
 // A JPEG's picture as a load reports it: upright.
@@ -237,7 +252,7 @@ bool ProbeHead(const cximage::Bytes& b, cximage::ProbeResult& r) {
 bool ReadHead(const char* lpszFileName, DWORD dwImageType, std::string& head,
               std::uint64_t& fileSize, cximage::ProbeResult& probe) {
   platform::FileReader reader;
-  if (dwImageType > CXIMAGE_FORMAT_TIF || !lpszFileName ||
+  if (dwImageType > CXIMAGE_FORMAT_LAST || !lpszFileName ||
       reader.Open(lpszFileName) != platform::FileReadStatus::Ok)
     return false;
   fileSize = reader.Size();
@@ -252,7 +267,7 @@ bool ReadHead(const char* lpszFileName, DWORD dwImageType, std::string& head,
       !ReadPicture(lpszFileName, dwImageType, head, probe))
     return false;
   fileSize = std::max<std::uint64_t>(fileSize, head.size());
-  return dwImageType == CXIMAGE_FORMAT_UNKNOWN || probe.iFormat == static_cast<int>(dwImageType);
+  return IsFormatAsked(dwImageType, probe.iFormat);
 }
 
 }  // namespace
@@ -384,7 +399,10 @@ bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadReques
   std::string file;
   cximage::ProbeResult probe;
   if (!ReadPicture(lpszFileName, dwImageType, file, probe)) return false;
+  const cximage::FormatCodec* codec = cximage::FindFormatCodec(probe.iFormat);
+  if (codec && !codec->decode) codec = nullptr;  // the system decodes it
   if (request.kind == LoadRequest::THUMBNAIL && probe.iFormat != CXIMAGE_FORMAT_JPG &&
+      !(codec && codec->decodeReduced) &&
       static_cast<std::uint64_t>(probe.width) * probe.height > kMaxThumbnailSourcePixels)
     return false;
   const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
@@ -395,6 +413,9 @@ bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadReques
   try {
     if (probe.iFormat == CXIMAGE_FORMAT_JPG) {
       ok = LoadJpeg(lpBytes, file.size(), request, source);
+    } else if (codec) {
+      ok = LoadWithCodec(*codec, lpBytes, file.size(), request);
+      if (ok) source = {probe.width, probe.height, m_wBpp};
     } else {
       unsigned bpp = 0;
       ok = cximage::DecodeImage(lpBytes, file.size(), probe, m_pixels, bpp, m_palette);
@@ -412,6 +433,25 @@ bool CxImage::Load(const char* lpszFileName, DWORD dwImageType, const LoadReques
   }
   if (pSource) *pSource = source;
   return true;
+}
+
+bool CxImage::LoadWithCodec(const cximage::FormatCodec& codec, const unsigned char* lpBytes,
+                            std::size_t size, const LoadRequest& request) {
+  cximage::DecodedPicture picture;
+  const bool ok =
+      request.kind == LoadRequest::THUMBNAIL && codec.decodeReduced
+          ? codec.decodeReduced(lpBytes, size, request.dwWidth, request.dwHeight, picture)
+          : codec.decode(lpBytes, size, picture);
+  if (!ok || !picture.pixels.Width() || !picture.pixels.Height()) return false;
+  m_pixels = std::move(picture.pixels);
+  m_palette.swap(picture.palette);
+  m_metadata = std::move(picture.metadata);
+  m_wBpp = static_cast<WORD>(picture.bpp);
+  m_iTransparentIndex = picture.transparentIndex;
+  m_bLossless = picture.lossless;
+  m_iSourceQuality = picture.quality;
+  return request.kind != LoadRequest::RESAMPLED ||
+         cximage::Resample(m_pixels, request.dwWidth, request.dwHeight, m_pixels);
 }
 
 bool CxImage::LoadJpeg(const unsigned char* lpBytes, std::size_t size, const LoadRequest& request,
@@ -472,6 +512,9 @@ bool CxImage::Assign(cximage::Pixels&& pixels, CxImage* iDst) {
     } catch (const std::bad_alloc&) {
       return false;
     }
+    target->m_iTransparentIndex = m_iTransparentIndex;
+    target->m_bLossless = m_bLossless;
+    target->m_iSourceQuality = m_iSourceQuality;
     target->m_wBpp = m_wBpp;
     target->m_bJpegQuality = m_bJpegQuality;
   }
@@ -572,6 +615,10 @@ bool CxImage::SaveBeside(const char* lpszFileName, DWORD dwImageType,
 }
 
 bool CxImage::Encode(DWORD dwImageType, std::vector<unsigned char>& file) const {
+  const cximage::FormatCodec* codec = cximage::FindFormatCodec(static_cast<int>(dwImageType));
+  if (codec && codec->encode)
+    return codec->encode(
+        {m_pixels, m_wBpp, m_palette, m_iTransparentIndex, m_bLossless, m_iSourceQuality}, file);
   switch (dwImageType) {
     case CXIMAGE_FORMAT_BMP:
       return cximage::EncodeBmp(
@@ -592,6 +639,9 @@ bool CxImage::Destroy() {
   m_pixels.Clear();
   m_metadata = cximage::JpegMetadata();
   m_palette.clear();
+  m_iTransparentIndex = -1;
+  m_bLossless = true;
+  m_iSourceQuality = 0;
   m_wBpp = 0;
   return true;
 }

@@ -25,6 +25,10 @@
 #include "ImagePixels.h"
 #include "Platform.h"
 
+namespace cximage {
+struct FormatCodec;
+}
+
 namespace platform {
 class FileReplacement;
 }
@@ -211,6 +215,8 @@ class CxImage {
             CXIMAGESOURCEINFO* pSource);
   bool LoadJpeg(const unsigned char* lpBytes, std::size_t size, const LoadRequest& request,
                 CXIMAGESOURCEINFO& source);
+  bool LoadWithCodec(const cximage::FormatCodec& codec, const unsigned char* lpBytes,
+                     std::size_t size, const LoadRequest& request);
   // The file's bytes in that format; false when it is not available.
   bool Encode(DWORD dwImageType, std::vector<unsigned char>& file) const;
   // The same for a file to be written at that path; false also for no
@@ -225,6 +231,10 @@ class CxImage {
   cximage::JpegMetadata m_metadata;
   // A palette source's colours (none for grey and true-colour ones).
   cximage::Palette m_palette;
+  // What a codec's load tells its encoder (see cximage::DecodedPicture).
+  int m_iTransparentIndex;
+  bool m_bLossless;
+  int m_iSourceQuality;
   WORD m_wBpp;
   BYTE m_bJpegQuality;
 };

@@ -23,6 +23,10 @@ enum CxImageFormat {
   CXIMAGE_FORMAT_PGX = 13,
   CXIMAGE_FORMAT_PNM = 14,
   CXIMAGE_FORMAT_RAS = 15,
+  CXIMAGE_FORMAT_WEBP = 16,
+  CXIMAGE_FORMAT_HEIF = 17,
+  CXIMAGE_FORMAT_AVIF = 18,
+  CXIMAGE_FORMAT_LAST = CXIMAGE_FORMAT_AVIF,
 };
 
 // The format number for a file extension given without its dot, compared

@@ -4,6 +4,7 @@
 
 #include "ImageBytes.h"
 #include "ImageFormat.h"
+#include "ImageFormatCodecs.h"
 #include "ImageJpeg.h"
 #include "ImagePixels.h"
 
@@ -251,7 +252,8 @@ bool ProbeTiff(const Bytes& b, ProbeResult& r) {
 
 }  // namespace
 
-bool ProbeImage(const unsigned char* data, std::size_t size, ProbeResult& result) {
+bool ProbeImage(const unsigned char* data, std::size_t size, ProbeResult& result,
+                int iNamedFormat) {
   result = ProbeResult();
   if (!data || size == 0) return false;
   const Bytes b(data, size);
@@ -279,6 +281,7 @@ bool ProbeImage(const unsigned char* data, std::size_t size, ProbeResult& result
     default:
       break;
   }
+  if (!ok) ok = ProbeFormatCodecs(data, size, iNamedFormat, result);
   if (!ok) result = ProbeResult();
   return ok;
 }

@@ -46,7 +46,7 @@ struct DEFAULTTYPE {
   const char* lpszType;
 };
 const DEFAULTTYPE kFirstRunTypes[] = {
-    {"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff", "5"},
+    {"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif", "5"},
     {"*.txt;*.ini;*.csv;*.log;*.xml;*.htm;*.html;*.md;*.json;*.c;*.cpp;*.h", "2"},
 };
 

@@ -29,6 +29,11 @@ TEST(ImageFormat, ExtensionTable) {
       {"pgm", 14},
       {"ppm", 14},
       {"ras", 15},
+      {"pbm", 14},
+      {"webp", 16},
+      {"heic", 17},
+      {"heif", 17},
+      {"avif", 18},
       // Compared after lower-casing, exactly.
       {"JPEG", 3},
       {"Png", 4},

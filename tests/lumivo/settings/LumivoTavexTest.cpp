@@ -26,7 +26,7 @@ using testsupport::WriteBytes;
 namespace {
 
 const TypeRows kFirstRunTypes = {
-    {"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff", 5},
+    {"*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif", 5},
     {"*.txt;*.ini;*.csv;*.log;*.xml;*.htm;*.html;*.md;*.json;*.c;*.cpp;*.h", 2},
 };
 
