@@ -9,6 +9,7 @@
 #include "jpeglib.h"
 /* After jpeglib.h, whose configuration decides which messages exist. */
 #include "jerror.h"
+#include "transupp.h"
 
 /* A progressive file may hold any number of scans, each one a pass over
  * the whole picture; real encoders write about ten. */
@@ -111,6 +112,21 @@ static void SkipSource(j_decompress_ptr cinfo, long count) {
 
 static void TermSource(j_decompress_ptr cinfo) { (void)cinfo; }
 
+/* Reads the file's bytes, its scans counted. */
+static void StartSource(j_decompress_ptr cinfo, struct jpeg_progress_mgr* progress, Source* source,
+                        const unsigned char* data, size_t size) {
+  progress->progress_monitor = CountScans;
+  cinfo->progress = progress;
+  source->pub.init_source = InitSource;
+  source->pub.fill_input_buffer = FillSource;
+  source->pub.skip_input_data = SkipSource;
+  source->pub.resync_to_restart = jpeg_resync_to_restart;
+  source->pub.term_source = TermSource;
+  source->pub.next_input_byte = data;
+  source->pub.bytes_in_buffer = size;
+  cinfo->src = &source->pub;
+}
+
 typedef struct DecodeState {
   struct jpeg_decompress_struct cinfo;
   ErrorManager error;
@@ -131,16 +147,7 @@ static int Decode(DecodeState* s, const unsigned char* data, size_t size, unsign
   JSAMPARRAY cmyk = NULL;
   int convertCmyk;
   jpeg_create_decompress(cinfo);
-  s->progress.progress_monitor = CountScans;
-  cinfo->progress = &s->progress;
-  s->source.pub.init_source = InitSource;
-  s->source.pub.fill_input_buffer = FillSource;
-  s->source.pub.skip_input_data = SkipSource;
-  s->source.pub.resync_to_restart = jpeg_resync_to_restart;
-  s->source.pub.term_source = TermSource;
-  s->source.pub.next_input_byte = data;
-  s->source.pub.bytes_in_buffer = size;
-  cinfo->src = &s->source.pub;
+  StartSource(cinfo, &s->progress, &s->source, data, size);
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return 0;
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -242,17 +249,57 @@ typedef struct EncodeState {
 
 static const JOCTET kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
 
+static void SetDestination(j_compress_ptr cinfo, Destination* destination) {
+  destination->pub.init_destination = StartDestination;
+  destination->pub.empty_output_buffer = GrowDestination;
+  destination->pub.term_destination = EndDestination;
+  cinfo->dest = &destination->pub;
+}
+
+/* Whether every marker fits in its segments. */
+static int ValidMarkers(const JpegLibMarkers* markers) {
+  size_t i;
+  /* One APP1 segment holds at most 65533 bytes. */
+  if (markers->exif && markers->exifSize > 65533 - sizeof kExifId) return 0;
+  if (markers->icc && markers->iccSize > UINT_MAX) return 0;
+  for (i = 0; i < markers->segmentCount; ++i)
+    if (!markers->segments || markers->segments[i].marker < JPEG_APP0 ||
+        markers->segments[i].marker > JPEG_APP0 + 15 || !markers->segments[i].data ||
+        markers->segments[i].size > 65533)
+      return 0;
+  return 1;
+}
+
+/* Right after the frame's start: EXIF first, as EXIF wants. */
+static void WriteMarkers(j_compress_ptr cinfo, const JpegLibMarkers* markers) {
+  size_t i;
+  if (markers->exif) {
+    jpeg_write_m_header(cinfo, JPEG_APP0 + 1, (unsigned)(sizeof kExifId + markers->exifSize));
+    for (i = 0; i < sizeof kExifId; ++i) jpeg_write_m_byte(cinfo, kExifId[i]);
+    for (i = 0; i < markers->exifSize; ++i) jpeg_write_m_byte(cinfo, markers->exif[i]);
+  }
+  if (markers->icc && markers->iccSize > 0)
+    jpeg_write_icc_profile(cinfo, markers->icc, (unsigned)markers->iccSize);
+  for (i = 0; i < markers->segmentCount; ++i) {
+    const JpegLibSegment* segment = &markers->segments[i];
+    jpeg_write_marker(cinfo, (int)segment->marker, segment->data, (unsigned)segment->size);
+  }
+}
+
 /* The encoding itself; library errors jump back to JpegLibEncode. */
 static int Encode(EncodeState* s, const JpegLibPicture* picture) {
   struct jpeg_compress_struct* cinfo = &s->cinfo;
   int quality, factor;
-  size_t i;
   unsigned y;
+  JpegLibMarkers markers;
+  markers.exif = picture->exif;
+  markers.exifSize = picture->exifSize;
+  markers.icc = picture->icc;
+  markers.iccSize = picture->iccSize;
+  markers.segments = picture->segments;
+  markers.segmentCount = picture->segmentCount;
   jpeg_create_compress(cinfo);
-  s->destination.pub.init_destination = StartDestination;
-  s->destination.pub.empty_output_buffer = GrowDestination;
-  s->destination.pub.term_destination = EndDestination;
-  cinfo->dest = &s->destination.pub;
+  SetDestination(cinfo, &s->destination);
   cinfo->image_width = picture->width;
   cinfo->image_height = picture->height;
   cinfo->input_components = 3;
@@ -267,17 +314,7 @@ static int Encode(EncodeState* s, const JpegLibPicture* picture) {
   /* EXIF wants its segment right after the start of the file. */
   if (picture->exif) cinfo->write_JFIF_header = FALSE;
   jpeg_start_compress(cinfo, TRUE);
-  if (picture->exif) {
-    jpeg_write_m_header(cinfo, JPEG_APP0 + 1, (unsigned)(sizeof kExifId + picture->exifSize));
-    for (i = 0; i < sizeof kExifId; ++i) jpeg_write_m_byte(cinfo, kExifId[i]);
-    for (i = 0; i < picture->exifSize; ++i) jpeg_write_m_byte(cinfo, picture->exif[i]);
-  }
-  if (picture->icc && picture->iccSize > 0)
-    jpeg_write_icc_profile(cinfo, picture->icc, (unsigned)picture->iccSize);
-  for (i = 0; i < picture->segmentCount; ++i) {
-    const JpegLibSegment* segment = &picture->segments[i];
-    jpeg_write_marker(cinfo, (int)segment->marker, segment->data, (unsigned)segment->size);
-  }
+  WriteMarkers(cinfo, &markers);
   for (y = 0; y < picture->height; ++y) {
     JSAMPROW row = (JSAMPROW)picture->row(picture->context, y);
     if (!row) return 0;
@@ -289,21 +326,20 @@ static int Encode(EncodeState* s, const JpegLibPicture* picture) {
 
 int JpegLibEncode(const JpegLibPicture* picture, unsigned char** bytes, size_t* size) {
   EncodeState s;
-  size_t i;
+  JpegLibMarkers markers;
   if (!bytes || !size) return 0;
   *bytes = NULL;
   *size = 0;
   if (!picture || !picture->row || picture->width == 0 || picture->height == 0 ||
       picture->width > JPEG_MAX_DIMENSION || picture->height > JPEG_MAX_DIMENSION)
     return 0;
-  /* One APP1 segment holds at most 65533 bytes. */
-  if (picture->exif && picture->exifSize > 65533 - sizeof kExifId) return 0;
-  if (picture->icc && picture->iccSize > UINT_MAX) return 0;
-  for (i = 0; i < picture->segmentCount; ++i)
-    if (!picture->segments || picture->segments[i].marker < JPEG_APP0 ||
-        picture->segments[i].marker > JPEG_APP0 + 15 || !picture->segments[i].data ||
-        picture->segments[i].size > 65533)
-      return 0;
+  markers.exif = picture->exif;
+  markers.exifSize = picture->exifSize;
+  markers.icc = picture->icc;
+  markers.iccSize = picture->iccSize;
+  markers.segments = picture->segments;
+  markers.segmentCount = picture->segmentCount;
+  if (!ValidMarkers(&markers)) return 0;
   memset(&s, 0, sizeof s);
   InitErrors(&s.error, &s.cinfo.err);
   if (setjmp(s.error.jump) || !Encode(&s, picture)) {
@@ -318,3 +354,71 @@ int JpegLibEncode(const JpegLibPicture* picture, unsigned char** bytes, size_t* 
 }
 
 void JpegLibFree(unsigned char* bytes) { free(bytes); }
+
+typedef struct TransformState {
+  struct jpeg_decompress_struct source;
+  struct jpeg_compress_struct target;
+  ErrorManager error; /* both sides': either one's error jumps back */
+  struct jpeg_progress_mgr progress;
+  Source input;
+  Destination destination;
+  int targetMade;
+} TransformState;
+
+/* The transform itself; library errors of either side jump back to
+ * JpegLibTransform. */
+static int Transform(TransformState* s, const unsigned char* data, size_t size, int transform,
+                     const JpegLibMarkers* markers) {
+  jpeg_transform_info info;
+  jvirt_barray_ptr *coefficients, *targetCoefficients;
+  jpeg_create_decompress(&s->source);
+  StartSource(&s->source, &s->progress, &s->input, data, size);
+  if (jpeg_read_header(&s->source, TRUE) != JPEG_HEADER_OK) return 0;
+  memset(&info, 0, sizeof info);
+  info.transform = (JXFORM_CODE)transform;
+  info.perfect = TRUE;
+  /* Refused when a partial block would have to move inside. */
+  if (!jtransform_request_workspace(&s->source, &info)) return JPEGLIB_TRANSFORM_PARTIAL;
+  coefficients = jpeg_read_coefficients(&s->source);
+  jpeg_create_compress(&s->target);
+  s->targetMade = 1;
+  jpeg_copy_critical_parameters(&s->source, &s->target);
+  targetCoefficients = jtransform_adjust_parameters(&s->source, &s->target, coefficients, &info);
+  s->target.optimize_coding = TRUE;
+  if (markers->exif) s->target.write_JFIF_header = FALSE;
+  SetDestination(&s->target, &s->destination);
+  jpeg_write_coefficients(&s->target, targetCoefficients);
+  WriteMarkers(&s->target, markers);
+  jtransform_execute_transform(&s->source, &s->target, coefficients, &info);
+  jpeg_finish_compress(&s->target);
+  jpeg_finish_decompress(&s->source);
+  return 1;
+}
+
+int JpegLibTransform(const unsigned char* data, size_t size, int transform,
+                     const JpegLibMarkers* markers, unsigned char** bytes, size_t* outSize) {
+  TransformState* s;
+  int result;
+  if (!bytes || !outSize) return 0;
+  *bytes = NULL;
+  *outSize = 0;
+  if (!data || size == 0 || size > (size_t)ULONG_MAX || !markers || !ValidMarkers(markers) ||
+      transform < JPEGLIB_TRANSFORM_NONE || transform > JPEGLIB_TRANSFORM_ROT_270)
+    return 0;
+  /* Two library objects: kept off the stack. */
+  s = (TransformState*)calloc(1, sizeof *s);
+  if (!s) return 0;
+  InitErrors(&s->error, &s->source.err);
+  s->target.err = &s->error.pub;
+  result = setjmp(s->error.jump) ? 0 : Transform(s, data, size, transform, markers);
+  if (s->targetMade) jpeg_destroy_compress(&s->target);
+  jpeg_destroy_decompress(&s->source);
+  if (result == 1) {
+    *bytes = s->destination.buffer;
+    *outSize = s->destination.capacity - s->destination.pub.free_in_buffer;
+  } else {
+    free(s->destination.buffer);
+  }
+  free(s);
+  return result;
+}

@@ -76,6 +76,45 @@ typedef struct JpegLibPicture {
 int JpegLibEncode(const JpegLibPicture* picture, unsigned char** bytes, size_t* size);
 void JpegLibFree(unsigned char* bytes);
 
+/* The markers a transformed file is written with, as JpegLibPicture has
+ * them: EXIF, ICC profile, then the other segments in order. */
+typedef struct JpegLibMarkers {
+  const unsigned char* exif;
+  size_t exifSize;
+  const unsigned char* icc;
+  size_t iccSize;
+  const JpegLibSegment* segments;
+  size_t segmentCount;
+} JpegLibMarkers;
+
+/* The lossless transforms, numbered as libjpeg's transupp numbers them:
+ * none, mirrored left to right, top to bottom, transposed (across the
+ * top-left to bottom-right diagonal), transversed (across the other one),
+ * a quarter turn clockwise, a half turn, a quarter turn anticlockwise. */
+enum {
+  JPEGLIB_TRANSFORM_NONE = 0,
+  JPEGLIB_TRANSFORM_FLIP_H = 1,
+  JPEGLIB_TRANSFORM_FLIP_V = 2,
+  JPEGLIB_TRANSFORM_TRANSPOSE = 3,
+  JPEGLIB_TRANSFORM_TRANSVERSE = 4,
+  JPEGLIB_TRANSFORM_ROT_90 = 5,
+  JPEGLIB_TRANSFORM_ROT_180 = 6,
+  JPEGLIB_TRANSFORM_ROT_270 = 7
+};
+
+/* Whether the transform moves every block of a picture of that frame
+ * whole: false when an edge it moves to the inside holds a partial MCU. */
+#define JPEGLIB_TRANSFORM_PARTIAL (-1)
+
+/* Transforms a JPEG's DCT coefficients (never decoding them) into a new
+ * sequential JPEG with optimised Huffman tables and the markers given
+ * (none of the source's is copied; JFIF only when the source has it and no
+ * EXIF is given). 1 on success, with *bytes as JpegLibEncode gives them;
+ * JPEGLIB_TRANSFORM_PARTIAL when the picture's edge blocks cannot be moved
+ * whole, nothing done; 0 for damaged data and when memory runs out. */
+int JpegLibTransform(const unsigned char* data, size_t size, int transform,
+                     const JpegLibMarkers* markers, unsigned char** bytes, size_t* outSize);
+
 #ifdef __cplusplus
 }
 #endif

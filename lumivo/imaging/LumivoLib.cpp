@@ -9,6 +9,8 @@
 
 #include "ConsoleTrace.h"
 #include "CxImage.h"
+#include "ImageFormatCodecs.h"
+#include "ImageJpegTransform.h"
 #include "LumivoLang.h"
 #include "LumivoTavex.h"
 #include "MemoryBudget.h"
@@ -188,8 +190,14 @@ String OutputPath(const PATHPARTS& parts, const MENUACTIONINFO& info) {
   sOutput += parts.sBase;
   if (info.bWorkWithCopy) sOutput += info.sSuffix;
   if (info.iAngle != 0) {
-    // The source's own extension, letters as written; none when it had none.
-    if (parts.bDot) sOutput += "." + parts.sExtension;
+    // The source's own extension, letters as written (none when it had
+    // none), unless the rotation writes another format.
+    const DWORD dwFormat = static_cast<DWORD>(GetImageFormat(parts.sExtension));
+    const DWORD dwOutput = RotationOutputFormat(dwFormat);
+    if (dwOutput != dwFormat)
+      sOutput += dwOutput == CXIMAGE_FORMAT_PNG ? ".png" : ".jpg";
+    else if (parts.bDot)
+      sOutput += "." + parts.sExtension;
   } else {
     sOutput += info.bExtract ? ".bmp" : ".jpg";
   }
@@ -274,9 +282,64 @@ bool Transform(CxImage& image, const CXIMAGESOURCEINFO& source, const MENUACTION
 
 // The format the output is written in.
 DWORD OutputFormat(DWORD dwSourceFormat, const MENUACTIONINFO& info) {
-  if (info.iAngle != 0) return dwSourceFormat;
+  if (info.iAngle != 0) return RotationOutputFormat(dwSourceFormat);
   return info.bExtract ? CXIMAGE_FORMAT_BMP : CXIMAGE_FORMAT_JPG;
 }
+
+// What a conversion writes at the output's path once the paths it takes
+// are known to be free: a loaded picture, transformed and encoded then, or
+// the bytes of a file made already.
+class Output {
+ public:
+  virtual ~Output() = default;
+  // Readies what is written; false when it cannot be.
+  virtual bool Make() = 0;
+  virtual bool Save(const String& sPath, DWORD dwFormat) = 0;
+  virtual bool SaveBeside(const String& sPath, DWORD dwFormat, platform::FileReplacement& file) = 0;
+};
+
+class ImageOutput final : public Output {
+ public:
+  // iJpegQuality: the quality a JPEG is written at instead of the
+  // request's, 0 for the request's.
+  ImageOutput(CxImage& image, const CXIMAGESOURCEINFO& source, const MENUACTIONINFO& info,
+              int iJpegQuality = 0)
+      : m_image(image), m_source(source), m_info(info), m_iJpegQuality(iJpegQuality) {}
+  bool Make() override {
+    if (!Transform(m_image, m_source, m_info)) return false;
+    if (m_iJpegQuality > 0) m_image.SetJpegQuality(static_cast<BYTE>(m_iJpegQuality));
+    return true;
+  }
+  bool Save(const String& sPath, DWORD dwFormat) override {
+    return m_image.Save(sPath.c_str(), dwFormat);
+  }
+  bool SaveBeside(const String& sPath, DWORD dwFormat, platform::FileReplacement& file) override {
+    return m_image.SaveBeside(sPath.c_str(), dwFormat, file);
+  }
+
+ private:
+  CxImage& m_image;
+  const CXIMAGESOURCEINFO& m_source;
+  const MENUACTIONINFO& m_info;
+  int m_iJpegQuality;
+};
+
+class BytesOutput final : public Output {
+ public:
+  explicit BytesOutput(std::vector<unsigned char>&& bytes) : m_bytes(std::move(bytes)) {}
+  bool Make() override { return !m_bytes.empty(); }
+  bool Save(const String& sPath, DWORD) override {
+    return platform::WriteFileAtomically(sPath.c_str(), Data(), m_bytes.size());
+  }
+  bool SaveBeside(const String& sPath, DWORD, platform::FileReplacement& file) override {
+    file.Discard();
+    return file.Begin(sPath.c_str()) && file.Write(Data(), m_bytes.size());
+  }
+
+ private:
+  const char* Data() const { return reinterpret_cast<const char*>(m_bytes.data()); }
+  std::vector<unsigned char> m_bytes;
+};
 
 bool Exists(const String& sPath) {
   return platform::FileAttributes(sPath.c_str()) != platform::kInvalidFileAttributes;
@@ -368,13 +431,24 @@ Taken BackupName(LUMIVOWINDOW hOwner, const String& sPath, ReduceRecord& record)
   return record.MayReplace(hOwner, sPath) ? Taken::Replace : Taken::Keep;
 }
 
+// Files above this size are not read, as the image layer reads none.
+const std::size_t kMaxJpegFileSize = 512u * 1024u * 1024u;
+
+// The formats the image layer writes with its own encoders or the
+// system's, whatever its codecs.
+bool WrittenWithoutCodec(DWORD dwFormat) {
+  return dwFormat == CXIMAGE_FORMAT_BMP || dwFormat == CXIMAGE_FORMAT_JPG ||
+         dwFormat == CXIMAGE_FORMAT_PNG || dwFormat == CXIMAGE_FORMAT_GIF ||
+         dwFormat == CXIMAGE_FORMAT_TIF;
+}
+
 // One attempt at a loaded file: the checks of the paths it takes, the new
 // picture written whole beside its place, the moves, the new picture put
 // in place, what is to go removed last. An empty result when the file is
 // done or left (sLeft names the file that kept it), else the message.
-String WriteOutputs(LUMIVOWINDOW hOwner, CxImage& image, const CXIMAGESOURCEINFO& source,
-                    const String& sPath, const String& sOutput, DWORD dwFormat,
-                    const MENUACTIONINFO& info, ReduceRecord& record, String& sLeft) {
+String WriteOutputs(LUMIVOWINDOW hOwner, Output& image, const String& sPath, const String& sOutput,
+                    DWORD dwFormat, const MENUACTIONINFO& info, ReduceRecord& record,
+                    String& sLeft) {
   const bool bSame = platform::SamePath(sPath.c_str(), sOutput.c_str());
   const bool bBackup = !info.bWorkWithCopy && info.bDoBackup;
   const String sBackup = sPath + ".bak";
@@ -409,20 +483,19 @@ String WriteOutputs(LUMIVOWINDOW hOwner, CxImage& image, const CXIMAGESOURCEINFO
       return String();
     }
   }
-  if (!Transform(image, source, info)) return LangFormat(kTextCantWrite, sOutput.c_str());
+  if (!image.Make()) return LangFormat(kTextCantWrite, sOutput.c_str());
   const DWORD dwOutputFormat = OutputFormat(dwFormat, info);
   if (!bBackup && sOutputBackup.empty()) {
     // Nothing moves first: the new picture takes the output's path in one
     // step, and without backups the source goes once it is there.
-    if (!image.Save(sOutput.c_str(), dwOutputFormat))
-      return LangFormat(kTextCantWrite, sOutput.c_str());
+    if (!image.Save(sOutput, dwOutputFormat)) return LangFormat(kTextCantWrite, sOutput.c_str());
     record.Made(sOutput);
     if (!info.bWorkWithCopy && !bSame && !platform::RemoveFile(sPath.c_str()))
       CONSOLETRACE_FAILED("!(RemoveFile(sPath))");
     return String();
   }
   platform::FileReplacement file;
-  if (!image.SaveBeside(sOutput.c_str(), dwOutputFormat, file))
+  if (!image.SaveBeside(sOutput, dwOutputFormat, file))
     return LangFormat(kTextCantWrite, sOutput.c_str());
   // What is kept under a backup name stays at the output's path too where
   // it can (a file manager looking at the folder meanwhile never finds the
@@ -456,7 +529,60 @@ String WriteOutputs(LUMIVOWINDOW hOwner, CxImage& image, const CXIMAGESOURCEINFO
   return String();
 }
 
+// A JPEG turned losslessly (TurnJpeg) when its blocks allow it: the bytes
+// to write; empty when they do not, or when it is no whole JPEG.
+// iQuality receives the quality the file was encoded at.
+std::vector<unsigned char> TurnedJpeg(const String& sPath, const MENUACTIONINFO& info,
+                                      int& iQuality) {
+  std::vector<unsigned char> turned;
+  iQuality = 0;
+  std::string file;
+  if (platform::ReadWholeFile(sPath.c_str(), file, kMaxJpegFileSize) !=
+      platform::FileReadStatus::Ok)
+    return turned;
+  const unsigned char* lpBytes = reinterpret_cast<const unsigned char*>(file.data());
+  iQuality = cximage::EstimateJpegQuality(lpBytes, file.size());
+  if (cximage::TurnJpeg(lpBytes, file.size(), info.iAngle / 90, turned) !=
+      cximage::JpegTurnResult::Done)
+    turned.clear();
+  return turned;
+}
+
+// One attempt at a file: read, then written by WriteOutputs. A rotation
+// of a JPEG moves its coefficients; one whose edge blocks cannot move
+// whole is decoded, turned and encoded again at its own quality. An empty
+// result or the message, as WriteOutputs gives them.
+String ConvertFile(LUMIVOWINDOW hOwner, const String& sPath, const String& sOutput, DWORD dwFormat,
+                   const MENUACTIONINFO& info, ReduceRecord& record, String& sLeft) {
+  int iQuality = 0;
+  if (info.iAngle != 0 && dwFormat == CXIMAGE_FORMAT_JPG) {
+    std::vector<unsigned char> turned = TurnedJpeg(sPath, info, iQuality);
+    if (!turned.empty()) {
+      BytesOutput output(std::move(turned));
+      return WriteOutputs(hOwner, output, sPath, sOutput, dwFormat, info, record, sLeft);
+    }
+  }
+  CXIMAGESOURCEINFO source = {};
+  const std::unique_ptr<CxImage> image = LoadSource(sPath, dwFormat, info, source);
+  if (!image) return LangFormat(kTextCantRead, sPath.c_str());
+  ImageOutput output(*image, source, info, iQuality);
+  return WriteOutputs(hOwner, output, sPath, sOutput, dwFormat, info, record, sLeft);
+}
+
 }  // namespace
+
+DWORD RotationOutputFormat(DWORD dwSourceFormat) {
+  // A metafile cannot hold turned pixels faithfully.
+  if (dwSourceFormat == CXIMAGE_FORMAT_WMF) return CXIMAGE_FORMAT_PNG;
+  if (dwSourceFormat == CXIMAGE_FORMAT_HEIF || dwSourceFormat == CXIMAGE_FORMAT_AVIF)
+    return CXIMAGE_FORMAT_JPG;
+  // A format read by a codec of the layer that writes nothing, nor does
+  // the system.
+  const cximage::FormatCodec* lpCodec = cximage::FindFormatCodec(static_cast<int>(dwSourceFormat));
+  if (lpCodec && !lpCodec->encode && !WrittenWithoutCodec(dwSourceFormat))
+    return CXIMAGE_FORMAT_JPG;
+  return dwSourceFormat;
+}
 
 bool ReduceRecord::MayReplace(LUMIVOWINDOW hOwner, const String& sPath) {
   std::lock_guard<std::mutex> question(m_question);
@@ -555,13 +681,7 @@ int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* l
         CONSOLETRACE_FAILED("!(PathLock::Acquire)");
         sMessage = LangFormat(kTextCantWrite, sOutput.c_str());
       } else {
-        CXIMAGESOURCEINFO source = {};
-        const std::unique_ptr<CxImage> image = LoadSource(sPath, dwFormat, info, source);
-        if (!image)
-          sMessage = LangFormat(kTextCantRead, sPath.c_str());
-        else
-          sMessage =
-              WriteOutputs(hOwner, *image, source, sPath, sOutput, dwFormat, info, record, sLeft);
+        sMessage = ConvertFile(hOwner, sPath, sOutput, dwFormat, info, record, sLeft);
       }
     }
     if (sMessage.empty()) {

@@ -114,20 +114,30 @@ struct REDUCEJOB {
 // (IsCopyNamePart).
 bool FillMenuActionInfo(MENUACTIONINFO* lpMenuActionInfo);
 
+// The format a rotation writes a source of that format in: its own, but a
+// metafile's as PNG (it cannot hold turned pixels faithfully), and a
+// format the image layer reads only (HEIF, AVIF, any codec without an
+// encoder that the system does not write either) as JPEG.
+DWORD RotationOutputFormat(DWORD dwSourceFormat);
+
 // Converts one file as the request says: loaded (a JPEG at the reduced
 // size the resampling needs), rotated or resampled, saved under the name
-// the copy rules give, beside the source (copy mode) or in its place
-// (overwrite mode, the source kept as ".bak" when asked). Nothing that is
-// not the file's own source is destroyed: an existing output is kept as
-// its own ".bak" in overwrite mode with backups (unless this conversion
-// made it), and otherwise replaced only when the user says so in the
+// the copy rules give (a rotation in RotationOutputFormat), beside the
+// source (copy mode) or in its place (overwrite mode, the source kept as
+// ".bak" when asked). Nothing that is not the file's own source is
+// destroyed: an existing output is kept as its own ".bak" in overwrite
+// mode with backups (unless this conversion made it), and otherwise
+// replaced only when the user says so in the
 // replace box, as an existing ".bak" is; "No" leaves the source as it is.
 // The new picture is written whole beside its place first, then the
 // source goes to its backup, the picture takes its place, and old files
 // go last. The source and output paths are held (PathLock) meanwhile. A
 // file that cannot be read or written, or a size the image layer refuses,
 // asks Abort, Retry or Ignore. 1 when the file was written or left, or the
-// user chose Ignore; 0 when the user chose Abort.
+// user chose Ignore; 0 when the user chose Abort. A JPEG is rotated
+// without loss (cximage::TurnJpeg: upright and turned in one step, its
+// metadata kept), or, when its edge blocks cannot move whole, decoded,
+// turned and written again at the quality it was encoded at.
 int ReduceFile(LUMIVOWINDOW hOwner, const String& sPath, const MENUACTIONINFO* lpMenuActionInfo);
 
 // What a folder walk hands each file it finds to, and asks when a folder

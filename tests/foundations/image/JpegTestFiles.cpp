@@ -149,6 +149,8 @@ std::string MakeJpeg(int width, int height, const PixelFn& pixel, const JpegOpti
   if (options.colour == JpegOptions::YCCK) jpeg_set_colorspace(&c, JCS_YCCK);
   if (cmyk && !options.adobeMarker) c.write_Adobe_marker = FALSE;
   jpeg_set_quality(&c, options.quality, TRUE);
+  if (options.colour == JpegOptions::YCC)
+    c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = options.lumaSampling;
   c.arith_code = options.arithmetic ? TRUE : FALSE;
   c.restart_in_rows = options.restartRows;
   if (options.progressive) jpeg_simple_progression(&c);
@@ -262,6 +264,55 @@ std::string ReadIccProfile(const std::string& jpeg) {
 int LumaSampling(const std::string& jpeg) {
   Decompressor d(jpeg);
   return d.Info().comp_info[0].h_samp_factor;
+}
+
+JpegCoefficients ReadCoefficients(const std::string& jpeg) {
+  Decompressor d(jpeg);
+  jpeg_decompress_struct& info = d.Info();
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+  JpegCoefficients read;
+  read.width = static_cast<int>(info.image_width);
+  read.height = static_cast<int>(info.image_height);
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    JpegCoefficients::Component out;
+    out.h = component.h_samp_factor;
+    out.v = component.v_samp_factor;
+    out.blocksWide = static_cast<int>(component.width_in_blocks);
+    out.blocksHigh = static_cast<int>(component.height_in_blocks);
+    if (component.quant_table)
+      out.quantisation.assign(component.quant_table->quantval,
+                              component.quant_table->quantval + DCTSIZE2);
+    for (JDIMENSION y = 0; y < component.height_in_blocks; ++y) {
+      JBLOCKARRAY row = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info),
+                                                        arrays[c], y, 1, FALSE);
+      for (JDIMENSION x = 0; x < component.width_in_blocks; ++x)
+        out.blocks.insert(out.blocks.end(), row[0][x], row[0][x] + DCTSIZE2);
+    }
+    read.components.push_back(out);
+  }
+  jpeg_finish_decompress(&info);
+  return read;
+}
+
+std::string CoefficientDifference(const JpegCoefficients& a, const JpegCoefficients& b) {
+  if (a.width != b.width || a.height != b.height)
+    return "size " + std::to_string(a.width) + "x" + std::to_string(a.height) + " against " +
+           std::to_string(b.width) + "x" + std::to_string(b.height);
+  if (a.components.size() != b.components.size()) return "component count";
+  for (std::size_t c = 0; c < a.components.size(); ++c) {
+    const JpegCoefficients::Component &x = a.components[c], &y = b.components[c];
+    const std::string name = "component " + std::to_string(c) + ": ";
+    if (x.h != y.h || x.v != y.v) return name + "sampling";
+    if (x.blocksWide != y.blocksWide || x.blocksHigh != y.blocksHigh) return name + "blocks";
+    if (x.quantisation != y.quantisation) return name + "quantisation table";
+    for (std::size_t i = 0; i < x.blocks.size(); ++i)
+      if (x.blocks[i] != y.blocks[i])
+        return name + "block " + std::to_string(i / DCTSIZE2) + " coefficient " +
+               std::to_string(i % DCTSIZE2) + ": " + std::to_string(x.blocks[i]) + " against " +
+               std::to_string(y.blocks[i]);
+  }
+  return "";
 }
 
 Rgba Scene(int x, int y) {

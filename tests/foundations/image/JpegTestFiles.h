@@ -23,8 +23,9 @@ struct JpegOptions {
   bool arithmetic = false;
   int restartRows = 0;
   int quality = 92;
-  std::string exif;  // a TIFF block, written as the APP1 "Exif" segment
-  std::string icc;   // an ICC profile, written as APP2 segments
+  int lumaSampling = 2;  // YCC: 2 for 4:2:0 chroma, 1 for 4:4:4
+  std::string exif;      // a TIFF block, written as the APP1 "Exif" segment
+  std::string icc;       // an ICC profile, written as APP2 segments
 };
 
 // A JPEG of the picture; grey from the red channel, CMYK computed from the
@@ -60,6 +61,23 @@ std::string ReadIccProfile(const std::string& jpeg);
 // The luminance sampling factors of a JPEG's frame (2 for 4:2:0, 1 for
 // 4:4:4).
 int LumaSampling(const std::string& jpeg);
+
+// A JPEG's DCT coefficients as libjpeg reads them, with what they mean:
+// for each component its sampling factors, its quantisation table
+// (natural order) and its blocks, row by row, 64 coefficients each.
+struct JpegCoefficients {
+  int width = 0, height = 0;
+  struct Component {
+    int h = 0, v = 0, blocksWide = 0, blocksHigh = 0;
+    std::vector<unsigned> quantisation;
+    std::vector<short> blocks;
+  };
+  std::vector<Component> components;
+};
+JpegCoefficients ReadCoefficients(const std::string& jpeg);
+// "" when the two hold the same coefficients and tables, else the first
+// difference.
+std::string CoefficientDifference(const JpegCoefficients& a, const JpegCoefficients& b);
 
 // A photograph-like picture: gradients, soft shapes, edges, a little noise.
 Rgba Scene(int x, int y);
