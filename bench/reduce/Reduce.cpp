@@ -11,6 +11,7 @@
 //                                        IN\*.png) into OUT: JPEGs, or with
 //                                        --bmp bitmaps (the resampling alone)
 //   reduce --thumbnail DIR               the thumbnail figure (below)
+//   reduce --rotation DIR                the rotation figure (below)
 //
 // Prints per-stage milliseconds (the load with its resampling, any
 // resampling after it, encode+write; --list:
@@ -22,6 +23,10 @@
 // The thumbnail figure: a photo-like 6000x4000 JPEG loaded for a 128x128
 // thumbnail, with and without an embedded EXIF thumbnail (160x107), and a
 // header read of it.
+//
+// The rotation figure: a photo-like 6000x4000 JPEG turned a quarter without
+// loss (the file read, the coefficients turned, the new file written);
+// run.sh times jpegtran on the same file beside it.
 #include <windows.h>
 // after windows.h
 #include <psapi.h>
@@ -40,6 +45,7 @@
 #include "CxImage.h"
 #include "ImageCodecs.h"
 #include "ImageJpeg.h"
+#include "ImageJpegTransform.h"
 #include "ImagePixels.h"
 #include "JpegTestFiles.h"
 #include "PlatformFiles.h"
@@ -462,6 +468,39 @@ int Thumbnail(const std::string& dir) {
   return 0;
 }
 
+// --- Rotation figure ----------------------------------------------------------
+
+// A 24-million-pixel JPEG (6000x4000, quality 90) at DIR\rotate.jpg, turned
+// a quarter clockwise without loss: the file read, its coefficients turned,
+// the new file written, as jpegtran does it; best and median of nine runs.
+int Rotation(const std::string& dir) {
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string source = dir + "\\rotate.jpg", target = dir + "\\rotated.jpg";
+  if (!GeneratePhoto(11, 6000, 4000, false, source)) return 1;
+  std::vector<double> times;
+  std::size_t size = 0, turnedSize = 0;
+  for (int i = 0; i < 9; ++i) {
+    const auto t0 = Clock::now();
+    std::string file;
+    std::vector<unsigned char> turned;
+    if (platform::ReadWholeFile(source.c_str(), file, std::size_t(1) << 30) !=
+            platform::FileReadStatus::Ok ||
+        cximage::TurnJpeg(reinterpret_cast<const unsigned char*>(file.data()), file.size(), 1,
+                          turned) != cximage::JpegTurnResult::Done ||
+        !WriteBytes(target, turned))
+      return 1;
+    times.push_back(Ms(t0, Clock::now()));
+    size = file.size();
+    turnedSize = turned.size();
+  }
+  std::sort(times.begin(), times.end());
+  std::printf(
+      "lossless rotation of a 6000x4000 JPEG (%.1f MB, %.1f MB turned): best %.1f ms, "
+      "median %.1f ms\n",
+      size / (1024.0 * 1024.0), turnedSize / (1024.0 * 1024.0), times[0], times[4]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -473,6 +512,7 @@ int main(int argc, char** argv) {
                     args.size() >= 5 && args[4] == "png");
   }
   if (args.size() == 2 && args[0] == "--thumbnail") return Thumbnail(args[1]);
+  if (args.size() == 2 && args[0] == "--rotation") return Rotation(args[1]);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   if (args.size() >= 2 && args[0] == "--threads") {
     threads = static_cast<unsigned>(std::max(1, std::atoi(args[1].c_str())));
@@ -486,7 +526,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: reduce --generate DIR [COUNT [WIDTHxHEIGHT [png]]]\n"
                  "       reduce [--threads N] [--list] [--bmp] INPUT_DIR OUTPUT_DIR\n"
-                 "       reduce --thumbnail DIR\n");
+                 "       reduce --thumbnail DIR\n"
+                 "       reduce --rotation DIR\n");
     return 2;
   }
   return Run(threads, list, bitmap, args[0], args[1]);

@@ -12,7 +12,9 @@
 # folder, with the progress window's repaint times, and over one folder
 # holding a tree of 20000 small files: the time to the first file starting
 # to convert and the repaint times. Then the thumbnail figure: a 6000x4000 JPEG loaded for a 128x128
-# thumbnail, with and without an EXIF thumbnail. Last, the memory budget:
+# thumbnail, with and without an EXIF thumbnail; the rotation figure: a
+# 6000x4000 JPEG turned without loss, ours against jpegtran on the same
+# file (`run.sh --rotation` runs it alone). Last, the memory budget:
 # as many 120-million-pixel pictures as cores converted to bitmaps, the
 # peak memory against the process's budget and against one of 2000 MB.
 # vipsthumbnail and ImageMagick run one process per file, as many at once
@@ -49,6 +51,33 @@ cmake --build "$BUILD" --target reduce menu_action >/dev/null
 trap 'wine_env_stop; rm -rf "$WORK"' EXIT
 WORK=$(mktemp -d)
 wine_env_start "$BUILD"
+
+# The rotation figure: a 24-million-pixel JPEG turned a quarter without
+# loss by our layer (under Wine) and by jpegtran on the same file, best of
+# nine each; goal: ours within 1.2 times jpegtran's time. `run.sh
+# --rotation` prints this figure alone.
+rotation_figure() {
+  echo "== rotation figure: a 6000x4000 JPEG turned a quarter without loss"
+  mkdir -p "$WORK/rotation"
+  wine "$BUILD/bench/reduce/reduce.exe" --rotation "Z:$WORK/rotation" | tee "$WORK/rotation.txt"
+  local ours theirs best t i
+  ours=$(sed -n 's/.*: best \([0-9.]*\) ms.*/\1/p' "$WORK/rotation.txt")
+  for flags in "" "-optimize"; do
+    best=
+    for i in 1 2 3 4 5 6 7 8 9; do
+      t=$(timed jpegtran -rotate 90 $flags -outfile "$WORK/rotation/jpegtran.jpg" "$WORK/rotation/rotate.jpg")
+      best=$(awk -v a="${best:-$t}" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+    done
+    awk -v b="$best" -v f="$flags" 'BEGIN { printf "jpegtran -rotate 90 %s: best %.1f ms\n", f, b * 1000 }'
+    [ -n "$flags" ] || theirs=$best
+  done
+  awk -v o="$ours" -v t="$theirs" \
+    'BEGIN { r = o / (t * 1000); printf "ours / jpegtran -rotate 90 (time): %.2f   goal <= 1.20  %s\n", r, (r <= 1.2 ? "met" : "MISSED") }'
+}
+if [ "${1:-}" = "--rotation" ]; then
+  rotation_figure
+  exit 0
+fi
 
 IN=$WORK/in
 list=()
@@ -237,6 +266,8 @@ sed -n 's/^goal /PNG batch: /p' "$WORK/quality-png.txt"
 
 echo "== thumbnail figure (Wine, one thread)"
 wine "$BUILD/bench/reduce/reduce.exe" --thumbnail "Z:$WORK/thumbnail"
+
+rotation_figure
 
 echo "== memory budget: $JOBS pictures of 120 million pixels to bitmaps (Wine, $JOBS workers)"
 mkdir -p "$WORK/huge"

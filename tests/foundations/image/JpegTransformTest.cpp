@@ -13,6 +13,7 @@
 #include "ImageJpegTransform.h"
 #include "ImageTestFiles.h"
 #include "JpegTestFiles.h"
+#include "PlatformFiles.h"
 #include "TestSupport.h"
 
 using namespace imagetest;
@@ -78,7 +79,7 @@ TEST(JpegTransform, CoefficientsMatchJpegtran) {
     for (const int turns : {1, -1}) {
       SCOPED_TRACE(std::string(c.name) + (turns > 0 ? " right" : " left"));
       const std::string out = dir.file("jpegtran.jpg");
-      std::remove(out.c_str());
+      platform::RemoveFile(out.c_str());
       const std::string command = std::string("jpegtran -copy none -perfect -rotate ") +
                                   (turns > 0 ? "90" : "270") + " -outfile '" + out + "' '" + in +
                                   "' 2>/dev/null";
