@@ -727,6 +727,37 @@ TEST(LumivoShellMenu, ConversionsKeepNamesInAnyScriptAndPathsOfAnyLength) {
   }
 }
 
+// The rotate commands of the real plug-in on a JPEG: turned right, then
+// the output turned left, the very coefficients of the source come back;
+// an EXIF orientation is applied in the same step.
+TEST(LumivoShellMenu, RotationsTurnAJpegWithoutLoss) {
+  RegisteredPlugin plugin(ConversionSettings(true));
+  ASSERT_TRUE(plugin.Registered());
+  imagetest::JpegOptions options;
+  options.quality = 83;
+  const std::string sSource = imagetest::MakeJpeg(64, 48, imagetest::Scene, options);
+  imagetest::ExifFields fields;
+  fields.orientation = 8;
+  options.exif = imagetest::MakeExif(fields);
+  const std::string sTurned = imagetest::MakeJpeg(64, 48, imagetest::Scene, options);
+  const std::string sPhoto = plugin.Sample("photo.jpg", sSource);
+  const std::string sOriented = plugin.Sample("oriented.jpg", sTurned);
+  lumivotest::ErrorBoxes boxes;
+  ASSERT_EQ(InvokeVerb({sPhoto, sOriented}, "MENU_ROTATERIGHT"), S_OK);
+  const std::string sRight = plugin.Plugin().Dir().path() + "\\p_photo_s.jpg";
+  ASSERT_EQ(InvokeVerb({sRight}, "MENU_ROTATELEFT"), S_OK);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>());
+  const std::string sBack = plugin.Plugin().Dir().path() + "\\p_p_photo_s_s.jpg";
+  EXPECT_EQ("", imagetest::CoefficientDifference(imagetest::ReadCoefficients(sSource),
+                                                 imagetest::ReadCoefficients(Bytes(sBack))));
+  // Stored a quarter anticlockwise of upright, then turned right: the
+  // stored picture as it is, its orientation now normal.
+  const std::string sUpright = Bytes(plugin.Plugin().Dir().path() + "\\p_oriented_s.jpg");
+  EXPECT_EQ("", imagetest::CoefficientDifference(imagetest::ReadCoefficients(sTurned),
+                                                 imagetest::ReadCoefficients(sUpright)));
+  EXPECT_EQ("1", imagetest::ReadExif(sUpright).tags.at(0x0112));
+}
+
 // The paths on the clipboard: every character as Unicode text, and the
 // code page's form beside it ('?' for what it lacks).
 TEST(LumivoShellMenu, CopiedPathsKeepEveryCharacterAsUnicodeText) {
