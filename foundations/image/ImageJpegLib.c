@@ -386,6 +386,10 @@ static int Transform(TransformState* s, const unsigned char* data, size_t size, 
   targetCoefficients = jtransform_adjust_parameters(&s->source, &s->target, coefficients, &info);
   s->target.optimize_coding = TRUE;
   if (markers->exif) s->target.write_JFIF_header = FALSE;
+  /* CMYK without Adobe's marker holds ink values, with it light values:
+   * the marker says which, so it stays as the source has it. */
+  if (s->source.jpeg_color_space == JCS_CMYK && !s->source.saw_Adobe_marker)
+    s->target.write_Adobe_marker = FALSE;
   SetDestination(&s->target, &s->destination);
   jpeg_write_coefficients(&s->target, targetCoefficients);
   WriteMarkers(&s->target, markers);

@@ -134,6 +134,30 @@ TEST(JpegTransform, OrientationAndTurnInOneStep) {
   }
 }
 
+// CMYK keeps its inks as they were stored: inverted (as Adobe writes them,
+// with Adobe's marker) or not (without it).
+TEST(JpegTransform, CmykKeepsItsInks) {
+  TempDir dir;
+  for (const JpegOptions::Colour colour : {JpegOptions::CMYK, JpegOptions::YCCK}) {
+    for (const bool adobe : {true, false}) {
+      if (colour == JpegOptions::YCCK && !adobe) continue;  // YCCK needs the marker
+      SCOPED_TRACE(std::string(colour == JpegOptions::CMYK ? "CMYK" : "YCCK") +
+                   (adobe ? " with Adobe's marker" : " without"));
+      JpegOptions options;
+      options.colour = colour;
+      options.adobeMarker = adobe;
+      const std::string source = MakeJpeg(64, 48, Marked, options);
+      std::string turned;
+      ASSERT_EQ(Turn(source, 1, turned), cximage::JpegTurnResult::Done);
+      CxImage expected(Write(dir, "source.jpg", source).c_str(), CXIMAGE_FORMAT_JPG);
+      ASSERT_TRUE(expected.Rotate2(90.0f));
+      CxImage actual(Write(dir, "turned.jpg", turned).c_str(), CXIMAGE_FORMAT_JPG);
+      ASSERT_TRUE(actual.IsValid());
+      EXPECT_GT(Psnr(Pixels(expected, dir), Pixels(actual, dir)), 40.0);
+    }
+  }
+}
+
 // The turned file keeps the EXIF fields but its thumbnail (which would
 // stand the old way), the colour profile and the XMP and IPTC segments
 // byte for byte.
