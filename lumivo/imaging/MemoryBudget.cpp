@@ -63,9 +63,9 @@ std::uint64_t MemoryBudget::PeakHeld() {
 namespace {
 
 // The conversion the request makes of a file of that format, as the image
-// layer weighs it: a rotation saves in the source's format at the layer's
-// default quality; a reduction or a bitmap is resampled to a profile size
-// only.
+// layer weighs it: a rotation saves in the format it writes
+// (RotationOutputFormat), a JPEG at the layer's default quality; a
+// reduction or a bitmap is resampled to a profile size only.
 CXIMAGEWORK WorkOf(DWORD dwFormat, const MENUACTIONINFO& info) {
   CXIMAGEWORK work = {};
   work.bRotate = info.iAngle != 0;
@@ -75,7 +75,7 @@ CXIMAGEWORK WorkOf(DWORD dwFormat, const MENUACTIONINFO& info) {
   }
   work.bJpegQuality = 90;
   if (work.bRotate) {
-    work.dwSaveFormat = dwFormat;
+    work.dwSaveFormat = RotationOutputFormat(dwFormat);
   } else if (info.bExtract) {
     work.dwSaveFormat = CXIMAGE_FORMAT_BMP;
   } else {

@@ -3,7 +3,7 @@
 // and name a rotation writes for the formats that cannot keep their own.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -101,9 +101,15 @@ TEST_F(Rotate, OddSizedJpegEncodedAgainAtItsQuality) {
     ASSERT_TRUE(turned.IsValid());
     ASSERT_EQ(45u, turned.GetWidth());
     ASSERT_EQ(67u, turned.GetHeight());
-    EXPECT_GT(
-        imagetest::Psnr(imagetest::Pixels(reference, m_files), imagetest::Pixels(turned, m_files)),
-        iQuality >= 90 ? 40.0 : 34.0);
+    const imagetest::Picture expected = imagetest::Pixels(reference, m_files);
+    const imagetest::Picture actual = imagetest::Pixels(turned, m_files);
+    EXPECT_GT(imagetest::Psnr(expected, actual), iQuality >= 90 ? 40.0 : 34.0);
+    int iWorst = 0;
+    for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+      const imagetest::Rgba &a = expected.pixels[i], &b = actual.pixels[i];
+      iWorst = std::max({iWorst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    }
+    EXPECT_LE(iWorst, iQuality >= 90 ? 8 : 12);
   }
 }
 
