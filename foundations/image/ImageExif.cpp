@@ -117,6 +117,30 @@ void SetNumber(const ExifReader& reader, std::vector<unsigned char>& block, std:
   Put(block, entry + 8, value, isShort ? 2 : 4, reader.Tiff().Big());
 }
 
+// The fields a copy for a picture of width x height changes: orientation
+// 1, the pixel size where the block has it.
+void SetCopyFields(const ExifReader& reader, std::vector<unsigned char>& copy, std::uint32_t width,
+                   std::uint32_t height) {
+  const std::size_t first = reader.First();
+  const std::size_t exif = reader.SubDirectory(first, kExifDirectory);
+  SetNumber(reader, copy, first, kOrientation, 1);
+  SetNumber(reader, copy, first, kImageWidth, width);
+  SetNumber(reader, copy, first, kImageLength, height);
+  SetNumber(reader, copy, exif, kPixelXDimension, width);
+  SetNumber(reader, copy, exif, kPixelYDimension, height);
+}
+
+// Where the directories but the thumbnail's and their values lie.
+void KeptRanges(const ExifReader& reader,
+                std::vector<std::pair<std::uint64_t, std::uint64_t>>& kept) {
+  const std::size_t first = reader.First();
+  const std::size_t exif = reader.SubDirectory(first, kExifDirectory);
+  reader.Ranges(first, kept);
+  reader.Ranges(exif, kept);
+  reader.Ranges(reader.SubDirectory(first, kGpsDirectory), kept);
+  reader.Ranges(reader.SubDirectory(exif, kInteroperabilityDirectory), kept);
+}
+
 }  // namespace
 
 unsigned ExifOrientation(const unsigned char* block, std::size_t size) {
@@ -148,12 +172,7 @@ bool ExifForCopy(const unsigned char* block, std::size_t size, std::uint32_t wid
   const std::size_t first = reader.Valid() ? reader.First() : 0;
   if (!first) return false;
   copy.assign(block, block + size);
-  const std::size_t exif = reader.SubDirectory(first, kExifDirectory);
-  SetNumber(reader, copy, first, kOrientation, 1);
-  SetNumber(reader, copy, first, kImageWidth, width);
-  SetNumber(reader, copy, first, kImageLength, height);
-  SetNumber(reader, copy, exif, kPixelXDimension, width);
-  SetNumber(reader, copy, exif, kPixelYDimension, height);
+  SetCopyFields(reader, copy, width, height);
 
   const std::size_t second = reader.Second();
   if (!second) return true;
@@ -163,10 +182,7 @@ bool ExifForCopy(const unsigned char* block, std::size_t size, std::uint32_t wid
   // lies after them (the usual layout), otherwise the thumbnail's bytes
   // are cleared where they overlap nothing that stays.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> kept = {{0, 8}};
-  reader.Ranges(first, kept);
-  reader.Ranges(exif, kept);
-  reader.Ranges(reader.SubDirectory(first, kGpsDirectory), kept);
-  reader.Ranges(reader.SubDirectory(exif, kInteroperabilityDirectory), kept);
+  KeptRanges(reader, kept);
   std::uint64_t keptEnd = 0;
   for (const auto& range : kept) keptEnd = std::max(keptEnd, range.first + range.second);
   std::size_t offset = 0, length = 0;
@@ -180,6 +196,36 @@ bool ExifForCopy(const unsigned char* block, std::size_t size, std::uint32_t wid
     std::fill(copy.begin() + static_cast<std::ptrdiff_t>(offset),
               copy.begin() + static_cast<std::ptrdiff_t>(offset + length), 0);
   }
+  return true;
+}
+
+bool ExifForCopyWithThumbnail(const unsigned char* block, std::size_t size, std::uint32_t width,
+                              std::uint32_t height, const std::vector<unsigned char>& thumbnail,
+                              std::vector<unsigned char>& copy) {
+  copy.clear();
+  const ExifReader reader(block, size);
+  const std::size_t first = reader.Valid() ? reader.First() : 0;
+  const std::size_t second = first ? reader.Second() : 0;
+  std::size_t offset = 0, length = 0;
+  if (!second || thumbnail.empty() || !ExifThumbnail(block, size, offset, length) ||
+      !reader.Find(second, kThumbnailLength))
+    return false;
+  // Everything that stays, the thumbnail's directory included, before the
+  // thumbnail's bytes: those are replaced at the end.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> kept = {{0, 8}};
+  KeptRanges(reader, kept);
+  reader.Ranges(second, kept);
+  for (const auto& range : kept)
+    if (range.first + range.second > offset) return false;
+  copy.assign(block, block + offset);
+  SetCopyFields(reader, copy, width, height);
+  const std::size_t entry = reader.Find(second, kThumbnailLength);
+  if (reader.Tiff().U16(entry + 2) != kLong && thumbnail.size() > 0xFFFFu) {
+    copy.clear();
+    return false;
+  }
+  SetNumber(reader, copy, second, kThumbnailLength, static_cast<std::uint32_t>(thumbnail.size()));
+  copy.insert(copy.end(), thumbnail.begin(), thumbnail.end());
   return true;
 }
 

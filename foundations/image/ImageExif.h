@@ -30,4 +30,13 @@ bool ExifThumbnail(const unsigned char* block, std::size_t size, std::size_t& of
 bool ExifForCopy(const unsigned char* block, std::size_t size, std::uint32_t width,
                  std::uint32_t height, std::vector<unsigned char>& copy);
 
+// The block as ExifForCopy gives it, but with its thumbnail kept and
+// replaced by `thumbnail` (a JPEG): its length set to the new one, the
+// thumbnail's directory linked as before. Only where the thumbnail's bytes
+// come after everything else the block holds (the usual layout); false
+// otherwise, when the block has no thumbnail, or when ExifForCopy fails.
+bool ExifForCopyWithThumbnail(const unsigned char* block, std::size_t size, std::uint32_t width,
+                              std::uint32_t height, const std::vector<unsigned char>& thumbnail,
+                              std::vector<unsigned char>& copy);
+
 }  // namespace cximage

@@ -55,6 +55,9 @@ const unsigned char kZigzag[64] = {
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
+// An APP1 segment's payload holds "Exif\0\0" and the block.
+const std::size_t kMaxExifPayload = 65533 - 6;
+
 }  // namespace
 
 JpegTransform OrientedTurn(unsigned orientation, int quarterTurns) {
@@ -72,21 +75,81 @@ bool SwapsSides(JpegTransform transform) {
   return kTurnMirror[static_cast<int>(transform)].quarterTurns % 2 == 1;
 }
 
+namespace {
+
+// Whether the bytes are a whole JPEG within the pixel limit.
+bool WholeJpeg(const unsigned char* data, std::size_t size, JpegHeader& header) {
+  return ReadJpegHeader(data, size, header) && WithinPixelLimit(header.width, header.height) &&
+         (JpegHasEndMarker(data, size) || JpegScansComplete(data, size));
+}
+
+// The coefficients transformed, the file written with those markers.
+JpegTurnResult TransformJpeg(const unsigned char* data, std::size_t size, JpegTransform transform,
+                             const JpegLibMarkers& markers, std::vector<unsigned char>& file) {
+  unsigned char* bytes = nullptr;
+  std::size_t length = 0;
+  const int result =
+      JpegLibTransform(data, size, static_cast<int>(transform), &markers, &bytes, &length);
+  if (result == JPEGLIB_TRANSFORM_PARTIAL) return JpegTurnResult::Partial;
+  if (result != 1) return JpegTurnResult::Failed;
+  const std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(bytes, &JpegLibFree);
+  file.assign(bytes, bytes + length);
+  return file.empty() ? JpegTurnResult::Failed : JpegTurnResult::Done;
+}
+
+// The EXIF orientation whose picture the transform stands upright.
+unsigned OrientationOf(JpegTransform transform) {
+  for (unsigned i = 0; i < 8; ++i)
+    if (kUpright[i] == transform) return i + 1;
+  return 1;
+}
+
+// The EXIF block's thumbnail transformed as the picture is: its
+// coefficients moved, or where its edge blocks cannot move, decoded,
+// turned and encoded again at its own quality. Empty when the block has
+// none or it cannot be read.
+std::vector<unsigned char> TransformedThumbnail(const unsigned char* block, std::size_t size,
+                                                JpegTransform transform) {
+  std::vector<unsigned char> turned;
+  std::size_t offset = 0, length = 0;
+  JpegHeader header;
+  if (!ExifThumbnail(block, size, offset, length) || !WholeJpeg(block + offset, length, header))
+    return turned;
+  const unsigned char* thumbnail = block + offset;
+  const JpegLibMarkers none = {};
+  const JpegTurnResult result = TransformJpeg(thumbnail, length, transform, none, turned);
+  if (result == JpegTurnResult::Done) return turned;
+  turned.clear();
+  Pixels pixels, upright;
+  unsigned bpp = 0;
+  if (result == JpegTurnResult::Partial && DecodeJpeg(thumbnail, length, 1, pixels, bpp) &&
+      Orient(pixels, OrientationOf(transform), upright))
+    EncodeJpeg(upright, EstimateJpegQuality(thumbnail, length), turned);
+  return turned;
+}
+
+}  // namespace
+
 JpegTurnResult TurnJpeg(const unsigned char* data, std::size_t size, int quarterTurns,
                         std::vector<unsigned char>& file) {
   file.clear();
   JpegHeader header;
-  if (!ReadJpegHeader(data, size, header) || !WithinPixelLimit(header.width, header.height) ||
-      !(JpegHasEndMarker(data, size) || JpegScansComplete(data, size)))
-    return JpegTurnResult::Failed;
+  if (!WholeJpeg(data, size, header)) return JpegTurnResult::Failed;
   const JpegTransform transform = OrientedTurn(header.orientation, quarterTurns);
   const bool bSwap = SwapsSides(transform);
+  const std::uint32_t width = bSwap ? header.height : header.width;
+  const std::uint32_t height = bSwap ? header.width : header.height;
   // The vectors below may run out of memory: no exception leaves here.
   try {
+    // The thumbnail turned with the picture, where the block keeps one
+    // within a segment's size; otherwise it goes.
     std::vector<unsigned char> exif;
     if (header.exif &&
-        !ExifForCopy(header.exif, header.exifSize, bSwap ? header.height : header.width,
-                     bSwap ? header.width : header.height, exif))
+        !(ExifForCopyWithThumbnail(header.exif, header.exifSize, width, height,
+                                   TransformedThumbnail(header.exif, header.exifSize, transform),
+                                   exif) &&
+          exif.size() <= kMaxExifPayload) &&
+        !ExifForCopy(header.exif, header.exifSize, width, height, exif))
       exif.clear();
     // The colours stay in the source's own space: its profile, whatever
     // it describes, still applies.
@@ -106,19 +169,13 @@ JpegTurnResult TurnJpeg(const unsigned char* data, std::size_t size, int quarter
     }
     markers.segments = segments.data();
     markers.segmentCount = segments.size();
-    unsigned char* bytes = nullptr;
-    std::size_t length = 0;
-    const int result =
-        JpegLibTransform(data, size, static_cast<int>(transform), &markers, &bytes, &length);
-    if (result == JPEGLIB_TRANSFORM_PARTIAL) return JpegTurnResult::Partial;
-    if (result != 1) return JpegTurnResult::Failed;
-    const std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(bytes, &JpegLibFree);
-    file.assign(bytes, bytes + length);
+    const JpegTurnResult result = TransformJpeg(data, size, transform, markers, file);
+    if (result != JpegTurnResult::Done) file.clear();
+    return result;
   } catch (const std::bad_alloc&) {
     file.clear();
     return JpegTurnResult::Failed;
   }
-  return file.empty() ? JpegTurnResult::Failed : JpegTurnResult::Done;
 }
 
 int EstimateJpegQuality(const unsigned char* data, std::size_t size) {

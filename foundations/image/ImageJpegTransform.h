@@ -41,11 +41,14 @@ enum class JpegTurnResult {
 // quarterTurns quarter turns clockwise, its coefficients moved, never
 // decoded: a sequential JPEG with optimised Huffman tables, the source's
 // quantisation tables and sampling. It keeps the EXIF block (orientation
-// 1, the new pixel size, no thumbnail: ExifForCopy), the ICC profile and
-// the segments ReadJpegKeptSegments keeps; a file without EXIF keeps its
-// JFIF header. Partial when an edge of the picture that the transform
-// moves inside ends in a partial block (a side not a multiple of the
-// block or chroma block size there).
+// 1, the new pixel size: ExifForCopy) with its thumbnail turned the same
+// way (moved too, or, where its own edge blocks cannot move, encoded
+// again at its quality; dropped where the block cannot take it back:
+// ExifForCopyWithThumbnail), the ICC profile and the segments
+// ReadJpegKeptSegments keeps; a file without EXIF keeps its JFIF header.
+// Partial when an edge of the picture that the transform moves inside
+// ends in a partial block (a side not a multiple of the block or chroma
+// block size there).
 JpegTurnResult TurnJpeg(const unsigned char* data, std::size_t size, int quarterTurns,
                         std::vector<unsigned char>& file);
 

@@ -10,6 +10,7 @@
 
 #include "CxImage.h"
 #include "CxImageTestSupport.h"
+#include "ImageExif.h"
 #include "ImageJpegTransform.h"
 #include "ImageTestFiles.h"
 #include "JpegTestFiles.h"
@@ -158,35 +159,59 @@ TEST(JpegTransform, CmykKeepsItsInks) {
   }
 }
 
-// The turned file keeps the EXIF fields but its thumbnail (which would
-// stand the old way), the colour profile and the XMP and IPTC segments
-// byte for byte.
-TEST(JpegTransform, MetadataCarriedOverWithoutTheThumbnail) {
-  ExifFields fields;
-  fields.make = "Camera";
-  fields.dateTimeOriginal = "2026:07:14 10:00:00";
-  fields.orientation = 1;
-  fields.thumbnail = MakeJpeg(32, 24, Scene);
-  JpegOptions options;
-  options.icc = MakeIccProfile(3000, "RGB ");
-  options.exif = MakeExif(fields);
-  std::string source = MakeJpeg(64, 48, Scene, options);
-  const std::vector<std::pair<unsigned, std::string>> kept = {{0xE1, SampleXmp()},
-                                                              {0xED, SampleIptc()}};
-  source.insert(
-      2, Segment(0xE1, SampleXmp()) + Segment(0xFE, "a comment") + Segment(0xED, SampleIptc()));
-  ASSERT_TRUE(ReadExif(source).secondDirectory);
-  std::string turned;
-  ASSERT_EQ(Turn(source, 1, turned), cximage::JpegTurnResult::Done);
-  const ExifRead exif = ReadExif(turned);
-  ASSERT_TRUE(exif.present);
-  EXPECT_EQ("Camera", exif.tags.at(0x010F));
-  EXPECT_EQ("2026:07:14 10:00:00", exif.tags.at(0x9003));
-  EXPECT_FALSE(exif.secondDirectory);
-  EXPECT_EQ(std::string::npos, exif.block.find(fields.thumbnail.substr(0, 200)));
-  EXPECT_EQ(options.icc, ReadIccProfile(turned));
-  EXPECT_EQ(kept, OtherAppSegments(turned));
-  EXPECT_EQ(std::string::npos, turned.find("a comment"));
+// The turned file keeps the EXIF fields, its thumbnail turned with the
+// picture (its blocks moved, or where they cannot move, encoded again),
+// the colour profile and the XMP and IPTC segments byte for byte. A
+// thumbnail stored before the other fields cannot be replaced: it goes.
+TEST(JpegTransform, MetadataCarriedOverWithTheThumbnailTurned) {
+  TempDir dir;
+  const PixelFn small = [](int x, int y) { return Marked(2 * x, 2 * y); };
+  const struct {
+    int width, height;
+    bool first;
+  } thumbnails[] = {{32, 32, false}, {32, 24, false}, {32, 32, true}};
+  for (const auto& t : thumbnails) {
+    SCOPED_TRACE(std::to_string(t.width) + "x" + std::to_string(t.height) +
+                 (t.first ? " first" : ""));
+    ExifFields fields;
+    fields.make = "Camera";
+    fields.dateTimeOriginal = "2026:07:14 10:00:00";
+    fields.orientation = 1;
+    fields.thumbnail = MakeJpeg(t.width, t.height, small);
+    fields.thumbnailFirst = t.first;
+    JpegOptions options;
+    options.icc = MakeIccProfile(3000, "RGB ");
+    options.exif = MakeExif(fields);
+    std::string source = MakeJpeg(64, 48, Marked, options);
+    const std::vector<std::pair<unsigned, std::string>> kept = {{0xE1, SampleXmp()},
+                                                                {0xED, SampleIptc()}};
+    source.insert(
+        2, Segment(0xE1, SampleXmp()) + Segment(0xFE, "a comment") + Segment(0xED, SampleIptc()));
+    ASSERT_TRUE(ReadExif(source).secondDirectory);
+    std::string turned;
+    ASSERT_EQ(Turn(source, 1, turned), cximage::JpegTurnResult::Done);
+    const ExifRead exif = ReadExif(turned);
+    ASSERT_TRUE(exif.present);
+    EXPECT_EQ("Camera", exif.tags.at(0x010F));
+    EXPECT_EQ("2026:07:14 10:00:00", exif.tags.at(0x9003));
+    EXPECT_EQ(options.icc, ReadIccProfile(turned));
+    EXPECT_EQ(kept, OtherAppSegments(turned));
+    EXPECT_EQ(std::string::npos, turned.find("a comment"));
+    std::size_t offset = 0, length = 0;
+    const bool thumbnail =
+        cximage::ExifThumbnail(Data(exif.block), exif.block.size(), offset, length);
+    EXPECT_EQ(!t.first, exif.secondDirectory);
+    ASSERT_EQ(!t.first, thumbnail);
+    if (!thumbnail) continue;
+    CxImage expected(Write(dir, "thumbnail.jpg", fields.thumbnail).c_str(), CXIMAGE_FORMAT_JPG);
+    ASSERT_TRUE(expected.Rotate2(90.0f));
+    CxImage actual(Write(dir, "turned.jpg", exif.block.substr(offset, length)).c_str(),
+                   CXIMAGE_FORMAT_JPG);
+    ASSERT_TRUE(actual.IsValid());
+    ASSERT_EQ(actual.GetWidth(), expected.GetWidth());
+    ASSERT_EQ(actual.GetHeight(), expected.GetHeight());
+    EXPECT_GT(Psnr(Pixels(expected, dir), Pixels(actual, dir)), 34.0);
+  }
 }
 
 // Files that are no whole JPEG are refused, and so are the transforms a
