@@ -442,13 +442,13 @@ bool WrittenWithoutCodec(DWORD dwFormat) {
          dwFormat == CXIMAGE_FORMAT_TIF;
 }
 
-// One attempt at a loaded file: the checks of the paths it takes, the new
-// picture written whole beside its place, the moves, the new picture put
-// in place, what is to go removed last. An empty result when the file is
+// One attempt at a file read: the checks of the paths it takes, the new
+// picture made and written whole beside its place, the moves, the new
+// picture put in place, what is to go removed last. An empty result when the file is
 // done or left (sLeft names the file that kept it), else the message.
-String WriteOutputs(LUMIVOWINDOW hOwner, Output& image, const String& sPath, const String& sOutput,
-                    DWORD dwFormat, const MENUACTIONINFO& info, ReduceRecord& record,
-                    String& sLeft) {
+String WriteOutputs(LUMIVOWINDOW hOwner, Output& picture, const String& sPath,
+                    const String& sOutput, DWORD dwFormat, const MENUACTIONINFO& info,
+                    ReduceRecord& record, String& sLeft) {
   const bool bSame = platform::SamePath(sPath.c_str(), sOutput.c_str());
   const bool bBackup = !info.bWorkWithCopy && info.bDoBackup;
   const String sBackup = sPath + ".bak";
@@ -483,19 +483,19 @@ String WriteOutputs(LUMIVOWINDOW hOwner, Output& image, const String& sPath, con
       return String();
     }
   }
-  if (!image.Make()) return LangFormat(kTextCantWrite, sOutput.c_str());
+  if (!picture.Make()) return LangFormat(kTextCantWrite, sOutput.c_str());
   const DWORD dwOutputFormat = OutputFormat(dwFormat, info);
   if (!bBackup && sOutputBackup.empty()) {
     // Nothing moves first: the new picture takes the output's path in one
     // step, and without backups the source goes once it is there.
-    if (!image.Save(sOutput, dwOutputFormat)) return LangFormat(kTextCantWrite, sOutput.c_str());
+    if (!picture.Save(sOutput, dwOutputFormat)) return LangFormat(kTextCantWrite, sOutput.c_str());
     record.Made(sOutput);
     if (!info.bWorkWithCopy && !bSame && !platform::RemoveFile(sPath.c_str()))
       CONSOLETRACE_FAILED("!(RemoveFile(sPath))");
     return String();
   }
   platform::FileReplacement file;
-  if (!image.SaveBeside(sOutput, dwOutputFormat, file))
+  if (!picture.SaveBeside(sOutput, dwOutputFormat, file))
     return LangFormat(kTextCantWrite, sOutput.c_str());
   // What is kept under a backup name stays at the output's path too where
   // it can (a file manager looking at the folder meanwhile never finds the
