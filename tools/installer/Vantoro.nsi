@@ -139,9 +139,11 @@ Var Purge           ; 1 when the uninstaller removes the settings and log
   ${EndIf}
 !macroend
 
-; A PowerShell command, its exit code in $0 and what it wrote in $1.
-!macro PowerShell COMMAND
-  nsExec::ExecToStack '"${POWERSHELL}" -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "& { try { ${COMMAND} -ErrorAction Stop; exit 0 } catch { Write-Output $$_.Exception.Message; exit 1 } }"'
+; A PowerShell script (its strings in single quotes), stopped by its first
+; error; its exit code in $0 and what it wrote in $1 (the error's message
+; when it failed).
+!macro PowerShell SCRIPT
+  nsExec::ExecToStack `"${POWERSHELL}" -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "& { $$ErrorActionPreference = 'Stop'; try { ${SCRIPT}; exit 0 } catch { Write-Output $$_.Exception.Message; exit 1 } }"`
   Pop $0
   Pop $1
 !macroend
@@ -159,8 +161,12 @@ Function RegisterPackage
   ${Else}
     ; Quoted for PowerShell: a quote in a path is doubled.
     ${StrRep} $R0 "$INSTDIR" "'" "''"
-    !insertmacro PowerShell "Add-AppxPackage -Path '$R0\${PACKAGE_FILE}' -ExternalLocation '$R0'"
+    ; Registered when the system then lists it: a PowerShell that ends
+    ; without doing anything (a stand-in) has not registered it.
+    !insertmacro PowerShell "Add-AppxPackage -Path '$R0\${PACKAGE_FILE}' -ExternalLocation '$R0'; (Get-AppxPackage -Name '${PACKAGE_NAME}').PackageFullName"
+    ${StrStr} $R2 $1 "${PACKAGE_NAME}_"
     ${If} $0 == 0
+    ${AndIf} $R2 != ""
       StrCpy $PackageLine "$(PackageAdded)"
     ${Else}
       StrCpy $PackageLine "$(PackageFailed)"
