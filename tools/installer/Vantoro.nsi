@@ -165,6 +165,9 @@ Function RegisterPackage
     ; without doing anything (a stand-in) has not registered it.
     !insertmacro PowerShell "Add-AppxPackage -Path '$R0\${PACKAGE_FILE}' -ExternalLocation '$R0'; (Get-AppxPackage -Name '${PACKAGE_NAME}').PackageFullName"
     ${StrStr} $R2 $1 "${PACKAGE_NAME}_"
+    ; The message on the log's one line.
+    ${StrRep} $1 $1 "$\r$\n" " "
+    ${StrRep} $1 $1 "$\n" " "
     ${If} $0 == 0
     ${AndIf} $R2 != ""
       StrCpy $PackageLine "$(PackageAdded)"
