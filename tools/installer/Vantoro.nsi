@@ -2,7 +2,8 @@
 ; into the user's own programs folder, with no administrator rights.
 ;
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.3.0.5 -DSTAGE=DIR -DOUTFILE=SETUP.EXE
-;            -DICON=FILE.ICO -DMSIX=Vantoro-Identity.msix [-DSIGN=COMMAND] Vantoro.nsi
+;            -DICON=FILE.ICO -DMSIX=Vantoro-Identity.msix -DPACKAGE_NAME=NAME
+;            [-DSIGN=COMMAND] Vantoro.nsi
 ;
 ; STAGE is the Windows tree installed by CMake (bin/, include/, lib/,
 ; lang/). The installer copies the DLLs, Vantoro.exe, the sparse package,
@@ -46,10 +47,10 @@ ${StrRep}
 !define SETTINGS "Lumivo.INI"
 !define LOG "Lumivo.log"
 !define ENGLISH_FILE "lang\english.lng"
-; The sparse package that gives the plug-in its identity on Windows 11, its
-; name there, the first build of Windows 11, and the installer's log.
+; The sparse package that gives the plug-in its identity on Windows 11
+; (PACKAGE_NAME is its name there), the first build of Windows 11, and the
+; installer's log.
 !define PACKAGE_FILE "Vantoro-Identity.msix"
-!define PACKAGE_NAME "Vantoro.Identity"
 !define FIRST_MODERN_BUILD 22000
 !define INSTALL_LOG "install.log"
 !define POWERSHELL "$SYSDIR\WindowsPowerShell\v1.0\powershell.exe"
