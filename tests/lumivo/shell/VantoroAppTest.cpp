@@ -103,4 +103,16 @@ TEST(VantoroApp, ShowsTheOptionsAndEndsWithThem) {
   }
 }
 
+// The product icon, the first icon of the program (the one the file
+// manager and the Start menu show), at both its sizes.
+TEST(VantoroApp, HasTheProductIcon) {
+  char szBuilt[MAX_PATH] = "";
+  GetFullPathNameA(VANTORO_EXE, MAX_PATH, szBuilt, nullptr);
+  HMODULE hModule = LoadLibraryExA(szBuilt, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(hModule, nullptr);
+  for (int iSize : {32, 16})
+    EXPECT_EQ(dialogtest::LoadedIconSize(hModule, 1, iSize), std::make_pair(iSize, iSize));
+  FreeLibrary(hModule);
+}
+
 }  // namespace
