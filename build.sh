@@ -14,7 +14,12 @@
 #                   generated dialog, on $DISPLAY (under Xvfb when there is
 #                   none), and saves a screenshot of it
 # ./build.sh package  installs what is missing, builds, and packs the
-#                   installer build/win/Vantoro-VERSION-setup.exe (NSIS)
+#                   installer build/win/Vantoro-VERSION-setup.exe (NSIS) and
+#                   the sparse package build/win/Vantoro-Identity.msix that
+#                   it registers on Windows 11, each signed with the
+#                   certificate VANTORO_SIGN_PFX names (its password in
+#                   VANTORO_SIGN_PASSWORD), else with a test certificate
+#                   made in build/win/signing (docs/install.md)
 # ./build.sh build  builds the trees only
 # ./build.sh fuzz [SECONDS]  runs each fuzzing harness that long (300 s)
 set -euo pipefail
@@ -197,8 +202,14 @@ cmd_package() {
   local version setup
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WIN/CMakeCache.txt")
   setup=$WIN/Vantoro-$version-setup.exe
+  local package=$WIN/Vantoro-Identity.msix
   [ -f "$setup" ] || { echo "no $setup" >&2; exit 1; }
+  [ -f "$package" ] || { echo "no $package" >&2; exit 1; }
+  "$ROOT/tools/sign-code" "$WIN/signing" verify "$setup" "$package"
   echo "installer: $setup ($(stat -c %s "$setup") bytes)"
+  echo "package: $package ($(stat -c %s "$package") bytes)"
+  echo "signed by: $(openssl x509 -in "$WIN/signing/certificate.pem" -noout -subject -nameopt RFC2253 |
+                     sed 's/^subject=//')"
 }
 
 case "${1:-test}" in

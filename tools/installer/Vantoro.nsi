@@ -2,15 +2,21 @@
 ; into the user's own programs folder, with no administrator rights.
 ;
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.3.0.5 -DSTAGE=DIR -DOUTFILE=SETUP.EXE
-;            -DICON=FILE.ICO Vantoro.nsi
+;            -DICON=FILE.ICO -DMSIX=Vantoro-Identity.msix -DPACKAGE_NAME=NAME
+;            [-DSIGN=COMMAND] Vantoro.nsi
 ;
 ; STAGE is the Windows tree installed by CMake (bin/, include/, lib/,
-; lang/). The installer copies the DLLs, the language files and the licence
-; notices into $LOCALAPPDATA\Programs\Vantoro, the SDK into its sdk folder,
-; registers the context-menu handler for the current user (regsvr32 /n
-; /i:user, which calls DllInstall), sets the language in the plug-in's
-; settings file and adds an entry to the user's list of installed programs.
-; An existing settings file is kept: only its LanguageFile line is set.
+; lang/). The installer copies the DLLs, Vantoro.exe, the sparse package,
+; the language files and the licence notices into
+; $LOCALAPPDATA\Programs\Vantoro, the SDK into its sdk folder, registers the
+; context-menu handler for the current user (regsvr32 /n /i:user, which
+; calls DllInstall), on Windows 11 registers the package with the install
+; folder as its external location (the modern menu), sets the language in
+; the plug-in's settings file and adds an entry to the user's list of
+; installed programs. An existing settings file is kept: only its
+; LanguageFile line is set. What became of the package is written to
+; install.log in the install folder. SIGN, when given, is a command that
+; signs the file named after it: the uninstaller goes through it.
 ;
 ; Command line (besides NSIS's own /S and /D=FOLDER):
 ;   setup.exe /LANG=en|fr     the language of the menus and dialogs; without
@@ -30,6 +36,7 @@ SetCompressor /SOLID lzma
 !include StrFunc.nsh
 ${StrStr}
 ${UnStrStr}
+${StrRep}
 
 !define PRODUCT "Vantoro"
 !define MAKER "Vantoro"
@@ -40,6 +47,13 @@ ${UnStrStr}
 !define SETTINGS "Lumivo.INI"
 !define LOG "Lumivo.log"
 !define ENGLISH_FILE "lang\english.lng"
+; The sparse package that gives the plug-in its identity on Windows 11
+; (PACKAGE_NAME is its name there), the first build of Windows 11, and the
+; installer's log.
+!define PACKAGE_FILE "Vantoro-Identity.msix"
+!define FIRST_MODERN_BUILD 22000
+!define INSTALL_LOG "install.log"
+!define POWERSHELL "$SYSDIR\WindowsPowerShell\v1.0\powershell.exe"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -47,6 +61,9 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ; An upgrade goes where the first install went.
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"
+!ifdef SIGN
+  !uninstfinalize '${SIGN} "%1"'
+!endif
 
 VIProductVersion "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
@@ -86,8 +103,17 @@ LangString StillInUse ${LANG_FRENCH} "Vantoro est retiré du menu, mais un progr
 LangString StillInUse ${LANG_ENGLISH} "Vantoro is removed from the menu, but a program (the file manager?) still uses its modules: they stay in $INSTDIR. Close its windows, then run the uninstaller again."
 LangString AskPurge ${LANG_FRENCH} "Supprimer aussi vos réglages (${SETTINGS}) et le fichier de log ?"
 LangString AskPurge ${LANG_ENGLISH} "Also remove your settings (${SETTINGS}) and the log file?"
+LangString PackageAdded ${LANG_FRENCH} "Paquet ${PACKAGE_FILE} enregistré : Vantoro est dans le premier menu de Windows 11."
+LangString PackageAdded ${LANG_ENGLISH} "Package ${PACKAGE_FILE} registered: Vantoro is in the first-level menu of Windows 11."
+LangString PackageOldWindows ${LANG_FRENCH} "Paquet ${PACKAGE_FILE} ignoré : Windows build $0 est antérieur à Windows 11 (${FIRST_MODERN_BUILD}) ; Vantoro est dans le menu contextuel classique."
+LangString PackageOldWindows ${LANG_ENGLISH} "Package ${PACKAGE_FILE} skipped: Windows build $0 is older than Windows 11 (${FIRST_MODERN_BUILD}); Vantoro is in the classic context menu."
+LangString PackageNoPowerShell ${LANG_FRENCH} "Paquet ${PACKAGE_FILE} ignoré : PowerShell est absent ; Vantoro est dans le menu contextuel classique (Afficher plus d'options)."
+LangString PackageNoPowerShell ${LANG_ENGLISH} "Package ${PACKAGE_FILE} skipped: PowerShell is missing; Vantoro is in the classic context menu (Show more options)."
+LangString PackageFailed ${LANG_FRENCH} "Paquet ${PACKAGE_FILE} non enregistré (PowerShell a répondu $0 : $1) ; Vantoro est dans le menu contextuel classique (Afficher plus d'options)."
+LangString PackageFailed ${LANG_ENGLISH} "Package ${PACKAGE_FILE} not registered (PowerShell answered $0: $1); Vantoro is in the classic context menu (Show more options)."
 
 Var LanguageChosen  ; 1 when the language was asked for or given
+Var PackageLine     ; what became of the package, for the log
 Var Purge           ; 1 when the uninstaller removes the settings and log
 
 ; The language the plug-in shows now, from its settings file: English when
@@ -101,6 +127,63 @@ Var Purge           ; 1 when the uninstaller removes the settings and log
     StrCpy $LANGUAGE ${LANG_FRENCH}
   ${EndIf}
 !macroend
+
+; $0: the Windows build number; $1: 1 when the system is Windows 11 or
+; later and has PowerShell to (un)register packages with.
+!macro ModernWindows
+  ReadRegStr $0 HKLM "SOFTWARE\Microsoft\Windows NT\CurrentVersion" "CurrentBuildNumber"
+  StrCpy $1 0
+  ${If} $0 != ""
+  ${AndIf} $0 >= ${FIRST_MODERN_BUILD}
+  ${AndIf} ${FileExists} "${POWERSHELL}"
+    StrCpy $1 1
+  ${EndIf}
+!macroend
+
+; A PowerShell script (its strings in single quotes), stopped by its first
+; error; its exit code in $0 and what it wrote in $1 (the error's message
+; when it failed).
+!macro PowerShell SCRIPT
+  nsExec::ExecToStack `"${POWERSHELL}" -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "& { $$ErrorActionPreference = 'Stop'; try { ${SCRIPT}; exit 0 } catch { Write-Output $$_.Exception.Message; exit 1 } }"`
+  Pop $0
+  Pop $1
+!macroend
+
+; The package registered for the current user, its files in the install
+; folder; without it the classic menu serves alone. The outcome goes to
+; the details and the log.
+Function RegisterPackage
+  !insertmacro ModernWindows
+  ${If} $0 == ""
+  ${OrIf} $0 < ${FIRST_MODERN_BUILD}
+    StrCpy $PackageLine "$(PackageOldWindows)"
+  ${ElseIfNot} ${FileExists} "${POWERSHELL}"
+    StrCpy $PackageLine "$(PackageNoPowerShell)"
+  ${Else}
+    ; Quoted for PowerShell: a quote in a path is doubled.
+    ${StrRep} $R0 "$INSTDIR" "'" "''"
+    ; Registered when the system then lists it: a PowerShell that ends
+    ; without doing anything (a stand-in) has not registered it.
+    !insertmacro PowerShell "Add-AppxPackage -Path '$R0\${PACKAGE_FILE}' -ExternalLocation '$R0'; (Get-AppxPackage -Name '${PACKAGE_NAME}').PackageFullName"
+    ${StrStr} $R2 $1 "${PACKAGE_NAME}_"
+    ; The message on the log's one line.
+    ${StrRep} $1 $1 "$\r$\n" " "
+    ${StrRep} $1 $1 "$\n" " "
+    ${If} $0 == 0
+    ${AndIf} $R2 != ""
+      StrCpy $PackageLine "$(PackageAdded)"
+    ${Else}
+      StrCpy $PackageLine "$(PackageFailed)"
+    ${EndIf}
+  ${EndIf}
+  DetailPrint "$PackageLine"
+  ClearErrors
+  FileOpen $R1 "$INSTDIR\${INSTALL_LOG}" w
+  ${IfNot} ${Errors}
+    FileWrite $R1 "${PRODUCT} ${VERSION}$\r$\n$PackageLine$\r$\n"
+    FileClose $R1
+  ${EndIf}
+FunctionEnd
 
 Function .onInit
   StrCpy $LanguageChosen 0
@@ -152,6 +235,8 @@ Section "$(SecMain)" SecMain
   SetOutPath "$INSTDIR"
   !insertmacro PutModule "TavexDll.dll"
   !insertmacro PutModule "Lumivo.dll"
+  !insertmacro PutModule "Vantoro.exe"
+  File "${MSIX}"
   File "${STAGE}/bin/libjpeg-turbo-LICENSE.md"
   File "${STAGE}/bin/libjpeg-turbo-README.ijg"
   File "${STAGE}/bin/mingw-w64-runtime-copyright.txt"
@@ -177,6 +262,7 @@ Section "$(SecMain)" SecMain
     SetErrorLevel 2
     Abort
   ${EndIf}
+  Call RegisterPackage
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -233,11 +319,21 @@ Section "Uninstall"
   ReadINIStr $R2 "$INSTDIR\${SETTINGS}" "@Root.Advanced" "OptionLogFileName"
 
   ExecWait '"$SYSDIR\regsvr32.exe" /s /u /n /i:user "$INSTDIR\Lumivo.dll"'
+  ; The package goes first: it names files of this folder.
+  !insertmacro ModernWindows
+  ${If} $1 == 1
+    !insertmacro PowerShell "Get-AppxPackage -Name '${PACKAGE_NAME}' | Remove-AppxPackage"
+    DetailPrint "Remove-AppxPackage ${PACKAGE_NAME}: $0 $1"
+  ${EndIf}
 
   Delete "$INSTDIR\Lumivo.dll"
   Delete "$INSTDIR\Lumivo.dll.old"
   Delete "$INSTDIR\TavexDll.dll"
   Delete "$INSTDIR\TavexDll.dll.old"
+  Delete "$INSTDIR\Vantoro.exe"
+  Delete "$INSTDIR\Vantoro.exe.old"
+  Delete "$INSTDIR\${PACKAGE_FILE}"
+  Delete "$INSTDIR\${INSTALL_LOG}"
   Delete "$INSTDIR\libjpeg-turbo-LICENSE.md"
   Delete "$INSTDIR\libjpeg-turbo-README.ijg"
   Delete "$INSTDIR\mingw-w64-runtime-copyright.txt"
@@ -250,6 +346,8 @@ Section "Uninstall"
   ${OrIf} ${FileExists} "$INSTDIR\Lumivo.dll.old"
   ${OrIf} ${FileExists} "$INSTDIR\TavexDll.dll"
   ${OrIf} ${FileExists} "$INSTDIR\TavexDll.dll.old"
+  ${OrIf} ${FileExists} "$INSTDIR\Vantoro.exe"
+  ${OrIf} ${FileExists} "$INSTDIR\Vantoro.exe.old"
     MessageBox MB_ICONEXCLAMATION "$(StillInUse)" /SD IDOK
     SetErrorLevel 2
   ${Else}
