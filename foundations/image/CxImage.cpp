@@ -195,6 +195,10 @@ std::uint64_t SystemDecoderEighths(const cximage::Bytes& b, int iFormat) {
     }
     case CXIMAGE_FORMAT_GIF:
       return 16;
+    case CXIMAGE_FORMAT_JP2:
+    case CXIMAGE_FORMAT_JPC:
+      // OpenJPEG holds every component as 32-bit integers: up to 4.
+      return 128;
     default:  // TIFF, icons: 32-bit samples and their conversion
       return 64;
   }

@@ -13,6 +13,7 @@
 #include "CxImage.h"
 #include "CxImageTestSupport.h"
 #include "ImageFormat.h"
+#include "ImageJpeg.h"
 #include "ImageTestFiles.h"
 #include "TestSupport.h"
 
@@ -94,6 +95,7 @@ const Fixture kFixturesTable[] = {
     {"rgba.jp2", CXIMAGE_FORMAT_JP2, 70, 46, 32, true, 99, false},
     {"deep.jp2", CXIMAGE_FORMAT_JP2, 70, 46, 24, true, 50, false},
     {"lossy.j2k", CXIMAGE_FORMAT_JPC, 70, 46, 24, false, 45, false},
+    {"subsampled.jp2", CXIMAGE_FORMAT_JP2, 70, 46, 24, true, 99, false},
 };
 
 }  // namespace
@@ -232,4 +234,80 @@ TEST(ImageLibraryCodecs, DamagedFilesAreRefusedWithoutHarm) {
       image.LoadThumbnail(dir.file("damaged").c_str(), 0, 16, 16);
     }
   }
+}
+
+TEST(ImageLibraryCodecs, WebpColourProfileGoesIntoTheJpeg) {
+  TempDir dir;
+  const std::string webp = FileBytes(kFixtures + "profile.webp");
+  const std::size_t at = webp.find("ICCP");
+  ASSERT_NE(at, std::string::npos);
+  const std::string profile = webp.substr(at + 8, 128);
+  CxImage image((kFixtures + "profile.webp").c_str(), 0);
+  ASSERT_TRUE(image.IsValid());
+  const std::string jpeg = dir.file("profile.jpg");
+  ASSERT_TRUE(image.Save(jpeg.c_str(), CXIMAGE_FORMAT_JPG));
+  const std::string bytes = FileBytes(jpeg);
+  const std::vector<unsigned char> kept = cximage::ReadJpegIccProfile(
+      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), profile);
+}
+
+namespace {
+
+std::string Box(const char* type, const std::string& body) {
+  std::string box(8, '\0');
+  PutBe32(box, 0, static_cast<std::uint32_t>(8 + body.size()));
+  box.replace(4, 4, type, 4);
+  return box + body;
+}
+
+// The body of the box of that type among the boxes from `at`, or "".
+std::string FindBox(const std::string& file, std::size_t at, const char* type) {
+  while (at + 8 <= file.size()) {
+    const std::uint32_t length = static_cast<std::uint32_t>(
+        static_cast<unsigned char>(file[at]) << 24 |
+        static_cast<unsigned char>(file[at + 1]) << 16 |
+        static_cast<unsigned char>(file[at + 2]) << 8 | static_cast<unsigned char>(file[at + 3]));
+    if (length < 8) return "";
+    if (file.compare(at + 4, 4, type) == 0) return file.substr(at + 8, length - 8);
+    at += length;
+  }
+  return "";
+}
+
+// The palette entry of a grey value.
+Rgba PaletteColour(int i) {
+  return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+          static_cast<std::uint8_t>(i / 2), 255};
+}
+
+}  // namespace
+
+TEST(ImageLibraryCodecs, JpegTwoThousandPalettesGiveTheirColours) {
+  // The grey box file's code stream as indices into a palette of 256
+  // colours (pclr, its component mapping cmap, an sRGB colr).
+  TempDir dir;
+  const std::string grey = FileBytes(kFixtures + "gray.jp2");
+  const std::string header = FindBox(grey, 12, "jp2h");
+  const std::string ihdr = FindBox(header, 0, "ihdr");
+  ASSERT_EQ(ihdr.size(), 14u);
+  std::string pclr("\1\0\3\7\7\7", 6);
+  for (int i = 0; i < 256; ++i) {
+    const Rgba c = PaletteColour(i);
+    pclr += std::string{static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
+  }
+  const std::string cmap("\0\0\1\0\0\0\1\1\0\0\1\2", 12);
+  const std::string colr("\1\0\0\0\0\0\20", 7);
+  const std::string file =
+      grey.substr(0, 12) + Box("ftyp", FindBox(grey, 12, "ftyp")) +
+      Box("jp2h", Box("ihdr", ihdr) + Box("colr", colr) + Box("pclr", pclr) + Box("cmap", cmap)) +
+      Box("jp2c", FindBox(grey, 12, "jp2c"));
+  CxImage image(Write(dir, "palette.jp2", file).c_str(), 0);
+  ASSERT_TRUE(image.IsValid());
+  const Picture loaded = Pixels(image, dir);
+  const Picture reference = ReadPam(FileBytes(kFixtures + "gray.jp2.ref.pam"));
+  ASSERT_EQ(loaded.width, reference.width);
+  ASSERT_EQ(loaded.height, reference.height);
+  for (std::size_t i = 0; i < loaded.pixels.size(); ++i)
+    ASSERT_EQ(loaded.pixels[i], PaletteColour(reference.pixels[i].r)) << i;
 }
