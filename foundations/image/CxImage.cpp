@@ -158,6 +158,13 @@ bool CxImage::ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURC
     info = SourceOf(header);
     return true;
   }
+  // The codecs' probes give the upright size (the depth without decoding:
+  // true colour).
+  const cximage::FormatCodec* codec = cximage::FindFormatCodec(probe.iFormat);
+  if (codec && codec->decode) {
+    info = {probe.width, probe.height, 24};
+    return true;
+  }
   std::uint32_t width = 0, height = 0;
   unsigned bpp = 0;
   if (!cximage::ReadImageInfo(lpBytes, file.size(), probe, width, height, bpp)) return false;
@@ -188,6 +195,10 @@ std::uint64_t SystemDecoderEighths(const cximage::Bytes& b, int iFormat) {
     }
     case CXIMAGE_FORMAT_GIF:
       return 16;
+    case CXIMAGE_FORMAT_JP2:
+    case CXIMAGE_FORMAT_JPC:
+      // OpenJPEG holds every component as 32-bit integers: up to 4.
+      return 128;
     default:  // TIFF, icons: 32-bit samples and their conversion
       return 64;
   }

@@ -1,12 +1,19 @@
 #include "ImageFormatCodecs.h"
 
+#include "ImageJp2.h"
+#include "ImageMetafile.h"
+#include "ImageWebp.h"
+
 namespace cximage {
 
 namespace {
 
 // One row per codec; those without a signature are probed last.
 const FormatCodec* const kCodecs[] = {
-    nullptr,
+    nullptr,         &kWebpCodec, &kJp2Codec, &kJpcCodec,
+#ifdef _WIN32
+    &kMetafileCodec,
+#endif
 };
 
 }  // namespace

@@ -85,6 +85,35 @@ TEST_F(Thumbnail, TranslatedUnitAndTheSourcesSize) {
   EXPECT_EQ(lpMenu->ThumbnailInfo().bmHeight, 96);
 }
 
+// Pictures decoded by the image layer's libraries (the fixtures the build
+// makes with Debian's tools): the line gives the size as the probe reads
+// it, upright.
+TEST_F(Thumbnail, WebpAndJpegTwoThousandShowTheirPictureAndSize) {
+  ASSERT_TRUE(InitWith(lumivotest::TypesFile({{"*.webp;*.jp2;*.j2k", "5"}})));
+  struct Case {
+    const char* lpszName;
+    const char* lpszSize;
+    LONG width, height;  // the thumbnail's
+  } const cases[] = {
+      {"lossy.webp", "70x46x24", 70, 46}, {"turned.webp", "46x70x24", 46, 70},
+      {"alpha.webp", "70x46x32", 70, 46}, {"rgb.jp2", "70x46x24", 70, 46},
+      {"lossy.j2k", "70x46x24", 70, 46},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    CLumivoMenu* lpMenu =
+        Menu(File(c.lpszName, testsupport::FileBytes(std::string("codec-fixtures/") + c.lpszName)));
+    // The file's size follows in its unit.
+    EXPECT_EQ(std::string(lpMenu->GetInfoText()).rfind(std::string(c.lpszSize) + " (", 0), 0u)
+        << lpMenu->GetInfoText();
+    ASSERT_TRUE(lpMenu->HasThumbnail());
+    EXPECT_EQ(lpMenu->ThumbnailInfo().bmWidth, c.width);
+    EXPECT_EQ(lpMenu->ThumbnailInfo().bmHeight, c.height);
+    m_lpMenu->Release();
+    m_lpMenu = nullptr;
+  }
+}
+
 // The thumbnail item and its line for a picture named in another script,
 // deep below a path longer than 300 characters, with the language file in
 // a folder whose name has an accent, named in the settings as they keep
