@@ -158,6 +158,18 @@ bool CxImage::ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURC
     info = SourceOf(header);
     return true;
   }
+  const cximage::FormatCodec* codec = cximage::FindFormatCodec(probe.iFormat);
+  if (codec && codec->decode) {
+    // A codec tells its source's depth as it decodes.
+    cximage::DecodedPicture picture;
+    try {
+      if (!codec->decode(lpBytes, file.size(), picture)) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    info = {probe.width, probe.height, static_cast<WORD>(picture.bpp)};
+    return true;
+  }
   std::uint32_t width = 0, height = 0;
   unsigned bpp = 0;
   if (!cximage::ReadImageInfo(lpBytes, file.size(), probe, width, height, bpp)) return false;

@@ -1,12 +1,20 @@
 #include "ImageFormatCodecs.h"
 
+#include "ImageGif.h"
+#include "ImagePcx.h"
+#include "ImagePgx.h"
+#include "ImagePnm.h"
+#include "ImageRas.h"
+#include "ImageTga.h"
+#include "ImageWbmp.h"
+
 namespace cximage {
 
 namespace {
 
 // One row per codec; those without a signature are probed last.
 const FormatCodec* const kCodecs[] = {
-    nullptr,
+    nullptr, &kGifCodec, &kPcxCodec, &kPnmCodec, &kRasCodec, &kPgxCodec, &kTgaCodec, &kWbmpCodec,
 };
 
 }  // namespace
