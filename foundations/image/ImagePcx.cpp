@@ -50,7 +50,8 @@ bool ReadHeader(const Bytes& b, PcxHeader& h) {
 // bytes), calling row(y) after each; false when the data end first. Runs
 // may go on from one line into the next.
 template <typename Row>
-bool WalkLines(const Bytes& b, const PcxHeader& h, unsigned char* line, Row&& row) {
+bool WalkLines(const Bytes& b, const PcxHeader& h, unsigned char* line, Row&& row,
+               std::size_t* end = nullptr) {
   std::size_t pos = kHeaderSize;
   const std::size_t lineBytes = h.LineBytes();
   unsigned runLeft = 0, runValue = 0;
@@ -82,6 +83,7 @@ bool WalkLines(const Bytes& b, const PcxHeader& h, unsigned char* line, Row&& ro
     }
     row(y);
   }
+  if (end) *end = pos;
   return true;
 }
 
@@ -89,7 +91,12 @@ bool ProbePcx(const Bytes& b, ProbeResult& r) {
   PcxHeader h;
   if (!ReadHeader(b, h)) return false;
   std::vector<unsigned char> line(h.LineBytes());
-  if (!WalkLines(b, h, line.data(), [](std::uint32_t) {})) return false;
+  std::size_t end = 0;
+  if (!WalkLines(b, h, line.data(), [](std::uint32_t) {}, &end)) return false;
+  // An 8-bit picture followed by less than a palette: one cut short.
+  if (h.bits == 8 && h.planes == 1 && !h.endPalette && end < b.Size() &&
+      b.Size() - end < kEndPaletteSize)
+    return false;
   r.width = h.width;
   r.height = h.height;
   return true;

@@ -98,8 +98,8 @@ void ExpectSamePixels(const Picture& want, const Picture& got, int tolerance) {
 
 struct Case {
   const char* name;
-  int bpp;       // as the load gives it
-  int savedBpp;  // as a load of its save in the same format gives it
+  int bpp;        // as the load gives it
+  int savedBpp;   // as a load of its save in the same format gives it
   int tolerance;  // 1 where 16-bit samples are rounded to 8
 };
 
@@ -143,8 +143,8 @@ const Case kCases[] = {
     {"grey16.pgx", 8, 8, 1},
     {"signed12.pgx", 8, 8, 0},
     {"palette.gif", 5, 5, 0},
-    {"clear.gif", 5, 5, 0},
-    {"interlaced.gif", 5, 5, 0},
+    {"clear.gif", 4, 4, 0},
+    {"interlaced.gif", 4, 4, 0},
 };
 // clang-format on
 
@@ -182,5 +182,143 @@ TEST(ImageFormats, LoadAsTheReferenceDecodesAndSaveInTheirFormat) {
     ASSERT_TRUE(thumbnail.LoadThumbnail(Fixture(c.name).c_str(), format, 96, 96, &source));
     EXPECT_EQ(static_cast<DWORD>(reference.width), source.dwWidth);
     EXPECT_EQ(static_cast<DWORD>(reference.height), thumbnail.GetHeight());
+  }
+}
+
+namespace {
+
+// A GIF's global colour table, and the index its first control block marks
+// clear (-1 for none).
+std::string ColourTable(const std::string& gif) {
+  const unsigned flags = static_cast<unsigned char>(gif[10]);
+  return (flags & 0x80) ? gif.substr(13, 3u << ((flags & 7) + 1)) : std::string();
+}
+int ClearIndex(const std::string& gif) {
+  const std::size_t at = gif.find("\x21\xF9\x04");
+  if (at == std::string::npos || !(gif[at + 3] & 1)) return -1;
+  return static_cast<unsigned char>(gif[at + 6]);
+}
+
+}  // namespace
+
+// A right-angle turn moves pixels: the GIF written keeps the source's
+// colour table, entry for entry, and its clear area, pixel for pixel, as
+// ImageMagick turns it.
+TEST(ImageFormats, TurnedGifKeepsItsPaletteAndClearArea) {
+  TempDir dir;
+  const Picture reference = Reference("clear.gif.rotated.pam");
+  for (const char* name : {"clear.gif", "interlaced.gif"}) {
+    SCOPED_TRACE(name);
+    std::string source;
+    ASSERT_TRUE(ReadBytes(Fixture(name), source));
+    CxImage image(Fixture(name).c_str(), CXIMAGE_FORMAT_GIF);
+    ASSERT_TRUE(image.IsValid());
+    ASSERT_TRUE(image.Rotate2(90));
+    const std::string out = dir.file("turned.gif");
+    ASSERT_TRUE(image.Save(out.c_str(), CXIMAGE_FORMAT_GIF));
+    std::string turned;
+    ASSERT_TRUE(ReadBytes(out, turned));
+    EXPECT_EQ(ColourTable(source), ColourTable(turned));
+    ASSERT_GE(ClearIndex(source), 0);
+    EXPECT_EQ(ClearIndex(source), ClearIndex(turned));
+
+    CxImage back(out.c_str(), CXIMAGE_FORMAT_GIF);
+    ASSERT_TRUE(back.IsValid());
+    EXPECT_EQ(image.GetBpp(), back.GetBpp());
+    ASSERT_TRUE(back.IncreaseBpp(32));
+    const Picture got = Pixels(back, dir);
+    ASSERT_EQ(32, got.bpp);
+    ExpectSamePixels(reference, got, 0);
+    int clear = 0;
+    for (const Rgba& c : got.pixels) clear += c.a == 0;
+    EXPECT_EQ(16, clear);  // the 4 x 4 square drawn clear
+  }
+}
+
+// A picture of few colours that is no palette picture is written with its
+// own colours, exactly.
+TEST(ImageFormats, GifOfATrueColourPictureWithFewColours) {
+  TempDir dir;
+  CxImage image(Fixture("rgb.ppm").c_str(), CXIMAGE_FORMAT_PNM);
+  ASSERT_TRUE(image.IsValid());
+  const std::string out = dir.file("few.gif");
+  ASSERT_TRUE(image.Save(out.c_str(), CXIMAGE_FORMAT_GIF));
+  CxImage back(out.c_str(), CXIMAGE_FORMAT_GIF);
+  ASSERT_TRUE(back.IsValid());
+  EXPECT_EQ(7, back.GetBpp());  // 91 colours
+  ExpectSamePixels(Reference("rgb.ppm.ref.pam"), Pixels(back, dir), 0);
+}
+
+namespace {
+
+std::string Be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+std::string Padding(std::size_t n) { return std::string(n, '\x11'); }
+
+}  // namespace
+
+// Truncated and damaged files, sizes far above the limit, colour maps
+// running past the end: refused (the plug-in's CantRead box), with no crash
+// and nothing allocated for the claimed size.
+TEST(ImageFormats, RefusesDamagedFilesAndHugeClaims) {
+  TempDir dir;
+  const std::string tgaHuge =
+      std::string("\0\0\2\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x18\x20", 18) + Padding(300);
+  const std::string tgaMapPastTheEnd =
+      std::string("\0\1\1\0\0\0\1\x18\0\0\0\0\4\0\4\0\x08\x20", 18) + Padding(40);
+  std::string pcxHuge(128, '\0');
+  pcxHuge[0] = 0x0A, pcxHuge[1] = 5, pcxHuge[2] = 1, pcxHuge[3] = 8;
+  pcxHuge[8] = pcxHuge[9] = pcxHuge[10] = pcxHuge[11] = '\xFE';
+  pcxHuge[65] = 3, pcxHuge[66] = pcxHuge[67] = '\xFF';
+  pcxHuge += Padding(400);
+  const std::string rasHeader = Be32(0x59A66A95u) + Be32(100000) + Be32(100000) + Be32(24) +
+                                Be32(0) + Be32(1) + Be32(0) + Be32(0);
+  const std::string rasMapPastTheEnd = Be32(0x59A66A95u) + Be32(4) + Be32(4) + Be32(8) + Be32(16) +
+                                       Be32(1) + Be32(1) + Be32(768) + Padding(100);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } bad[] = {
+      {"huge.tga", tgaHuge},
+      {"map.tga", tgaMapPastTheEnd},
+      {"huge.pcx", pcxHuge},
+      {"huge.wbmp", std::string("\0\0\x86\x8D\x20\x86\x8D\x20", 8) + Padding(500)},
+      {"huge.ppm", "P6\n100000 100000\n255\n" + Padding(500)},
+      {"huge.pgm", "P2\n100000 100000\n255\n1 2 3 4\n"},
+      {"huge.ras", rasHeader + Padding(500)},
+      {"map.ras", rasMapPastTheEnd},
+      {"huge.pgx", "PG ML + 8 100000 100000\n" + Padding(500)},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.name);
+    const std::string path = Write(dir, b.name, b.bytes);
+    CxImage image(path.c_str(), FormatOf(b.name));
+    EXPECT_FALSE(image.IsValid());
+    CXIMAGESOURCEINFO info;
+    EXPECT_FALSE(CxImage::ReadInfo(path.c_str(), FormatOf(b.name), info));
+  }
+
+  std::srand(20270102);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(Fixture(c.name), bytes));
+    const DWORD format = FormatOf(c.name);
+    // Cut in half: never whole.
+    const std::string cut = Write(dir, "cut", bytes.substr(0, bytes.size() / 2));
+    EXPECT_FALSE(CxImage(cut.c_str(), format).IsValid());
+    // Damaged anywhere: loads or not, never crashes.
+    for (int round = 0; round < 100; ++round) {
+      std::string damaged = bytes;
+      for (int n = 1 + std::rand() % 4; n > 0; --n)
+        damaged[static_cast<std::size_t>(std::rand()) % damaged.size()] =
+            static_cast<char>(std::rand());
+      const std::string path = Write(dir, "damaged", damaged);
+      CxImage image(path.c_str(), format);
+      EXPECT_TRUE(!image.IsValid() || image.GetWidth() > 0);
+    }
   }
 }
