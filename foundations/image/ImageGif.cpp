@@ -131,6 +131,45 @@ bool SkipSubBlocks(const Bytes& b, std::size_t& pos) {
   }
 }
 
+// Every block from the screen descriptor to the trailer; every image within
+// the limit (decoders allocate each frame at its own size).
+bool ProbeGif(const Bytes& b, ProbeResult& r) {
+  if (!b.Equals(0, "GIF87a", 6) && !b.Equals(0, "GIF89a", 6)) return false;
+  if (!b.Has(0, 13)) return false;
+  r.width = b.Le16(6);
+  r.height = b.Le16(8);
+  if (!WithinPixelLimit(r.width, r.height)) return false;
+  std::size_t pos = 13;
+  const unsigned flags = b.U8(10);
+  if (flags & 0x80) pos += 3u << ((flags & 7) + 1);
+  unsigned images = 0;
+  for (;;) {
+    if (!b.Has(pos, 1)) return false;
+    const unsigned introducer = b.U8(pos);
+    if (introducer == 0x3B) {
+      r.iFormat = CXIMAGE_FORMAT_GIF;
+      return images > 0;
+    }
+    if (introducer == 0x21) {
+      pos += 2;
+      if (!SkipSubBlocks(b, pos)) return false;
+    } else if (introducer == 0x2C) {
+      if (!b.Has(pos, 10)) return false;
+      if (!WithinPixelLimit(b.Le16(pos + 5), b.Le16(pos + 7))) return false;
+      const unsigned local = b.U8(pos + 9);
+      pos += 10;
+      if (local & 0x80) pos += 3u << ((local & 7) + 1);
+      // The LZW code size: at most 8 bits a pixel.
+      if (!b.Has(pos, 1) || b.U8(pos) < 1 || b.U8(pos) > 8) return false;
+      pos += 1;
+      if (!SkipSubBlocks(b, pos)) return false;
+      ++images;
+    } else {
+      return false;
+    }
+  }
+}
+
 bool DecodeGif(const unsigned char* data, std::size_t size, DecodedPicture& picture) {
   const Bytes b(data, size);
   if ((!b.Equals(0, "GIF87a", 6) && !b.Equals(0, "GIF89a", 6)) || !b.Has(0, 13)) return false;
@@ -371,12 +410,8 @@ bool EncodeGif(const EncodeInput& input, std::vector<unsigned char>& file) {
   return true;
 }
 
-// The prober recognises GIF by its signature before the codecs are asked.
-bool ProbeGifCodec(const Bytes&, ProbeResult&) { return false; }
-
 }  // namespace
 
-const FormatCodec kGifCodec = {CXIMAGE_FORMAT_GIF, false,   ProbeGifCodec,
-                               DecodeGif,          nullptr, EncodeGif};
+const FormatCodec kGifCodec = {CXIMAGE_FORMAT_GIF, false, ProbeGif, DecodeGif, nullptr, EncodeGif};
 
 }  // namespace cximage

@@ -121,7 +121,9 @@ bool WalkSamples(const Bytes& b, PnmReader& reader, Put&& put) {
 
 bool ProbePnm(const Bytes& b, ProbeResult& r) {
   PnmReader reader(b);
-  if (!reader.Header() || !WalkSamples(b, reader, [](std::uint64_t, std::uint32_t) {}))
+  // The binary kinds' size is checked with the header; text is read through.
+  if (!reader.Header() ||
+      (reader.Kind() < 4 && !WalkSamples(b, reader, [](std::uint64_t, std::uint32_t) {})))
     return false;
   r.width = reader.Width();
   r.height = reader.Height();

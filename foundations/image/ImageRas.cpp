@@ -98,7 +98,6 @@ bool DecodeRas(const unsigned char* data, std::size_t size, DecodedPicture& pict
       palette.push_back({static_cast<unsigned char>(b.U8(kHeaderSize + 2 * n + i)),
                          static_cast<unsigned char>(b.U8(kHeaderSize + n + i)),
                          static_cast<unsigned char>(b.U8(kHeaderSize + i))});
-    if (palette.empty()) return false;
   }
   Pixels& pixels = picture.pixels;
   if (!pixels.Allocate(h.width, h.height, h.depth == 32 ? 4 : 3)) return false;

@@ -108,11 +108,37 @@ bool WalkPixels(const Bytes& b, const TgaHeader& h, Put&& put) {
   return true;
 }
 
+// A colour-mapped pixel's index names an entry of the map.
+bool InMap(const TgaHeader& h, const unsigned char* p) {
+  const unsigned index = h.depth == 8 ? p[0] : (p[0] | (p[1] << 8));
+  return index >= h.mapFirst && index - h.mapFirst < h.mapLength;
+}
+
+// The pixel data whole, a packet at a time; every index within the map.
 bool ProbeTga(const Bytes& b, ProbeResult& r) {
   TgaHeader h;
-  if (!ReadHeader(b, h) ||
-      !WalkPixels(b, h, [](std::uint64_t, const unsigned char*) { return true; }))
-    return false;
+  if (!ReadHeader(b, h)) return false;
+  const std::uint64_t total = static_cast<std::uint64_t>(h.width) * h.height;
+  const unsigned size = h.PixelBytes();
+  const bool mapped = h.Base() == 1;
+  std::size_t pos = h.dataAt;
+  if (!(h.type & 8)) {
+    if (!b.Has(pos, total * size)) return false;
+    for (std::uint64_t i = 0; mapped && i < total; ++i, pos += size)
+      if (!InMap(h, b.At(pos))) return false;
+  } else {
+    for (std::uint64_t i = 0; i < total;) {
+      if (!b.Has(pos, 1)) return false;
+      const unsigned packet = b.U8(pos++);
+      const unsigned count = (packet & 0x7F) + 1;
+      const unsigned stored = (packet & 0x80) ? 1 : count;
+      if (!b.Has(pos, static_cast<std::uint64_t>(stored) * size)) return false;
+      for (unsigned k = 0; mapped && k < stored; ++k)
+        if (!InMap(h, b.At(pos + k * size))) return false;
+      pos += stored * size;
+      i += count;
+    }
+  }
   r.width = h.width;
   r.height = h.height;
   return true;
@@ -142,8 +168,8 @@ bool DecodeTga(const unsigned char* data, std::size_t size, DecodedPicture& pict
     unsigned char* d =
         pixels.Row(h.topDown ? y : h.height - 1 - y) + 4u * (h.rightToLeft ? h.width - 1 - x : x);
     if (base == 1) {
+      if (!InMap(h, p)) return false;
       const unsigned index = h.depth == 8 ? p[0] : (p[0] | (p[1] << 8));
-      if (index < h.mapFirst || index - h.mapFirst >= h.mapLength) return false;
       std::memcpy(d, &map[4u * (index - h.mapFirst)], 4);
     } else if (base == 3) {
       d[0] = d[1] = d[2] = p[0];
