@@ -322,3 +322,87 @@ TEST(ImageFormats, RefusesDamagedFilesAndHugeClaims) {
     }
   }
 }
+
+namespace {
+
+// A TGA header and its pixels, written byte by byte.
+std::string Tga(unsigned type, unsigned depth, unsigned descriptor, unsigned width, unsigned height,
+                const std::string& pixels, const std::string& map = "", unsigned mapFirst = 0,
+                unsigned mapBits = 0) {
+  const unsigned entries = mapBits ? static_cast<unsigned>(map.size() / ((mapBits + 7) / 8)) : 0;
+  const unsigned char header[18] = {0,
+                                    static_cast<unsigned char>(map.empty() ? 0 : 1),
+                                    static_cast<unsigned char>(type),
+                                    static_cast<unsigned char>(mapFirst),
+                                    0,
+                                    static_cast<unsigned char>(entries),
+                                    0,
+                                    static_cast<unsigned char>(mapBits),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    static_cast<unsigned char>(width),
+                                    0,
+                                    static_cast<unsigned char>(height),
+                                    0,
+                                    static_cast<unsigned char>(depth),
+                                    static_cast<unsigned char>(descriptor)};
+  return std::string(reinterpret_cast<const char*>(header), 18) + map + pixels;
+}
+
+std::string Le16s(std::initializer_list<unsigned> values) {
+  std::string s;
+  for (unsigned v : values) s += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  return s;
+}
+
+}  // namespace
+
+// The true-colour depths and the map entry sizes no tool here writes:
+// 15 and 16 bits (5 bits a channel, the top bit alpha at 16 when the
+// header gives one alpha bit), rows right to left.
+TEST(ImageFormats, TgaOfFifteenAndSixteenBits) {
+  TempDir dir;
+  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+  const Rgba mid{132, 66, 33, 255};  // 16, 8 and 4 of 31, widened
+  const Rgba clear{0, 0, 0, 0};
+  const struct {
+    const char* name;
+    std::string bytes;
+    int bpp;
+    std::vector<Rgba> pixels;  // from the top left
+  } cases[] = {
+      {"fifteen",
+       Tga(2, 15, 0x20, 2, 2, Le16s({0x7C00, 0x03E0, 0x001F, 0x4104})),
+       24,
+       {red, green, blue, mid}},
+      // Bottom-up, one alpha bit: the clear pixel is the bottom right one.
+      {"sixteen-alpha",
+       Tga(2, 16, 0x01, 2, 2, Le16s({0xFC00, 0x03E0, 0x801F, 0xC104})),
+       32,
+       {blue, mid, red, clear}},
+      // No alpha bit in the header: every pixel opaque.
+      {"sixteen-opaque", Tga(2, 16, 0x20, 2, 1, Le16s({0x7C00, 0x001F})), 24, {red, blue}},
+      {"right-to-left",
+       Tga(2, 24, 0x30, 2, 1, std::string("\0\0\xFF\xFF\0\0", 6)),
+       24,
+       {blue, red}},
+      // A map of 16-bit entries starting at index 2.
+      {"map-sixteen",
+       Tga(1, 8, 0x20, 3, 1, "\2\3\4", Le16s({0x7C00, 0x03E0, 0x001F}), 2, 16),
+       8,
+       {red, green, blue}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CxImage image(Write(dir, std::string(c.name) + ".tga", c.bytes).c_str(), CXIMAGE_FORMAT_TGA);
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(c.bpp, image.GetBpp());
+    ASSERT_TRUE(image.IncreaseBpp(32));
+    const Picture got = Pixels(image, dir);
+    ASSERT_EQ(c.pixels.size(), got.pixels.size());
+    for (std::size_t i = 0; i < c.pixels.size(); ++i)
+      EXPECT_TRUE(AsBitmap(c.pixels[i], 32) == AsBitmap(got.pixels[i], 32)) << i;
+  }
+}
