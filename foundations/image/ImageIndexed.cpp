@@ -25,10 +25,16 @@ class ColourIndex {
     for (std::size_t i = m_palette.size(); i-- > 0;)
       if (static_cast<int>(i) != skip) m_exact[KeyOf(m_palette[i])] = static_cast<unsigned>(i);
   }
-  bool Exact(const PaletteColour& c, unsigned& index) const {
-    const auto it = m_exact.find(KeyOf(c));
+  bool Exact(const PaletteColour& c, unsigned& index) {
+    const std::uint32_t key = KeyOf(c);
+    if (key == m_lastKey) {
+      index = m_lastIndex;
+      return true;
+    }
+    const auto it = m_exact.find(key);
     if (it == m_exact.end()) return false;
-    index = it->second;
+    m_lastKey = key;
+    m_lastIndex = index = it->second;
     return true;
   }
   unsigned Nearest(const PaletteColour& c) {
@@ -53,6 +59,8 @@ class ColourIndex {
  private:
   const Palette& m_palette;
   int m_skip;
+  std::uint32_t m_lastKey = 0xFFFFFFFFu;  // no colour's key
+  unsigned m_lastIndex = 0;
   std::unordered_map<std::uint32_t, unsigned> m_exact;
   std::unordered_map<std::uint32_t, unsigned> m_nearest;
 };

@@ -247,6 +247,16 @@ TEST(ImageFormats, GifOfATrueColourPictureWithFewColours) {
   ASSERT_TRUE(back.IsValid());
   EXPECT_EQ(7, back.GetBpp());  // 91 colours
   ExpectSamePixels(Reference("rgb.ppm.ref.pam"), Pixels(back, dir), 0);
+
+  // More colours than a palette holds: the system's encoder chooses them.
+  CxImage many(Write(dir, "many.png", MakePng(40, 30, 2, UniqueColour)).c_str(), 0);
+  ASSERT_TRUE(many.IsValid());
+#ifdef _WIN32
+  EXPECT_TRUE(many.Save(dir.file("many.gif").c_str(), CXIMAGE_FORMAT_GIF));
+  EXPECT_EQ(8, CxImage(dir.file("many.gif").c_str(), CXIMAGE_FORMAT_GIF).GetBpp());
+#else
+  EXPECT_FALSE(many.Save(dir.file("many.gif").c_str(), CXIMAGE_FORMAT_GIF));
+#endif
 }
 
 namespace {
