@@ -111,22 +111,8 @@ bool OwnColours(const Pixels& pixels, bool keepClear, std::size_t most, Palette&
   return true;
 }
 
-}  // namespace
-
-void DropOpaqueAlpha(Pixels& pixels) {
-  if (pixels.Channels() == 4 && !pixels.HasTransparency()) pixels.DropAlphaOverWhite();
-}
-
-int GreyOf(const unsigned char* p, unsigned channels) {
-  const PaletteColour c = OpaqueColour(p, channels);
-  return c.b == c.g && c.g == c.r ? c.r : -1;
-}
-
-unsigned LumaOf(const unsigned char* p, unsigned channels) {
-  const PaletteColour c = OpaqueColour(p, channels);
-  return (299u * c.r + 587u * c.g + 114u * c.b + 500u) / 1000u;
-}
-
+// Every pixel as the index of its nearest colour of `palette` (never
+// `skip`, -1 for none), alpha blended over white.
 void NearestIndices(const Pixels& pixels, const Palette& palette, int skip,
                     std::vector<unsigned char>& indices) {
   ColourIndex map(palette, skip);
@@ -140,6 +126,18 @@ void NearestIndices(const Pixels& pixels, const Palette& palette, int skip,
     if (!map.Exact(c, index)) index = map.Nearest(c);
     indices[i] = static_cast<unsigned char>(index);
   }
+}
+
+}  // namespace
+
+int GreyOf(const unsigned char* p, unsigned channels) {
+  const PaletteColour c = OpaqueColour(p, channels);
+  return c.b == c.g && c.g == c.r ? c.r : -1;
+}
+
+unsigned LumaOf(const unsigned char* p, unsigned channels) {
+  const PaletteColour c = OpaqueColour(p, channels);
+  return (299u * c.r + 587u * c.g + 114u * c.b + 500u) / 1000u;
 }
 
 bool IndexForSave(const EncodeInput& input, std::size_t most, unsigned options,

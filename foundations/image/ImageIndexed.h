@@ -10,30 +10,6 @@
 
 namespace cximage {
 
-// Reads a format's bytes in order, each read checked against the end.
-class ByteReader {
- public:
-  ByteReader(const unsigned char* data, std::size_t size) : m_p(data), m_end(data + size) {}
-  bool Has(std::size_t count) const { return static_cast<std::size_t>(m_end - m_p) >= count; }
-  std::size_t Left() const { return static_cast<std::size_t>(m_end - m_p); }
-  // The next byte; false at the end.
-  bool Next(unsigned& value) {
-    if (m_p == m_end) return false;
-    value = *m_p++;
-    return true;
-  }
-  const unsigned char* Take(std::size_t count) {
-    if (!Has(count)) return nullptr;
-    const unsigned char* at = m_p;
-    m_p += count;
-    return at;
-  }
-
- private:
-  const unsigned char* m_p;
-  const unsigned char* m_end;
-};
-
 // Appends numbers to a file being written.
 inline void PutByte(std::vector<unsigned char>& file, unsigned v) {
   file.push_back(static_cast<unsigned char>(v));
@@ -58,10 +34,6 @@ inline unsigned ScaleSample(std::uint32_t v, std::uint32_t maxval) {
   if (v >= maxval) return 255;
   return static_cast<unsigned>((static_cast<std::uint64_t>(v) * 255u + maxval / 2) / maxval);
 }
-
-// Drops the alpha channel of a decoded 4-channel picture that turned out
-// wholly opaque.
-void DropOpaqueAlpha(Pixels& pixels);
 
 // A pixel's grey level when its three channels are equal (alpha blended
 // over white first); -1 otherwise.
@@ -94,15 +66,10 @@ enum IndexOptions {
 // 8): its own palette when every pixel is one of its colours, the grey
 // levels for a grey source whose pixels are grey, else the picture's own
 // colours when they fit, else (new colours, as a resampling makes) the
-// source's palette again, each pixel taking its nearest colour. Opaque
-// pixels are blended over white. False (a true-colour save instead) for
-// other pictures.
+// source's palette again, each pixel taking its nearest colour. Pixels
+// not written clear are blended over white. False (a true-colour save
+// instead) for other pictures.
 bool IndexForSave(const EncodeInput& input, std::size_t most, unsigned options,
                   IndexedPicture& out);
-
-// Every pixel as the index of its nearest colour of `palette` (never
-// `skip`, -1 for none), alpha blended over white.
-void NearestIndices(const Pixels& pixels, const Palette& palette, int skip,
-                    std::vector<unsigned char>& indices);
 
 }  // namespace cximage
