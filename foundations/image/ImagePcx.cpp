@@ -92,7 +92,8 @@ bool ProbePcx(const Bytes& b, ProbeResult& r) {
   if (!ReadHeader(b, h)) return false;
   std::vector<unsigned char> line(h.LineBytes());
   std::size_t end = 0;
-  if (!WalkLines(b, h, line.data(), [](std::uint32_t) {}, &end)) return false;
+  const auto unused = [](std::uint32_t) {};
+  if (!WalkLines(b, h, line.data(), unused, &end)) return false;
   // An 8-bit picture followed by less than a palette: one cut short.
   if (h.bits == 8 && h.planes == 1 && !h.endPalette && end < b.Size() &&
       b.Size() - end < kEndPaletteSize)
