@@ -69,6 +69,22 @@ bool ReadPicture(const char* lpszFileName, DWORD dwImageType, std::string& file,
          IsFormatAsked(dwImageType, probe.iFormat);
 }
 
+// The formats decoded by our own code, in one pass over the file.
+bool DecodesQuickly(int iFormat) {
+  switch (iFormat) {
+    case CXIMAGE_FORMAT_GIF:
+    case CXIMAGE_FORMAT_TGA:
+    case CXIMAGE_FORMAT_PCX:
+    case CXIMAGE_FORMAT_WBMP:
+    case CXIMAGE_FORMAT_PGX:
+    case CXIMAGE_FORMAT_PNM:
+    case CXIMAGE_FORMAT_RAS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A JPEG's picture as a load reports it: upright.
 CXIMAGESOURCEINFO SourceOf(const cximage::JpegHeader& header) {
   const bool swap = header.orientation >= 5;
@@ -158,11 +174,20 @@ bool CxImage::ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURC
     info = SourceOf(header);
     return true;
   }
-  // The codecs' probes give the upright size (the depth without decoding:
-  // true colour).
+  // The codecs' probes give the upright size. The small formats tell their
+  // depth as they decode, in a moment; the libraries' formats (WebP, JPEG
+  // 2000, HEIF, AVIF, metafiles) can take seconds: true colour for them.
   const cximage::FormatCodec* codec = cximage::FindFormatCodec(probe.iFormat);
   if (codec && codec->decode) {
     info = {probe.width, probe.height, 24};
+    if (!DecodesQuickly(probe.iFormat)) return true;
+    cximage::DecodedPicture picture;
+    try {
+      if (!codec->decode(lpBytes, file.size(), picture)) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    info.wBpp = static_cast<WORD>(picture.bpp);
     return true;
   }
   std::uint32_t width = 0, height = 0;

@@ -4,13 +4,15 @@
 // Loading starts with our own check of the file's structure and size:
 // pictures above 120 million pixels or 65535 pixels on a side are refused
 // before any allocation. JPEG then goes through libjpeg-turbo (which can
-// also decode at a reduced size), the other formats through the system's
-// decoders (Windows Imaging Component). A JPEG comes out upright: the
-// pixels are turned as its EXIF orientation says, and its EXIF block and
-// ICC profile are kept for the JPEG files written from it. Resampling,
-// rotation and depth changes are our own code; JPEG and BMP files are
-// written by our own encoders, PNG, GIF and TIFF by the system's. No
-// operation throws; failures leave an invalid image or return false.
+// also decode at a reduced size); GIF, TGA, PCX, WBMP, PNM, Sun raster and
+// PGX through the layer's own codecs (ImageFormatCodecs.h); the other
+// formats through the system's decoders (Windows Imaging Component). A
+// JPEG comes out upright: the pixels are turned as its EXIF orientation
+// says, and its EXIF block and ICC profile are kept for the JPEG files
+// written from it. Resampling, rotation and depth changes are our own
+// code; JPEG, BMP and the codecs' formats are written by our own encoders,
+// PNG and TIFF by the system's. No operation throws; failures leave an
+// invalid image or return false.
 //
 // An image is used by one thread at a time; separate images may be used on
 // any number of threads at once, with or without COM initialised there.
@@ -182,7 +184,8 @@ class CxImage {
   // alpha; _JPG (24 bits, alpha blended over white; 4:2:0
   // chroma below quality 90, 4:4:4 from 90; with the EXIF block and ICC
   // profile of a JPEG source: orientation 1, no thumbnail, the new size),
-  // _PNG, _GIF or _TIF. The file is written beside the target and moved
+  // _PNG, _TIF, or a codec's format (GIF with the source's colour table
+  // and transparent entry). The file is written beside the target and moved
   // over it, so a failure leaves no partial file; false when it cannot be
   // written (read-only target, folder, missing folder) or the format is not
   // available.

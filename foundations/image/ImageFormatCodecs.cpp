@@ -1,7 +1,14 @@
 #include "ImageFormatCodecs.h"
 
+#include "ImageGif.h"
 #include "ImageJp2.h"
 #include "ImageMetafile.h"
+#include "ImagePcx.h"
+#include "ImagePgx.h"
+#include "ImagePnm.h"
+#include "ImageRas.h"
+#include "ImageTga.h"
+#include "ImageWbmp.h"
 #include "ImageWebp.h"
 
 namespace cximage {
@@ -10,10 +17,12 @@ namespace {
 
 // One row per codec; those without a signature are probed last.
 const FormatCodec* const kCodecs[] = {
-    nullptr,         &kWebpCodec, &kJp2Codec, &kJpcCodec,
+    &kGifCodec,      &kPcxCodec,  &kPnmCodec, &kRasCodec,
+    &kPgxCodec,      &kWebpCodec, &kJp2Codec, &kJpcCodec,
 #ifdef _WIN32
     &kMetafileCodec,
 #endif
+    &kTgaCodec,      &kWbmpCodec,
 };
 
 }  // namespace

@@ -63,55 +63,6 @@ bool ProbeJpeg(const Bytes& b, ProbeResult& r) {
   return true;
 }
 
-// Skips a chain of data sub-blocks ending with an empty one.
-bool SkipSubBlocks(const Bytes& b, std::size_t& pos) {
-  for (;;) {
-    if (!b.Has(pos, 1)) return false;
-    const unsigned length = b.U8(pos);
-    ++pos;
-    if (length == 0) return true;
-    if (!b.Has(pos, length)) return false;
-    pos += length;
-  }
-}
-
-// Every block from the screen descriptor to the trailer; every image within
-// the limit (decoders allocate each frame at its own size).
-bool ProbeGif(const Bytes& b, ProbeResult& r) {
-  if (!b.Equals(0, "GIF87a", 6) && !b.Equals(0, "GIF89a", 6)) return false;
-  if (!b.Has(0, 13)) return false;
-  r.width = b.Le16(6);
-  r.height = b.Le16(8);
-  if (!WithinPixelLimit(r.width, r.height)) return false;
-  std::size_t pos = 13;
-  const unsigned flags = b.U8(10);
-  if (flags & 0x80) pos += 3u << ((flags & 7) + 1);
-  unsigned images = 0;
-  for (;;) {
-    if (!b.Has(pos, 1)) return false;
-    const unsigned introducer = b.U8(pos);
-    if (introducer == 0x3B) {
-      r.iFormat = CXIMAGE_FORMAT_GIF;
-      return images > 0;
-    }
-    if (introducer == 0x21) {
-      pos += 2;
-      if (!SkipSubBlocks(b, pos)) return false;
-    } else if (introducer == 0x2C) {
-      if (!b.Has(pos, 10)) return false;
-      if (!WithinPixelLimit(b.Le16(pos + 5), b.Le16(pos + 7))) return false;
-      const unsigned local = b.U8(pos + 9);
-      pos += 10;
-      if (local & 0x80) pos += 3u << ((local & 7) + 1);
-      pos += 1;  // LZW code size
-      if (!SkipSubBlocks(b, pos)) return false;
-      ++images;
-    } else {
-      return false;
-    }
-  }
-}
-
 // Header, depth and compression the decoders know; uncompressed pixel data
 // entirely inside the file.
 bool ProbeBmp(const Bytes& b, ProbeResult& r) {
@@ -264,9 +215,6 @@ bool ProbeImage(const unsigned char* data, std::size_t size, ProbeResult& result
       break;
     case 0xFF:
       ok = ProbeJpeg(b, result);
-      break;
-    case 'G':
-      ok = ProbeGif(b, result);
       break;
     case 'B':
       ok = ProbeBmp(b, result);

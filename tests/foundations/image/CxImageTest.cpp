@@ -472,7 +472,7 @@ TEST(CxImage, FailedSavesLeaveNoFile) {
     EXPECT_FALSE(image.Save("", format));
     EXPECT_FALSE(image.Save(nullptr, format));
   }
-  for (DWORD format : {0u, 7u, 8u, 10u, 15u, 99u})
+  for (DWORD format : {0u, 10u, 17u, 99u})
     EXPECT_FALSE(image.Save(dir.file("other.img").c_str(), format)) << format;
   EXPECT_EQ(before, Listing(dir));
   std::string contents;

@@ -64,7 +64,7 @@ TEST(CxImageWin32, PngAndTiffThroughTheSystemEncoders) {
   }
 }
 
-TEST(CxImageWin32, GifThroughTheSystemEncoder) {
+TEST(CxImageWin32, GifKeepsTheSourcesPalette) {
   TempDir dir;
   std::vector<Rgba> palette;
   for (int i = 0; i < 4; ++i)
@@ -78,23 +78,13 @@ TEST(CxImageWin32, GifThroughTheSystemEncoder) {
                     .c_str(),
                 0);
   ASSERT_TRUE(image.IsValid());
-  const bool saved = image.Save(dir.file("out.gif").c_str(), CXIMAGE_FORMAT_GIF);
-  if (!saved) {
-    EXPECT_FALSE(testsupport::FileExists(dir.file("out.gif")));
-    GTEST_SKIP() << "no GIF encoder on this system";
-  }
+  ASSERT_TRUE(image.Save(dir.file("out.gif").c_str(), CXIMAGE_FORMAT_GIF));
   CxImage back(dir.file("out.gif").c_str(), CXIMAGE_FORMAT_GIF);
   ASSERT_TRUE(back.IsValid());
-  EXPECT_EQ(8, back.GetBpp());
-  // The system picks the palette: colours close to the source's.
+  // The bitmap's four colours, exactly, in a table of four.
+  EXPECT_EQ(2, back.GetBpp());
   const Picture before = Pixels(image, dir), after = Pixels(back, dir);
-  ASSERT_EQ(before.pixels.size(), after.pixels.size());
-  for (std::size_t i = 0; i < before.pixels.size(); ++i) {
-    const Rgba a = before.pixels[i], b = after.pixels[i];
-    ASSERT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 24)
-        << i << ": " << int(a.r) << "," << int(a.g) << "," << int(a.b) << " vs " << int(b.r) << ","
-        << int(b.g) << "," << int(b.b);
-  }
+  EXPECT_TRUE(before.pixels == after.pixels);
 }
 
 TEST(CxImageWin32, MakeBitmapGivesTheCallerABitmap) {
