@@ -1,5 +1,8 @@
 #include "ImageFormatCodecs.h"
 
+#include "ImageAvif.h"
+#include "ImageHeif.h"
+
 namespace cximage {
 
 namespace {
@@ -7,6 +10,8 @@ namespace {
 // One row per codec; those without a signature are probed last.
 const FormatCodec* const kCodecs[] = {
     nullptr,
+    &kHeifCodec,
+    &kAvifCodec,
 };
 
 }  // namespace
