@@ -158,6 +158,13 @@ bool CxImage::ReadInfo(const char* lpszFileName, DWORD dwImageType, CXIMAGESOURC
     info = SourceOf(header);
     return true;
   }
+  // A codec's probe has checked the whole file and gives the upright size;
+  // the depth is known once decoded (true colour until then).
+  const cximage::FormatCodec* codec = cximage::FindFormatCodec(probe.iFormat);
+  if (codec && codec->decode) {
+    info = {probe.width, probe.height, 24};
+    return true;
+  }
   std::uint32_t width = 0, height = 0;
   unsigned bpp = 0;
   if (!cximage::ReadImageInfo(lpBytes, file.size(), probe, width, height, bpp)) return false;

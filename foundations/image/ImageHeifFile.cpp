@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ImageExif.h"
+
 namespace cximage {
 
 namespace {
@@ -107,6 +109,8 @@ struct Meta {
   std::vector<Reference> references;
   std::vector<Property> properties;
   std::vector<Association> associations;
+  Box iloc, idat;
+  bool hasIdat = false;
 };
 
 // The most items, references and properties a file may declare: far above
@@ -192,8 +196,15 @@ bool ReadProperties(const Bytes& b, const Box& iprp, Meta& meta) {
 }
 
 // Every item's data the file locates must lie inside the file (or inside the
-// meta box's idat).
-bool CheckLocations(const Bytes& b, const Box& iloc, const Box* idat) {
+// meta box's idat). With `want`, also where that item's data lies when it
+// is one extent (found false otherwise).
+struct Extent {
+  std::uint32_t want = 0;
+  bool found = false;
+  std::uint64_t at = 0, length = 0;
+};
+
+bool CheckLocations(const Bytes& b, const Box& iloc, const Box* idat, Extent& extent) {
   Fields f(b, iloc);
   const unsigned version = f.U8();
   f.Read(3);
@@ -205,10 +216,7 @@ bool CheckLocations(const Bytes& b, const Box& iloc, const Box* idat) {
   const std::uint32_t count = version < 2 ? f.U16() : f.U32();
   if (f.Bad() || version > 2 || count > kMaxEntries) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (version < 2)
-      f.U16();
-    else
-      f.U32();
+    const std::uint32_t id = version < 2 ? f.U16() : f.U32();
     unsigned method = 0;
     if (version >= 1) method = f.U16() & 15;
     f.U16();  // data reference
@@ -230,6 +238,11 @@ bool CheckLocations(const Bytes& b, const Box& iloc, const Box* idat) {
       if (base > end - begin || offset > end - begin - base) return false;
       const std::uint64_t at = begin + base + offset;
       if (length > end - at) return false;
+      if (extent.want && id == extent.want && extents == 1) {
+        extent.found = true;
+        extent.at = at;
+        extent.length = length ? length : end - at;
+      }
     }
   }
   return !f.Bad();
@@ -264,7 +277,11 @@ bool ReadMeta(const Bytes& b, const Box& metaBox, Meta& meta) {
     }
   }
   if (boxes.Bad() || !hasIloc) return false;
-  return CheckLocations(b, iloc, hasIdat ? &idat : nullptr);
+  meta.iloc = iloc;
+  meta.idat = idat;
+  meta.hasIdat = hasIdat;
+  Extent none;
+  return CheckLocations(b, iloc, hasIdat ? &idat : nullptr, none);
 }
 
 const Item* FindItem(const Meta& meta, std::uint32_t id) {
@@ -341,6 +358,25 @@ void ApplyCleanAperture(const Bytes& b, const Box& clap, std::uint32_t& width,
   }
 }
 
+// The EXIF orientation of the primary picture's EXIF item (1 when it has
+// none).
+unsigned ExifItemOrientation(const Bytes& b, const Meta& meta) {
+  for (const Reference& r : meta.references) {
+    if (r.type != FourCc("cdsc") || std::find(r.to.begin(), r.to.end(), meta.primary) == r.to.end())
+      continue;
+    const Item* item = FindItem(meta, r.from);
+    if (!item || item->type != FourCc("Exif")) continue;
+    Extent extent;
+    extent.want = item->id;
+    if (!CheckLocations(b, meta.iloc, meta.hasIdat ? &meta.idat : nullptr, extent) || !extent.found)
+      return 1;
+    const std::vector<unsigned char> tiff = ExifTiffOfItem(
+        b.At(static_cast<std::size_t>(extent.at)), static_cast<std::size_t>(extent.length));
+    return tiff.empty() ? 1 : ExifOrientation(tiff.data(), tiff.size());
+  }
+  return 1;
+}
+
 bool HasBrand(const Bytes& b, const Box& ftyp, const std::uint32_t* brands, std::size_t count) {
   for (std::uint64_t at = ftyp.begin; at + 4 <= ftyp.end; at += 4) {
     if (at == ftyp.begin + 4) continue;  // the minor version
@@ -390,6 +426,8 @@ bool ProbeHeifFile(const Bytes& b, const HeifFileKind& kind, HeifLayout& layout)
     layout.transformed = true;
   }
   if (FindProperty(m, primary->id, FourCc("imir"))) layout.transformed = true;
+  // Without them, the EXIF orientation turns the picture, as for a JPEG.
+  if (!layout.transformed && ExifItemOrientation(b, m) >= 5) std::swap(layout.width, layout.height);
   return true;
 }
 
