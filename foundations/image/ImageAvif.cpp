@@ -98,6 +98,9 @@ bool Decode(const unsigned char* data, std::size_t size, DecodedPicture& picture
     if (!layout.transformed && orientation > 1 && !Orient(pixels, orientation, pixels))
       return false;
   }
+  // A file read one way by the probe and another by the library (a
+  // damaged one) is refused: the size given before decoding holds.
+  if (pixels.Width() != layout.width || pixels.Height() != layout.height) return false;
   picture.pixels = std::move(pixels);
   picture.bpp = alpha ? 32 : 24;
   picture.lossless = false;

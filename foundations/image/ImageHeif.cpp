@@ -159,14 +159,18 @@ void ReadMetadata(const HeifLibrary& lib, const heif_image_handle* handle, JpegM
 }
 
 // The decoded picture and what goes with it: the EXIF orientation applied
-// when the container turns nothing itself.
-bool Finish(const File& file, Pixels& pixels, unsigned bpp, DecodedPicture& picture) {
+// when the container turns nothing itself. The primary picture must have
+// the size the probe gave before decoding: a file the library reads
+// otherwise (a damaged one) is refused.
+bool Finish(const File& file, bool primary, Pixels& pixels, unsigned bpp, DecodedPicture& picture) {
   ReadMetadata(file.lib, file.primary.Get(), picture.metadata);
   if (!file.layout.transformed && !picture.metadata.exif.empty()) {
     const unsigned orientation =
         ExifOrientation(picture.metadata.exif.data(), picture.metadata.exif.size());
     if (orientation > 1 && !Orient(pixels, orientation, pixels)) return false;
   }
+  if (primary && (pixels.Width() != file.layout.width || pixels.Height() != file.layout.height))
+    return false;
   picture.pixels = std::move(pixels);
   picture.bpp = bpp;
   picture.lossless = false;
@@ -181,7 +185,8 @@ bool Decode(const unsigned char* data, std::size_t size, DecodedPicture& picture
   if (!Open(data, size, file)) return false;
   Pixels pixels;
   unsigned bpp = 0;
-  return DecodeHandle(*lib, file.primary.Get(), pixels, bpp) && Finish(file, pixels, bpp, picture);
+  return DecodeHandle(*lib, file.primary.Get(), pixels, bpp) &&
+         Finish(file, true, pixels, bpp, picture);
 }
 
 // The smallest of the file's thumbnails that covers the primary picture
@@ -234,10 +239,10 @@ bool DecodeReduced(const unsigned char* data, std::size_t size, std::uint32_t ma
   if (!Open(data, size, file)) return false;
   Pixels pixels;
   unsigned bpp = 0;
-  if (!DecodeThumbnail(file, maxWidth, maxHeight, pixels, bpp) &&
-      !DecodeHandle(*lib, file.primary.Get(), pixels, bpp))
-    return false;
-  return Finish(file, pixels, bpp, picture);
+  if (DecodeThumbnail(file, maxWidth, maxHeight, pixels, bpp))
+    return Finish(file, false, pixels, bpp, picture);
+  return DecodeHandle(*lib, file.primary.Get(), pixels, bpp) &&
+         Finish(file, true, pixels, bpp, picture);
 }
 
 }  // namespace
