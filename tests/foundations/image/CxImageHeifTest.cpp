@@ -236,9 +236,42 @@ TEST(CxImageHeif, LoadsLikeTheReferenceDecoders) {
       {"imir.avif", "imir.avif.pam", false},
       {"clap.avif", "clap.avif.pam", false},
       {"grid.avif", "grid.avif.pam", false},
+      // A sequence: its first frame (avifenc gives sequences an alpha
+      // channel).
+      {"anim.avif", "anim.avif.pam", true},
   };
   for (const DecodeCase& c : cases)
     ExpectLike(Fixture(c.file), ReadPam(c.reference), c.alpha, c.file);
+}
+
+// Every four-character code `from` inside the file type box replaced.
+std::string WithBrands(std::string s, const char* from, const char* to) {
+  const std::size_t end = Get32(s, 0);
+  for (std::size_t at = 8; at + 4 <= end; at += 4)
+    if (s.compare(at, 4, from) == 0) s.replace(at, 4, to);
+  return s;
+}
+
+TEST(CxImageHeif, RecognisedByTheBrandsAndTheCoding) {
+  TempDir dir;
+  const std::string heic = FixtureBytes("plain.heic"), avif = FixtureBytes("plain.avif");
+  // The generic brand with HEVC pictures is a HEIC; with AV1 ones an AVIF.
+  const std::string generic = Write(dir, "generic.heic", WithBrands(heic, "heic", "mif1"));
+  CXIMAGESOURCEINFO info = {};
+  EXPECT_TRUE(CxImage::ReadInfo(generic.c_str(), CXIMAGE_FORMAT_HEIF, info));
+  EXPECT_TRUE(CxImage(generic.c_str(), 0).IsValid());
+  const std::string genericAvif = Write(dir, "generic.avif", WithBrands(avif, "avif", "mif1"));
+  EXPECT_TRUE(CxImage::ReadInfo(genericAvif.c_str(), CXIMAGE_FORMAT_AVIF, info));
+  // A brand that promises another coding than the file holds, or none of
+  // either, is refused.
+  const std::string wrong = Write(
+      dir, "wrong.heic",
+      WithBrands(WithBrands(WithBrands(heic, "heic", "avif"), "mif1", "avif"), "miaf", "avif"));
+  EXPECT_FALSE(CxImage(wrong.c_str(), 0).IsValid());
+  const std::string none = Write(
+      dir, "none.avif",
+      WithBrands(WithBrands(WithBrands(avif, "avif", "isom"), "mif1", "isom"), "miaf", "isom"));
+  EXPECT_FALSE(CxImage(none.c_str(), 0).IsValid());
 }
 
 TEST(CxImageHeif, HeicWithARotationPropertyComesOutUpright) {
