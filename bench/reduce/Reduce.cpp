@@ -8,8 +8,11 @@
 //                                        of WxH (4000x3000): JPEGs, or PNGs
 //   reduce [--threads N] [--list] [--bmp] IN OUT
 //                                        converts IN\*.jpg (or, without any,
-//                                        IN\*.png) into OUT: JPEGs, or with
-//                                        --bmp bitmaps (the resampling alone)
+//                                        IN\*.png, IN\*.heic or IN\*.webp)
+//                                        into OUT: JPEGs, or with --bmp
+//                                        bitmaps (the resampling alone)
+//   reduce --can-read FILE               exit status 0 when the layer reads
+//                                        the file
 //   reduce --thumbnail DIR               the thumbnail figure (below)
 //   reduce --rotation DIR                the rotation figure (below)
 //
@@ -40,6 +43,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CxImage.h"
@@ -220,7 +224,8 @@ struct Stages {
   bool ok = false;
 };
 
-// The pictures of a batch: JPEGs, or PNGs where a folder has no JPEG.
+// The pictures of a batch: JPEGs, or where a folder has none its PNGs, else
+// its HEICs, else its WebPs.
 struct Batch {
   std::string extension = ".jpg";
   DWORD format = CXIMAGE_FORMAT_JPG;
@@ -269,11 +274,15 @@ std::vector<std::string> ListFiles(const std::string& dir, const std::string& ex
 
 Batch ListBatch(const std::string& dir) {
   Batch batch;
-  batch.names = ListFiles(dir, batch.extension);
-  if (batch.names.empty()) {
-    batch.extension = ".png";
-    batch.format = CXIMAGE_FORMAT_PNG;
+  const std::pair<const char*, DWORD> kinds[] = {{".jpg", CXIMAGE_FORMAT_JPG},
+                                                 {".png", CXIMAGE_FORMAT_PNG},
+                                                 {".heic", CXIMAGE_FORMAT_HEIF},
+                                                 {".webp", CXIMAGE_FORMAT_WEBP}};
+  for (const auto& kind : kinds) {
+    batch.extension = kind.first;
+    batch.format = kind.second;
     batch.names = ListFiles(dir, batch.extension);
+    if (!batch.names.empty()) break;
   }
   return batch;
 }
@@ -513,6 +522,10 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 2 && args[0] == "--thumbnail") return Thumbnail(args[1]);
   if (args.size() == 2 && args[0] == "--rotation") return Rotation(args[1]);
+  if (args.size() == 2 && args[0] == "--can-read") {
+    CxImage image(args[1].c_str(), CXIMAGE_FORMAT_UNKNOWN);
+    return image.IsValid() ? 0 : 1;
+  }
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   if (args.size() >= 2 && args[0] == "--threads") {
     threads = static_cast<unsigned>(std::max(1, std::atoi(args[1].c_str())));
@@ -527,7 +540,9 @@ int main(int argc, char** argv) {
                  "usage: reduce --generate DIR [COUNT [WIDTHxHEIGHT [png]]]\n"
                  "       reduce [--threads N] [--list] [--bmp] INPUT_DIR OUTPUT_DIR\n"
                  "       reduce --thumbnail DIR\n"
-                 "       reduce --rotation DIR\n");
+                 "       reduce --rotation DIR\n"
+
+                 "       reduce --can-read FILE\n");
     return 2;
   }
   return Run(threads, list, bitmap, args[0], args[1]);

@@ -21,15 +21,17 @@
 # as there are cores; every tool makes exactly 1024x768, upright by the
 # EXIF orientation. Between the thumbnail figure and the plug-in's
 # conversion: the quality of the outputs, a batch of PNG photos and libvips
-# in one process (their section below says how). Installs libvips-tools,
-# libvips-dev and imagemagick when missing (as root).
+# in one process (their section below says how). Then a batch of HEICs and
+# one of WebPs made from the JPEGs, ours against vipsthumbnail (throughput
+# and quality). Installs libvips-tools, libvips-dev, imagemagick,
+# libheif-examples and webp when missing (as root).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${VANTORO_BUILD_DIR:-$ROOT/build}/win
 JOBS=$(nproc)
 
 need=()
-for p in libvips-tools libvips-dev imagemagick pkg-config; do
+for p in libvips-tools libvips-dev imagemagick pkg-config libheif-examples webp; do
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)" = installed ] || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -263,6 +265,56 @@ goal_row "PNG batch: ours / libvips in one process" "$png_ours" "$png_libvips" 1
 sed -n 's/^goal /JPEG batch: /p' "$WORK/quality-jpeg.txt"
 sed -n 's/^goal /PNG batch: /p' "$WORK/quality-png.txt"
 # --- end of the quality, PNG batch and libvips section ---
+
+# --- HEIC and WebP batches -----------------------------------------------------
+# The generated JPEGs (12 MP) made into HEICs (heif-enc, quality 90) and
+# WebPs (cwebp, quality 90), one process per file, then reduced to
+# 1024x768 at quality 60 by ours (the same path as the JPEG batch) and by
+# vipsthumbnail (Debian's libvips reads both through libheif and libwebp).
+# Their quality figures take as originals the files' own decodes
+# (heif-convert, dwebp) as PNGs. A batch our layer cannot read (WebP before
+# its codec) is skipped with a message.
+# name, folder of sources, extension, decoder of a source to a PNG ($1 -> $2).
+photo_batch() {
+  local name=$1 dir=$2 ext=$3 decode=$4
+  local count
+  count=$(ls "$dir"/*."$ext" | wc -l)
+  echo "== $name batch: $count photos of 4000x3000 made from the generated JPEGs"
+  if ! wine "$BUILD/bench/reduce/reduce.exe" --can-read "Z:$(ls "$dir"/*."$ext" | head -n1)"; then
+    echo "-- skipped: our layer does not read $name yet"
+    return 0
+  fi
+  echo "-- ours (Wine, one image per thread, $JOBS threads)"
+  wine "$BUILD/bench/reduce/reduce.exe" "Z:$dir" "Z:$WORK/$ext-ours" | tee "$WORK/$ext-ours.txt"
+  local o v
+  o=$(sed -n 's/^batch: \([0-9.]*\) s.*/\1/p' "$WORK/$ext-ours.txt")
+  echo "-- vipsthumbnail, one process per file, $JOBS at once"
+  v=$(timed vips_each "$dir" "$WORK/$ext-vips" '%s.jpg[Q=60]')
+  echo "batch: $v s"
+  for r in "ours:$o" "vipsthumbnail:$v"; do
+    awk -v name="${r%%:*}" -v t="${r##*:}" -v n="$count" -v o="$o" \
+      'BEGIN { printf "%-36s %8.2f images/s   ours/theirs %.2f\n", name, n / t, t / o }'
+  done
+  mkdir -p "$WORK/$ext-originals"
+  (cd "$dir" && ls *."$ext" | xargs -P "$JOBS" -I{} sh -c "$decode" sh {} \
+    "$WORK/$ext-originals/{}.png")
+  for f in "$WORK/$ext-originals"/*.png; do mv "$f" "${f%.$ext.png}.png"; done
+  echo "-- quality of the $name batch against the Lanczos-3 reference of its decodes"
+  "$QUALITY" --goal ours-q60,vipsthumbnail-q60 "$WORK/$ext-originals" 1024 768 \
+    "ours-q60=$WORK/$ext-ours" "vipsthumbnail-q60=$WORK/$ext-vips" |
+    tee "$WORK/quality-$ext.txt" || true
+  goal_row "$name batch: ours / vipsthumbnail" "$o" "$v" 1.0
+  sed -n "s/^goal /$name batch: /p" "$WORK/quality-$ext.txt"
+}
+HEICS=$WORK/heic WEBPS=$WORK/webp
+mkdir -p "$HEICS" "$WEBPS"
+(cd "$IN" && ls *.jpg | xargs -P "$JOBS" -I{} sh -c 'heif-enc -q 90 "$1" -o "$2/${1%.jpg}.heic" >/dev/null' \
+  sh {} "$HEICS")
+(cd "$IN" && ls *.jpg | xargs -P "$JOBS" -I{} sh -c 'cwebp -quiet -q 90 "$1" -o "$2/${1%.jpg}.webp"' \
+  sh {} "$WEBPS")
+photo_batch HEIC "$HEICS" heic 'heif-convert "$1" "$2" >/dev/null'
+photo_batch WebP "$WEBPS" webp 'dwebp -quiet "$1" -o "$2"'
+# --- end of the HEIC and WebP batches ---
 
 echo "== thumbnail figure (Wine, one thread)"
 wine "$BUILD/bench/reduce/reduce.exe" --thumbnail "Z:$WORK/thumbnail"

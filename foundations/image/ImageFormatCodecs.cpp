@@ -1,6 +1,8 @@
 #include "ImageFormatCodecs.h"
 
+#include "ImageAvif.h"
 #include "ImageGif.h"
+#include "ImageHeif.h"
 #include "ImageJp2.h"
 #include "ImageMetafile.h"
 #include "ImagePcx.h"
@@ -17,8 +19,8 @@ namespace {
 
 // One row per codec; those without a signature are probed last.
 const FormatCodec* const kCodecs[] = {
-    &kGifCodec,      &kPcxCodec,  &kPnmCodec, &kRasCodec,
-    &kPgxCodec,      &kWebpCodec, &kJp2Codec, &kJpcCodec,
+    &kGifCodec,      &kPcxCodec,  &kPnmCodec, &kRasCodec,  &kPgxCodec,
+    &kWebpCodec,     &kJp2Codec,  &kJpcCodec, &kHeifCodec, &kAvifCodec,
 #ifdef _WIN32
     &kMetafileCodec,
 #endif

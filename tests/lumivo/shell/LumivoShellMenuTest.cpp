@@ -970,3 +970,59 @@ TEST(LumivoShellMenu, TheCommandPromptOpensInAFolderNamedInAnyScript) {
 }
 
 }  // namespace
+
+// A HEIC whose EXIF orientation turns it, reduced by the menu's command in
+// copy mode: a JPEG of the upright picture beside it. Without the HEIF
+// libraries beside the plug-in, one error box and no output.
+TEST(LumivoShellMenu, HeicReducedToAJpegOfTheUprightPicture) {
+  const std::string sSettings =
+      lumivotest::TypesFile({{"*.jpg;*.png;*.heic", "5"}}) +
+      "[@Root.Profiles]\r\nPressShiftForProfile=1\r\n[@Profile]\r\nWorkWithCopy=1\r\n"
+      "WorkWithCopyPrefix=p_\r\nWorkWithCopySuffix=_s\r\nWorkWithCopyDoBackup=1\r\n";
+  std::string heic;
+  ASSERT_TRUE(testsupport::ReadBytes(VANTORO_HEIF_FIXTURES "/exif6.heic", heic));
+  std::string pam;
+  ASSERT_TRUE(testsupport::ReadBytes(VANTORO_HEIF_FIXTURES "/exif6.heic.pam", pam));
+  for (bool bLibraries : {true, false}) {
+    SCOPED_TRACE(bLibraries);
+    RegisteredPlugin plugin(sSettings);
+    ASSERT_TRUE(plugin.Registered());
+    if (!bLibraries) {
+      ASSERT_TRUE(DeleteFileA(plugin.Plugin().File("libheif.dll").c_str()));
+    }
+    const std::string sFolder = plugin.Plugin().Dir().path();
+    const std::vector<std::string> vPaths = {plugin.Sample("photo.heic", heic)};
+    lumivotest::ErrorBoxes boxes;
+    ASSERT_EQ(InvokeVerb(vPaths, "MENU_REDUCEHERE"), S_OK);
+    const std::string sOutput = CopyOutput(sFolder, "photo.heic", "jpg");
+    if (!bLibraries) {
+      EXPECT_EQ(boxes.texts().size(), 1u);
+      EXPECT_FALSE(testsupport::FileExists(sOutput));
+      continue;
+    }
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>());
+    CxImage image(sOutput.c_str(), CXIMAGE_FORMAT_JPG);
+    ASSERT_TRUE(image.IsValid()) << sOutput;
+    ASSERT_EQ(image.GetWidth(), 48u);
+    ASSERT_EQ(image.GetHeight(), 64u);
+    // Its pixels against heif-convert's decode, turned.
+    const std::string sBmp = plugin.Plugin().File("out.bmp");
+    ASSERT_TRUE(image.Save(sBmp.c_str(), CXIMAGE_FORMAT_BMP));
+    imagetest::Picture got, reference;
+    ASSERT_TRUE(imagetest::ReadBmp(testsupport::FileBytes(sBmp), got));
+    const std::size_t data = pam.find("ENDHDR\n") + 7;
+    ASSERT_EQ(pam.size(), data + 48u * 64u * 3u);
+    reference.width = 48;
+    reference.height = 64;
+    for (std::size_t i = data; i + 2 < pam.size(); i += 3)
+      reference.pixels.push_back({static_cast<std::uint8_t>(pam[i]),
+                                  static_cast<std::uint8_t>(pam[i + 1]),
+                                  static_cast<std::uint8_t>(pam[i + 2]), 255});
+    // The profile's JPEG quality on a small sharp picture; a wrong turn
+    // (upside down) scores far below.
+    EXPECT_GE(imagetest::Psnr(got, reference), 25.0);
+    imagetest::Picture upsideDown = reference;
+    std::reverse(upsideDown.pixels.begin(), upsideDown.pixels.end());
+    EXPECT_LT(imagetest::Psnr(got, upsideDown), 20.0);
+  }
+}

@@ -26,6 +26,12 @@ class PluginCopy {
   explicit PluginCopy(const std::string& sSettings = std::string()) {
     m_sModule = m_dir.file("Lumivo.dll");
     if (!CopyFileA(BuiltPlugin().c_str(), m_sModule.c_str(), FALSE)) return;
+    // The libraries installed beside it, which it loads from its own folder.
+    for (const char* lpszLibrary : {"libde265.dll", "libheif.dll"}) {
+      char szLibrary[MAX_PATH] = "";
+      GetFullPathNameA(lpszLibrary, MAX_PATH, szLibrary, nullptr);
+      if (!CopyFileA(szLibrary, m_dir.file(lpszLibrary).c_str(), FALSE)) return;
+    }
     if (!sSettings.empty() && !testsupport::WriteBytes(m_dir.file("Lumivo.INI"), sSettings)) return;
     m_hModule = LoadLibraryExA(m_sModule.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   }
