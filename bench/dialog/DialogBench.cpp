@@ -347,22 +347,16 @@ const int kOpenings = 5;
 const char* Verdict(double dMs, double dGoal) { return dMs <= dGoal ? "ok" : "over"; }
 
 // The file manager has windows of these classes before it opens a dialog:
-// the first windows a process makes pay for the system's own start, which
-// the measures leave out. As many as a page has: the first page switch of
-// a process made fewer than that paid for it (its floor as well).
-const int kWarmUpWindows = 40;
-
+// the first window a process makes pays for the system's own start, which
+// the measures leave out.
 void WarmUp() {
   HWND hWnd = CreateWindowExA(WS_EX_DLGMODALFRAME, "STATIC", "", WS_CAPTION | WS_SYSMENU, 0, 0, 400,
                               300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   for (const char* lpszClass : {"EDIT", "STATIC", "BUTTON", "COMBOBOX", UPDOWN_CLASSA, WC_TREEVIEWA,
                                 WC_LISTVIEWA, PROGRESS_CLASSA, TRACKBAR_CLASSA}) {
-    for (int i = 0; i < kWarmUpWindows; ++i) {
-      HWND hChild = CreateWindowExA(0, lpszClass, "texte", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20,
-                                    hWnd, nullptr, GetModuleHandleA(nullptr), nullptr);
-      SendMessageA(hChild, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_VAR_FONT)),
-                   TRUE);
-    }
+    HWND hChild = CreateWindowExA(0, lpszClass, "texte", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, hWnd,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(hChild, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_VAR_FONT)), TRUE);
   }
   ShowWindow(hWnd, SW_SHOWNORMAL);
   Settle(hWnd);
