@@ -7,10 +7,11 @@
 // Prints the time until the first page is shown and idle, the first visit
 // of every page and a second visit of every page (mean and slowest), the
 // switch to the list's page (the list editor fills its rows there) and the
-// stop with the restore of every value. Each is printed beside the
-// system's own floor taken in the same run: bare windows of the classes
-// and styles that the page shows (counted on the page itself), made with
-// CreateWindowEx on the same parent; for the first page, a bare top-level
+// stop: until the dialog is off the screen, and until every window is freed
+// and every value restored. Each is printed beside the system's own floor
+// taken in the same run: bare windows of the classes and styles that the
+// page shows (counted on the page itself), made with CreateWindowEx on the
+// same parent; for the first page, a bare top-level
 // window of the dialog's styles with such children, made and shown. The
 // ratios to the floor are what compare between runs and machines. Exits
 // with 1 when the dialog cannot be shown.
@@ -323,6 +324,23 @@ double OpenFloor(HWND hDialog, const std::vector<WindowCopy>& vCopies) {
   return dMs;
 }
 
+// The moment a window of this thread is taken off the screen, seen by a
+// hook while a stop runs.
+HWND g_hWatched = nullptr;
+Clock::time_point g_tHidden;
+bool g_bHidden = false;
+
+LRESULT CALLBACK WatchHide(int iCode, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* lpMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (iCode == HC_ACTION && !g_bHidden && lpMsg->hwnd == g_hWatched &&
+      lpMsg->message == WM_WINDOWPOSCHANGED &&
+      (reinterpret_cast<const WINDOWPOS*>(lpMsg->lParam)->flags & SWP_HIDEWINDOW)) {
+    g_tHidden = Clock::now();
+    g_bHidden = true;
+  }
+  return CallNextHookEx(nullptr, iCode, wParam, lParam);
+}
+
 // How many times the first page is shown.
 const int kOpenings = 5;
 
@@ -434,9 +452,15 @@ int main(int argc, char** argv) {
     dRefill = Ms(tRefill, Clock::now());
   }
 
+  // The stop: what the user waits for (the dialog off the screen), then
+  // the rest (every window freed and every value restored).
+  g_hWatched = hWnd;
+  HHOOK hHook = SetWindowsHookExA(WH_CALLWNDPROC, WatchHide, nullptr, GetCurrentThreadId());
   const Clock::time_point t1 = Clock::now();
   TavexStopDialog(lpDialog);
   const double dStop = Ms(t1, Clock::now());
+  if (hHook) UnhookWindowsHookEx(hHook);
+  const double dHidden = g_bHidden ? Ms(t1, g_tHidden) : -1;
 
   std::printf("floor of a page: %s\n", Census(vPageCopies).c_str());
   std::printf("floor of the first page: a bare window with %s\n", Census(vOpenCopies).c_str());
@@ -456,6 +480,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %8.1f ms  (no list editor yet: the list is a %s)\n", "list page", dList,
                 ClassOf(hList).c_str());
   }
-  std::printf("%-34s %8.1f ms\n", "stop, every value restored", dStop);
+  std::printf("%-34s %8.1f ms\n", "stop, the dialog off the screen", dHidden);
+  std::printf("%-34s %8.1f ms\n", "stop, windows freed, values back", dStop);
   return 0;
 }

@@ -10,6 +10,10 @@
 //                                 or on the work area of the window's
 //                                 monitor when parent is null; the result
 //                                 is then kept inside that work area
+//   CenteredWindowPos(rect, parent)  where CenterWindow puts the top left
+//                                 corner of a top-level window whose
+//                                 rectangle is rect (screen coordinates):
+//                                 a window not made yet can be made there
 //   UseComctl60()                 nonzero when the common controls of the
 //                                 current activation context are loaded
 //                                 and are version 6 or later
@@ -61,9 +65,7 @@ inline SIZE GetWindowSize(HWND window) {
   return size;
 }
 
-inline void CenterWindow(HWND window, HWND parent) {
-  if (!window || !IsWindow(window)) return;
-  RECT self = GetWindowRect(window);
+inline POINT CenteredWindowPos(const RECT& self, HWND parent) {
   const LONG width = self.right - self.left;
   const LONG height = self.bottom - self.top;
 
@@ -89,9 +91,13 @@ inline void CenterWindow(HWND window, HWND parent) {
   if (y + height > work.bottom) y = work.bottom - height;
   if (x < work.left) x = work.left;
   if (y < work.top) y = work.top;
+  return POINT{x, y};
+}
 
+inline void CenterWindow(HWND window, HWND parent) {
+  if (!window || !IsWindow(window)) return;
+  POINT at = CenteredWindowPos(GetWindowRect(window), parent);
   // A child window is placed in its parent's client coordinates.
-  POINT at = {x, y};
   if (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) {
     HWND owner = GetParent(window);
     if (owner) ScreenToClient(owner, &at);

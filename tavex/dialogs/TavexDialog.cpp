@@ -572,9 +572,13 @@ void Relayout(TavexDialogState* lpState, bool bResizeWindow) {
   InvalidateRect(hWnd, nullptr, TRUE);
 }
 
-void PlaceNearParent(HWND hWnd, HWND hWndParent) {
+// Where the dialog's top left corner goes for the window rectangle given:
+// near its parent, or centred on the screen when it has none or asks for
+// TAVEXDLG_CENTER; on the screen either way.
+POINT DialogPos(HWND hWndParent, DWORD dwFlags, const RECT& rect) {
+  if (!hWndParent || (dwFlags & TAVEXDLG_CENTER)) return CenteredWindowPos(rect, nullptr);
   const RECT parent = GetWindowRect(hWndParent);
-  const SIZE size = GetWindowSize(hWnd);
+  const SIZE size = {rect.right - rect.left, rect.bottom - rect.top};
   int x = parent.left + 30;
   int y = parent.top + 20;
   const int cxScreen = GetSystemMetrics(SM_CXSCREEN);
@@ -583,7 +587,7 @@ void PlaceNearParent(HWND hWnd, HWND hWndParent) {
   if (y + size.cy >= cyScreen) y = cyScreen - size.cy;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
-  SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  return POINT{x, y};
 }
 
 // --- Pages -------------------------------------------------------------------
@@ -1003,10 +1007,13 @@ S_TAVEXDIALOG* TavexStartDialog(TAVEXDIALOGINFOS* lpTavexDialogInfos, HWND hWndP
   if (bTree && !bSeveral) lpLeftTree->SetNoTree();
   RegisterPage(lpState);
   lpState->Layout()->SetDpi(WindowDpi(nullptr));
+  // Its place is known too: it is made where it is shown.
   const tagSIZE sizeFirst = lpState->Layout()->GetWindowSize(true);
+  const POINT posFirst =
+      DialogPos(hWndParent, lpTavexDialog->dwFlags, RECT{0, 0, sizeFirst.cx, sizeFirst.cy});
   lpTavexDialog->hWnd = CreateWindowExA(
       WS_EX_DLGMODALFRAME, szClassName, GetLangString(lpTavexDataStorage->GetName()).c_str(),
-      style.dwStyle, CW_USEDEFAULT, CW_USEDEFAULT, sizeFirst.cx, sizeFirst.cy, hWndParent,
+      style.dwStyle, posFirst.x, posFirst.y, sizeFirst.cx, sizeFirst.cy, hWndParent,
       lpTavexDialog->hMenu, lpTavexDialogInfos->hInstance, nullptr);
   if (!lpTavexDialog->hWnd) {
     FreeDialog(lpTavexDialog);
@@ -1045,10 +1052,13 @@ S_TAVEXDIALOG* TavexStartDialog(TAVEXDIALOGINFOS* lpTavexDialogInfos, HWND hWndP
   Relayout(lpState, true);
 
   if (hWndParent) EnableWindow(hWndParent, FALSE);
-  if (!hWndParent || (lpTavexDialog->dwFlags & TAVEXDLG_CENTER))
-    CenterWindow(hWnd, nullptr);
-  else
-    PlaceNearParent(hWnd, hWndParent);
+  // A window that took another size (its monitor has another DPI) is
+  // placed again for the size it has.
+  const SIZE sizeMade = GetWindowSize(hWnd);
+  if (sizeMade.cx != sizeFirst.cx || sizeMade.cy != sizeFirst.cy) {
+    const POINT pos = DialogPos(hWndParent, lpTavexDialog->dwFlags, GetWindowRect(hWnd));
+    SetWindowPos(hWnd, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   const DWORD dwMaximized = TAVEXDLG_RESIZE | TAVEXDLG_MAXIMIZE;
   ShowWindow(hWnd, (lpTavexDialog->dwFlags & dwMaximized) == dwMaximized ? SW_SHOWMAXIMIZED
                                                                          : SW_SHOWNORMAL);

@@ -682,6 +682,63 @@ TEST(TavexDialog, ModalDialogNearItsParentOrCentred) {
   DestroyWindow(hParent);
 }
 
+// The rectangles the dialog windows made on this thread were asked for.
+class CreatedDialogs {
+ public:
+  CreatedDialogs() : m_hHook(SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId())) {
+    t_lpSeen = this;
+  }
+  ~CreatedDialogs() {
+    if (m_hHook) UnhookWindowsHookEx(m_hHook);
+    t_lpSeen = nullptr;
+  }
+  CreatedDialogs(const CreatedDialogs&) = delete;
+  CreatedDialogs& operator=(const CreatedDialogs&) = delete;
+  bool Hooked() const { return m_hHook != nullptr; }
+  std::vector<RECT> m_vAsked;
+
+ private:
+  static LRESULT CALLBACK Hook(int iCode, WPARAM wParam, LPARAM lParam) {
+    if (iCode == HCBT_CREATEWND && t_lpSeen) {
+      const CREATESTRUCTA* lpCreate = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+      if (!(lpCreate->style & WS_CHILD) &&
+          ClassName(reinterpret_cast<HWND>(wParam)).compare(0, 5, "Tavex") == 0)
+        t_lpSeen->m_vAsked.push_back(
+            Rect(lpCreate->x, lpCreate->y, lpCreate->x + lpCreate->cx, lpCreate->y + lpCreate->cy));
+    }
+    return CallNextHookEx(nullptr, iCode, wParam, lParam);
+  }
+  HHOOK m_hHook;
+  static thread_local CreatedDialogs* t_lpSeen;
+};
+thread_local CreatedDialogs* CreatedDialogs::t_lpSeen = nullptr;
+
+TEST(TavexDialog, TheDialogIsMadeWhereItIsShown) {
+  HWND hParent = CreateWindowExA(0, "STATIC", "Parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80,
+                                 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(hParent, nullptr);
+  struct Case {
+    HWND hParent;
+    DWORD dwFlags;
+  } const cases[] = {{nullptr, 0}, {hParent, 0}, {hParent, TAVEXDLG_CENTER}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dwFlags);
+    SmallTree tree;
+    TAVEXDIALOGINFOS infos = Infos(c.dwFlags);
+    CreatedDialogs created;
+    ASSERT_TRUE(created.Hooked());
+    Running dialog(&infos, &tree.root, c.hParent);
+    ASSERT_NE(dialog.hWnd(), nullptr);
+    ASSERT_EQ(created.m_vAsked.size(), 1u);
+    const RECT shown = GetWindowRect(dialog.hWnd());
+    EXPECT_EQ(created.m_vAsked[0].left, shown.left);
+    EXPECT_EQ(created.m_vAsked[0].top, shown.top);
+    EXPECT_EQ(created.m_vAsked[0].right, shown.right);
+    EXPECT_EQ(created.m_vAsked[0].bottom, shown.bottom);
+  }
+  DestroyWindow(hParent);
+}
+
 TEST(TavexDialog, TavexDialogIsATreeDialogThatCancels) {
   PagedTree tree;
   Watchdog watchdog;
