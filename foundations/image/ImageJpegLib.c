@@ -287,17 +287,10 @@ static void WriteMarkers(j_compress_ptr cinfo, const JpegLibMarkers* markers) {
 }
 
 /* The encoding itself; library errors jump back to JpegLibEncode. */
-static int Encode(EncodeState* s, const JpegLibPicture* picture) {
+static int Encode(EncodeState* s, const JpegLibPicture* picture, const JpegLibMarkers* markers) {
   struct jpeg_compress_struct* cinfo = &s->cinfo;
   int quality, factor;
   unsigned y;
-  JpegLibMarkers markers;
-  markers.exif = picture->exif;
-  markers.exifSize = picture->exifSize;
-  markers.icc = picture->icc;
-  markers.iccSize = picture->iccSize;
-  markers.segments = picture->segments;
-  markers.segmentCount = picture->segmentCount;
   jpeg_create_compress(cinfo);
   SetDestination(cinfo, &s->destination);
   cinfo->image_width = picture->width;
@@ -314,7 +307,7 @@ static int Encode(EncodeState* s, const JpegLibPicture* picture) {
   /* EXIF wants its segment right after the start of the file. */
   if (picture->exif) cinfo->write_JFIF_header = FALSE;
   jpeg_start_compress(cinfo, TRUE);
-  WriteMarkers(cinfo, &markers);
+  WriteMarkers(cinfo, markers);
   for (y = 0; y < picture->height; ++y) {
     JSAMPROW row = (JSAMPROW)picture->row(picture->context, y);
     if (!row) return 0;
@@ -342,7 +335,7 @@ int JpegLibEncode(const JpegLibPicture* picture, unsigned char** bytes, size_t* 
   if (!ValidMarkers(&markers)) return 0;
   memset(&s, 0, sizeof s);
   InitErrors(&s.error, &s.cinfo.err);
-  if (setjmp(s.error.jump) || !Encode(&s, picture)) {
+  if (setjmp(s.error.jump) || !Encode(&s, picture, &markers)) {
     jpeg_destroy_compress(&s.cinfo);
     free(s.destination.buffer);
     return 0;
