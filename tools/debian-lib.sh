@@ -1,6 +1,6 @@
 # Shared by the scripts that build a library from Debian's source package
-# (tools/libde265, tools/libheif, tools/dav1d, tools/libavif); sourced, with
-# NAME set to the library's name.
+# (tools/libwebp, tools/openjpeg, tools/libde265, tools/libheif, tools/dav1d,
+# tools/libavif); sourced, with NAME set to the library's name.
 #
 #   lib_fetch DEPS_DIR PACKAGE FILE   prints the unpacked source folder,
 #                                     checked to hold FILE
