@@ -490,9 +490,7 @@ long long CountInUtf16Held(const String& sFileName, const String& sFind, const S
 
 long long CountInFile(const String& sFileName, const String& sTypedAs, const String& sFind,
                       const String& sReplace, int eMode) {
-  if (GetFileType(sFileName.c_str()) == LUMIVOTYPE_FOLDER ||
-      GetFileTypeOfName(sTypedAs.c_str()) != LUMIVOTYPE_TEXT)
-    return 0;
+  if (GetFileTypeOfName(sTypedAs.c_str()) != LUMIVOTYPE_TEXT) return 0;
   if (!MayMatch(sFind, eMode)) return 0;
   platform::TextEncoding encoding = platform::TextEncoding::CodePage;
   if (!ContentsEncoding(sFileName, !platform::IsAscii(sFind) || !platform::IsAscii(sReplace),

@@ -61,7 +61,7 @@ bool WriteStringFile(const String& sFileName, const String& sFileContent);
 // were.
 bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace, int eMode);
 
-// The number of occurrences ReplaceInFile would replace in the file once
+// The number of occurrences ReplaceInFile would replace in a file once
 // it has the path sTypedAs (whose type counts: the name it will have),
 // read as ReplaceInFile reads it (its encoding; a replacement its code
 // page cannot hold counts none), the file only read. -1 when it cannot be

@@ -12,11 +12,23 @@
 
 namespace {
 
+#ifdef _WIN32
+// Only an entry with this attribute (a reparse point) may be a link: the
+// others are told from their attributes alone, one call for each.
+const unsigned long kFileAttributeReparsePoint = 0x400ul;
+#endif
+
 // The kind of entry at the path; -1 when nothing is there.
 int KindOf(const String& sPath) {
+#ifndef _WIN32
   if (platform::IsLinkOrJunction(sPath.c_str())) return RENAMEKIND_LINK;
+#endif
   const unsigned long dwAttributes = platform::FileAttributes(sPath.c_str());
   if (dwAttributes == platform::kInvalidFileAttributes) return -1;
+#ifdef _WIN32
+  if ((dwAttributes & kFileAttributeReparsePoint) && platform::IsLinkOrJunction(sPath.c_str()))
+    return RENAMEKIND_LINK;
+#endif
   return (dwAttributes & platform::kFileAttributeDirectory) ? RENAMEKIND_FOLDER : RENAMEKIND_FILE;
 }
 
@@ -345,8 +357,10 @@ bool PlanSelectedPaths(const std::vector<String>& vPaths, const String& sFind,
       vTaken.emplace_back(sRoot, TakenNames());
       lpTaken = &vTaken.back().second;
     }
+    const std::size_t iFirst = plan.vEntries.size();
     const bool bGoOn = bCopy ? planner.Clone(sRoot, sName, sRoot, *lpTaken)
                              : planner.Rename(sRoot, sRoot, sName, *lpTaken);
+    if (iFirst < plan.vEntries.size()) plan.vEntries[iFirst].bSelected = true;
     if (!bGoOn) return false;
   }
   ConsoleTrace(kTracePlanTotals, plan.Names(), plan.Files(), plan.Occurrences(), plan.Skipped());
@@ -356,10 +370,17 @@ bool PlanSelectedPaths(const std::vector<String>& vPaths, const String& sFind,
 bool ApplyRenamePlan(const RenamePlan& plan, RenameJournal* lpJournal,
                      std::vector<String>& vChanged) {
   Applier applier(plan, lpJournal, vChanged);
+  bool bResult = true, bFailed = false;
   for (const RENAMEPLANENTRY& entry : plan.vEntries) {
-    // A stopped walk ends before its next entry, as a failure does.
+    // A stopped walk ends before its next entry.
     if (RenameWalkScope::Stops()) return false;
-    if (!applier.Apply(entry)) return false;
+    // A failure ends its selected path's work, not the next path's.
+    if (entry.bSelected) bFailed = false;
+    if (bFailed) continue;
+    if (!applier.Apply(entry)) {
+      bResult = false;
+      bFailed = true;
+    }
   }
-  return true;
+  return bResult;
 }

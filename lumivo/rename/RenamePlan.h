@@ -36,7 +36,8 @@ struct RENAMEPLANENTRY {
   // A file's size and date when planned; the kind of entry alone counts
   // for a folder or a link.
   platform::FileStamp stamp;
-  int iChildren = 0;  // a folder's entries
+  int iChildren = 0;       // a folder's entries
+  bool bSelected = false;  // a selected path's own entry: what follows is below it
 
   // The name the entry has after applying (its new one unless skipped).
   const String& FinalName() const { return eSkip == RENAMESKIP_NONE ? sNewName : sName; }
@@ -79,7 +80,8 @@ bool PlanSelectedPaths(const std::vector<String>& vPaths, const String& sFind,
 // touched. With a journal (begun by the caller, committed after), every
 // rename, rewritten file (kept before its rewrite) and made entry is
 // recorded. Counts for the current walk and stops with it, as
-// RenameEntry; false at the first failure, shown in the error box.
+// RenameEntry. A failure, shown in the error box, ends the work on that
+// selected path, the next one going on as usual: false when one failed.
 bool ApplyRenamePlan(const RenamePlan& plan, RenameJournal* lpJournal,
                      std::vector<String>& vChanged);
 

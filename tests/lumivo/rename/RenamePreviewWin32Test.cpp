@@ -4,9 +4,11 @@
 // "Annuler"; "Annuler" changes nothing, "Appliquer" applies the plan with
 // its journal, which the undo then takes back.
 #ifdef _WIN32
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
