@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseFold.h"
 #include "ConsoleTrace.h"
 #include "LumivoLang.h"
 #include "PlatformFiles.h"
@@ -68,6 +69,18 @@ platform::FileStamp StampOf(const String& sSize, const String& sTime, bool bFile
   return stamp;
 }
 
+// Whether two paths name one entry: on Windows, letter case aside.
+bool SameEntry(const String& sA, const String& sB) {
+#ifdef _WIN32
+  String sLowA = sA, sLowB = sB;
+  casefold::Utf8Lower(sLowA);
+  casefold::Utf8Lower(sLowB);
+  return sLowA == sLowB;
+#else
+  return sA == sB;
+#endif
+}
+
 // A file a clone made: read-only when its source is.
 bool RemoveMadeFile(const String& sPath) {
   platform::ChangeFileAttributes(sPath.c_str(), platform::kFileAttributeNormal);
@@ -114,11 +127,11 @@ void RenameJournal::Renamed(const String& sFrom, const String& sTo) {
   m_vLines.push_back("R\t" + Escaped(sFrom) + "\t" + Escaped(sTo));
 }
 
-bool RenameJournal::KeepBeforeRewrite(const String& sPath) {
+bool RenameJournal::KeepBeforeRewrite(const String& sPath, const platform::FileStamp& stamp) {
   m_sKeptCopy.clear();
   const String sCopy = InFolder(m_sFolder, String().format("%lld.kept", ++m_nCopies));
   m_dwKeptAttributes = platform::FileAttributes(sPath.c_str());
-  m_keptStamp = platform::StampOfFile(sPath.c_str());
+  m_keptStamp = stamp;
   if (!platform::LinkFile(sPath.c_str(), sCopy.c_str()) &&
       !platform::CopyFileNew(sPath.c_str(), sCopy.c_str())) {
     ConsoleTrace(kTraceJournalCantKeep, sPath.c_str());
@@ -129,11 +142,10 @@ bool RenameJournal::KeepBeforeRewrite(const String& sPath) {
   return true;
 }
 
-void RenameJournal::Rewritten(const String& sPath) {
+void RenameJournal::Rewritten(const String& sPath, const platform::FileStamp& after) {
   if (m_sKeptCopy.empty() || sPath != m_sKeptPath) return;
   const String sCopy = m_sKeptCopy;
   m_sKeptCopy.clear();
-  const platform::FileStamp after = platform::StampOfFile(sPath.c_str());
   // Rewritten where it stands, the link's bytes are the new ones: nothing
   // to put back. Unchanged, nothing to put back either.
   if (platform::StampOfFile(sCopy.c_str()) != m_keptStamp || after == m_keptStamp) {
@@ -212,9 +224,10 @@ bool UndoRenameJournal(const String& sFolder, std::vector<String>& vLeft) {
       const std::vector<String>& vEntry = *it;
       if (vEntry.size() == 3 && vEntry[0] == "R") {
         if (leftFiles.count(vEntry[2])) continue;
-        // Back only where the new name is still there and the old one free.
+        // Back only where the new name is still there and the old one free
+        // (or the same entry, in another letter case).
         if (platform::PathIsMissing(vEntry[2].c_str()) ||
-            !platform::PathIsMissing(vEntry[1].c_str()) ||
+            (!platform::PathIsMissing(vEntry[1].c_str()) && !SameEntry(vEntry[1], vEntry[2])) ||
             !platform::MoveEntry(vEntry[2].c_str(), vEntry[1].c_str())) {
           left(vEntry[2]);
           continue;

@@ -37,13 +37,14 @@ class RenameJournal {
   // be made or emptied.
   bool Begin(bool bClone);
   void Renamed(const String& sFrom, const String& sTo);
-  // Keeps the file's bytes before it is rewritten (then Rewritten, after
-  // it): false, traced, when they cannot be kept.
-  bool KeepBeforeRewrite(const String& sPath);
-  // The rewrite of the file kept last is done: its stamp now is noted. A
-  // copy whose bytes changed with the file (rewritten where it stands,
-  // through the link) is dropped, traced.
-  void Rewritten(const String& sPath);
+  // Keeps the bytes of the file, of that stamp now, before it is
+  // rewritten (then Rewritten, after it): false, traced, when they cannot
+  // be kept.
+  bool KeepBeforeRewrite(const String& sPath, const platform::FileStamp& stamp);
+  // The rewrite of the file kept last is done, its stamp now noted. A copy
+  // whose bytes changed with the file (rewritten where it stands, through
+  // the link) is dropped, traced.
+  void Rewritten(const String& sPath, const platform::FileStamp& after);
   // An entry a clone made (after its text was replaced).
   void Created(const String& sPath, bool bFolder);
   long long Changes() const { return static_cast<long long>(m_vLines.size()); }

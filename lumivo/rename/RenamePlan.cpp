@@ -200,11 +200,14 @@ class Applier {
   // could not be.
   bool Replace(const RENAMEPLANENTRY& entry, const String& sTarget, bool bKeep) {
     if (entry.nOccurrences <= 0) return true;
-    if (bKeep && m_lpJournal) m_lpJournal->KeepBeforeRewrite(sTarget);
-    const platform::FileStamp before = platform::StampOfFile(sTarget.c_str());
+    // The file is as planned (its stamp was just compared, a rename keeps
+    // it): the plan's stamp is its stamp before.
+    const bool bJournal = bKeep && m_lpJournal;
+    if (bJournal) m_lpJournal->KeepBeforeRewrite(sTarget, entry.stamp);
     if (!ReplaceInFile(sTarget, m_plan.sFind, m_plan.sReplace, m_plan.eMode)) return false;
-    if (bKeep && m_lpJournal) m_lpJournal->Rewritten(sTarget);
-    if (platform::StampOfFile(sTarget.c_str()) != before) RenameWalkScope::CountFile();
+    const platform::FileStamp after = platform::StampOfFile(sTarget.c_str());
+    if (bJournal) m_lpJournal->Rewritten(sTarget, after);
+    if (after != entry.stamp) RenameWalkScope::CountFile();
     return true;
   }
 

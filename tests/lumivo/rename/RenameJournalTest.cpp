@@ -105,6 +105,22 @@ TEST_F(RenameJournalTest, EntriesChangedSinceAreLeftAndReported) {
   EXPECT_TRUE(platform::PathIsMissing(Journal().c_str()));
 }
 
+// A name given another letter case only comes back too.
+TEST_F(RenameJournalTest, ANameOfAnotherCaseComesBack) {
+  Make({{"photo.jpg", kBinary}});
+  RenamePlan plan;
+  ASSERT_TRUE(PlanSelectedPaths({PathOf("photo.jpg")}, "photo", "Photo", REPLACEMODE_EXACTCASE,
+                                false, plan));
+  RenameJournal journal(Journal());
+  ASSERT_TRUE(journal.Begin(false));
+  std::vector<String> vChanged;
+  ASSERT_TRUE(ApplyRenamePlan(plan, &journal, vChanged));
+  ASSERT_TRUE(journal.Commit());
+  // (Wine keeps the letter case a file had: only the undo is looked at.)
+  EXPECT_EQ(Undo(), std::vector<std::string>());
+  EXPECT_EQ(Read(), (Tree{{"photo.jpg", kBinary}}));
+}
+
 // The next change replaces the journal: the undo takes back that one only.
 TEST_F(RenameJournalTest, TheNextChangeReplacesTheJournal) {
   Make({{"Photo1.txt", "Photo"}, {"Photo2.txt", "Photo"}});
