@@ -17,8 +17,9 @@
 //       mode's result compared with the one worked out here
 //   replace_bench --undo [ENTRIES [MEGABYTES]]
 //       the plan of a tree of ENTRIES (10000) timed (the walk behind the
-//       preview), applying it after the plan against the walk without
-//       one, and the undo of a text of MEGABYTES (96) against its change
+//       preview) and its window until it shows, applying it after the
+//       plan against the walk without one, and the undo of a text of
+//       MEGABYTES (96) against its change
 //
 // Exits with 1 when a step fails or a result differs.
 #include <windows.h>
@@ -26,12 +27,14 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LumivoLib.h"
@@ -464,6 +467,32 @@ bool TimedApply(const RenamePlan& plan, const std::string& sJournal, double& dSe
   return bDone;
 }
 
+// The time the preview window of the plan takes to show (until its list
+// is filled and it is on the screen), closed by a thread of ours as soon
+// as it is; negative when it never showed.
+double TimedPreviewWindow(const RenamePlan& plan) {
+  std::atomic<bool> bStop{false};
+  std::atomic<bool> bShown{false};
+  Clock::time_point tShown;
+  std::thread closer([&] {
+    while (!bStop) {
+      HWND hWnd = FindWindowA(nullptr, "Aper\xE7u du renommage");
+      if (hWnd && IsWindowVisible(hWnd)) {
+        tShown = Clock::now();
+        bShown = true;
+        PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      Sleep(1);
+    }
+  });
+  const Clock::time_point t0 = Clock::now();
+  ShowRenamePreview(nullptr, plan, true);
+  bStop = true;
+  closer.join();
+  return bShown ? Seconds(t0, tShown) : -1.0;
+}
+
 // The preview of a tree of nEntries, applying with and without a preview
 // (each on a fresh tree), then the undo of nMegabytes of
 // rewritten text against the change.
@@ -472,7 +501,7 @@ int CommandUndo(int nEntries, long nMegabytes) {
   UseTextType();
   testsupport::TempDir dir;
   const std::string sJournal = dir.file("undo");
-  double dPreview = 1e9, dWalk = 1e9, dApplied = 1e9, dPlanned = 1e9;
+  double dPreview = 1e9, dWalk = 1e9, dApplied = 1e9, dPlanned = 1e9, dWindow = -1;
   bool bOk = true;
   // The best of three on small trees; a large one takes long enough once.
   const int nRuns = nEntries <= 2000 ? 3 : 1;
@@ -485,13 +514,15 @@ int CommandUndo(int nEntries, long nMegabytes) {
     dWalk = std::min(dWalk, Seconds(t0, Clock::now()));
     RenamePlan plan;
     double dPlan = 0, dApply = 0;
-    bOk = bOk && TimedPlan(sPlan, plan, dPlan) && TimedApply(plan, sJournal, dApply);
+    bOk = bOk && TimedPlan(sPlan, plan, dPlan);
+    if (iRun == 0) dWindow = TimedPreviewWindow(plan);
+    bOk = bOk && TimedApply(plan, sJournal, dApply);
     dPreview = std::min(dPreview, dPlan);
     dApplied = std::min(dApplied, dApply);
     dPlanned = std::min(dPlanned, dPlan + dApply);
     bOk = bOk && static_cast<int>(plan.vEntries.size()) >= nEntries;
   }
-  std::printf("preview entries=%d seconds=%.3f (goal 1 s)\n", nEntries, dPreview);
+  std::printf("preview entries=%d walk=%.3f window=%.3f (goal 1 s)\n", nEntries, dPreview, dWindow);
   std::printf("apply walk=%.3f planned=%.3f (%+.1f%%, goal 10%%) preview+planned=%.3f (%+.1f%%)\n",
               dWalk, dApplied, 100.0 * (dApplied - dWalk) / dWalk, dPlanned,
               100.0 * (dPlanned - dWalk) / dWalk);
@@ -502,6 +533,8 @@ int CommandUndo(int nEntries, long nMegabytes) {
   bOk = bOk && platform::CreateFolder(sBig.c_str());
   const std::string sFile = sBig + "\\Photo.txt";
   bOk = bOk && platform::WriteFileAtomically(sFile.c_str(), text.data(), text.size());
+  // The tree's journal goes first: its removal is no part of this change.
+  RemoveRenameJournal(sJournal);
   RenamePlan plan;
   double dPlan = 0, dChange = 0;
   bOk = bOk && TimedPlan(sBig, plan, dPlan) && TimedApply(plan, sJournal, dChange);
