@@ -185,9 +185,10 @@ class Applier {
   // with the entries planned in sInside (its path as the plan saw it)
   // dropped.
   bool Unchanged(const RENAMEPLANENTRY& entry, const String& sPath, const String& sInside) {
-    const int eKind = KindOf(sPath);
-    if (eKind == entry.eKind &&
-        (eKind != RENAMEKIND_FILE || platform::StampOfFile(sPath.c_str()) == entry.stamp))
+    // A file's stamp says it is a file still, of that size and date: one
+    // call.
+    if (entry.eKind == RENAMEKIND_FILE ? platform::StampOfFile(sPath.c_str()) == entry.stamp
+                                       : KindOf(sPath) == entry.eKind)
       return true;
     ConsoleTrace(kTraceChangedSincePreview, sPath.c_str());
     m_vChanged.push_back(sPath);

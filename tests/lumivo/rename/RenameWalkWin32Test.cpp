@@ -111,5 +111,35 @@ TEST_F(RenameTest, ACancelledWalkLeavesWholeFiles) {
   EXPECT_NE(boxes.console().all().find(sLine), std::string::npos) << sLine;
 }
 
+// The walk behind the preview cancelled: no preview, nothing changed
+// (every name, byte and date), no journal.
+TEST_F(RenameTest, ACancelledPreviewWalkChangesNothing) {
+  Tree tree = {{"Photos/", ""}};
+  for (int i = 0; i < 40; ++i) {
+    tree["Photos/Photo" + std::to_string(i) + "/"] = "";
+    for (int j = 0; j < 50; ++j)
+      tree["Photos/Photo" + std::to_string(i) + "/Photo" + std::to_string(j) + ".txt"] = "Photo";
+  }
+  Make(tree);
+  const States before = StatesOf();
+  lumivotest::ErrorBoxes boxes;
+  renametest::JournalHere journal;
+  {
+    const std::atomic<bool> bArmed{true};
+    CancelWhenShown cancel(bArmed);
+    // A preview showing would keep the watchdog waiting: it fails the test.
+    dialogtest::Watchdog watchdog(30000);
+    ReplaceInSelectedPaths(nullptr, {PathOf("Photos")}, "Photo", "Image", REPLACEMODE_KEEPCASE,
+                           false);
+    EXPECT_TRUE(cancel.Clicked());
+    EXPECT_FALSE(watchdog.TimedOut());
+  }
+  EXPECT_EQ(Read(), tree);
+  EXPECT_EQ(StatesOf(), before);
+  RENAMEJOURNALINFO info;
+  EXPECT_FALSE(ReadRenameJournal(journal.Folder(), info));
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
 }  // namespace
 #endif  // _WIN32
