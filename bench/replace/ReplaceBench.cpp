@@ -15,23 +15,34 @@
 //   replace_bench --check [KILOBYTES]
 //       a generated text of that size (1024) in a temporary folder, every
 //       mode's result compared with the one worked out here
+//   replace_bench --undo [ENTRIES [MEGABYTES]]
+//       the plan of a tree of ENTRIES (10000) timed (the walk behind the
+//       preview) and its window until it shows, applying it after the
+//       plan against the walk without one, and the undo of a text of
+//       MEGABYTES (96) against its change
 //
 // Exits with 1 when a step fails or a result differs.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "LumivoLib.h"
 #include "LumivoTavex.h"
 #include "PlatformFiles.h"
 #include "RenameAndReplace.h"
+#include "RenameJournal.h"
+#include "RenamePlan.h"
 #include "TestFiles.h"
 
 namespace {
@@ -421,12 +432,133 @@ int CommandCheck(long nKilobytes) {
   return bOk ? 0 : 1;
 }
 
+// A tree of about nEntries entries: folders "Photo N" of 99 small texts
+// each, "Photo M.txt" (one occurrence in their name, two in their text).
+bool MakeTree(const std::string& sRoot, int nEntries) {
+  if (!platform::CreateFolder(sRoot.c_str())) return false;
+  const std::string sText = "Photo de vacances, photo floue\r\n";
+  for (int iFolder = 0; iFolder * 100 < nEntries; ++iFolder) {
+    const std::string sFolder = sRoot + "\\Photo " + std::to_string(iFolder);
+    if (!platform::CreateFolder(sFolder.c_str())) return false;
+    for (int iFile = 1; iFile < 100; ++iFile) {
+      const std::string sFile = sFolder + "\\Photo " + std::to_string(iFile) + ".txt";
+      if (!platform::WriteFileAtomically(sFile.c_str(), sText.data(), sText.size())) return false;
+    }
+  }
+  return true;
+}
+
+// The plan of the tree in sRoot, timed; false when it failed.
+bool TimedPlan(const std::string& sRoot, RenamePlan& plan, double& dSeconds) {
+  const Clock::time_point t0 = Clock::now();
+  const bool bDone = PlanSelectedPaths({sRoot}, kFind, kReplace, REPLACEMODE_KEEPCASE, false, plan);
+  dSeconds = Seconds(t0, Clock::now());
+  return bDone;
+}
+
+// The plan applied with a journal in sJournal, timed; false when it failed.
+bool TimedApply(const RenamePlan& plan, const std::string& sJournal, double& dSeconds) {
+  const Clock::time_point t0 = Clock::now();
+  RenameJournal journal(sJournal);
+  std::vector<String> vChanged;
+  const bool bDone = journal.Begin(false) && ApplyRenamePlan(plan, &journal, vChanged) &&
+                     vChanged.empty() && journal.Commit();
+  dSeconds = Seconds(t0, Clock::now());
+  return bDone;
+}
+
+// The time the preview window of the plan takes to show (until its list
+// is filled and it is on the screen), closed by a thread of ours as soon
+// as it is; negative when it never showed.
+double TimedPreviewWindow(const RenamePlan& plan) {
+  std::atomic<bool> bStop{false};
+  std::atomic<bool> bShown{false};
+  Clock::time_point tShown;
+  std::thread closer([&] {
+    while (!bStop) {
+      HWND hWnd = FindWindowA(nullptr, "Aper\xE7u du renommage");
+      if (hWnd && IsWindowVisible(hWnd)) {
+        tShown = Clock::now();
+        bShown = true;
+        PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      Sleep(1);
+    }
+  });
+  const Clock::time_point t0 = Clock::now();
+  ShowRenamePreview(nullptr, plan, true);
+  bStop = true;
+  closer.join();
+  return bShown ? Seconds(t0, tShown) : -1.0;
+}
+
+// The preview of a tree of nEntries, applying with and without a preview
+// (each on a fresh tree), then the undo of nMegabytes of
+// rewritten text against the change.
+int CommandUndo(int nEntries, long nMegabytes) {
+  if (nEntries <= 0 || nMegabytes <= 0) return 2;
+  UseTextType();
+  testsupport::TempDir dir;
+  const std::string sJournal = dir.file("undo");
+  double dPreview = 1e9, dWalk = 1e9, dApplied = 1e9, dPlanned = 1e9, dWindow = -1;
+  bool bOk = true;
+  // The best of three on small trees; a large one takes long enough once.
+  const int nRuns = nEntries <= 2000 ? 3 : 1;
+  for (int iRun = 0; iRun < nRuns && bOk; ++iRun) {
+    const std::string sWalk = dir.file("walk" + std::to_string(iRun));
+    const std::string sPlan = dir.file("plan" + std::to_string(iRun));
+    bOk = MakeTree(sWalk, nEntries) && MakeTree(sPlan, nEntries);
+    Clock::time_point t0 = Clock::now();
+    bOk = bOk && ReplaceInSelectedPath(sWalk, kFind, kReplace, REPLACEMODE_KEEPCASE, false);
+    dWalk = std::min(dWalk, Seconds(t0, Clock::now()));
+    RenamePlan plan;
+    double dPlan = 0, dApply = 0;
+    bOk = bOk && TimedPlan(sPlan, plan, dPlan);
+    if (iRun == 0) dWindow = TimedPreviewWindow(plan);
+    bOk = bOk && TimedApply(plan, sJournal, dApply);
+    dPreview = std::min(dPreview, dPlan);
+    dApplied = std::min(dApplied, dApply);
+    dPlanned = std::min(dPlanned, dPlan + dApply);
+    bOk = bOk && static_cast<int>(plan.vEntries.size()) >= nEntries;
+  }
+  std::printf("preview entries=%d walk=%.3f window=%.3f (goal 1 s)\n", nEntries, dPreview, dWindow);
+  std::printf("apply walk=%.3f planned=%.3f (%+.1f%%, goal 10%%) preview+planned=%.3f (%+.1f%%)\n",
+              dWalk, dApplied, 100.0 * (dApplied - dWalk) / dWalk, dPlanned,
+              100.0 * (dPlanned - dWalk) / dWalk);
+
+  std::string text;
+  Generate(std::size_t(nMegabytes) << 20, (long long)(std::size_t(nMegabytes) << 20) / 95, text);
+  const std::string sBig = dir.file("big");
+  bOk = bOk && platform::CreateFolder(sBig.c_str());
+  const std::string sFile = sBig + "\\Photo.txt";
+  bOk = bOk && platform::WriteFileAtomically(sFile.c_str(), text.data(), text.size());
+  // The tree's journal goes first: its removal is no part of this change.
+  RemoveRenameJournal(sJournal);
+  RenamePlan plan;
+  double dPlan = 0, dChange = 0;
+  bOk = bOk && TimedPlan(sBig, plan, dPlan) && TimedApply(plan, sJournal, dChange);
+  std::vector<String> vLeft;
+  const Clock::time_point t0 = Clock::now();
+  bOk = bOk && UndoRenameJournal(sJournal, vLeft) && vLeft.empty();
+  const double dUndo = Seconds(t0, Clock::now());
+  std::string restored;
+  bOk = bOk &&
+        platform::ReadWholeFile(sFile.c_str(), restored, std::size_t(1) << 31) ==
+            platform::FileReadStatus::Ok &&
+        restored == text;
+  std::printf("undo %ld MB: change=%.3f undo=%.3f x%.2f (goal 2x) ok=%d\n", nMegabytes, dChange,
+              dUndo, dUndo / dChange, bOk ? 1 : 0);
+  return bOk ? 0 : 1;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: replace_bench --generate FILE BYTES HITS\n"
                "       replace_bench --replace FILE MODE\n"
                "       replace_bench --stages FILE MODE\n"
-               "       replace_bench --check [KILOBYTES]\n");
+               "       replace_bench --check [KILOBYTES]\n"
+               "       replace_bench --undo [ENTRIES [MEGABYTES]]\n");
   return 2;
 }
 
@@ -442,5 +574,7 @@ int main(int argc, char** argv) {
     return CommandStages(argv[2], eMode);
   if (sCommand == "--check" && argc <= 3)
     return CommandCheck(argc == 3 ? std::atol(argv[2]) : 1024);
+  if (sCommand == "--undo" && argc <= 4)
+    return CommandUndo(argc >= 3 ? std::atoi(argv[2]) : 10000, argc == 4 ? std::atol(argv[3]) : 96);
   return Usage();
 }

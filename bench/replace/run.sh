@@ -7,7 +7,9 @@
 #
 # Then the same work on a quarter, a half and the whole of that text (the
 # hits in proportion), in the keep-case mode, to show the time grows in
-# line with the size. Every run of ours is a fresh process; its peak
+# line with the size; and last the rename and replace of a tree of 10000
+# entries: its preview, applying it against the walk without a preview,
+# and the undo of a rewritten text of MEGABYTES against its change. Every run of ours is a fresh process; its peak
 # memory is printed against the file's size.
 #
 # sed's expressions: exact case "s/Photo/Image/g", ignore case
@@ -92,6 +94,9 @@ for part in 4 2 1; do
   compare "$WORK/part.txt" 0
 done
 rm -f "$WORK"/*.txt
+
+echo "== preview, apply after it, undo (a tree of 10000 entries; $MEGABYTES MB of text)"
+wine "$BENCH" --undo 10000 "$MEGABYTES" | grep -a -E '^(preview|apply|undo) ' || failed=1
 
 if [ "$failed" -ne 0 ]; then
   echo "results differ from sed's" >&2

@@ -307,6 +307,16 @@ bool RemoveFile(const char* lpszPath);
 // when it exists or its parent is missing.
 bool CreateFolder(const char* lpszPath);
 
+// Removes one empty folder, as RemoveDirectoryW: false, with the system
+// error code set, when it holds anything or is no folder.
+bool RemoveFolder(const char* lpszPath);
+
+// Gives a file the path of another in one step, over it: the file moved
+// keeps its own data, dates and attributes (copied, with them, across
+// volumes; the source then goes). Never onto a folder. False, with the
+// system error code set, when nothing moved.
+bool MoveFileOver(const char* lpszFrom, const char* lpszTo);
+
 // What a system error code of a failed read or write says.
 enum class FileErrorKind {
   Open,      // the file could not be opened: missing, no right, held by another program

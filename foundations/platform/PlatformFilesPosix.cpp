@@ -518,6 +518,27 @@ bool CreateFolder(const char* lpszPath) {
   return ::mkdir(lpszPath, 0777) == 0;
 }
 
+bool RemoveFolder(const char* lpszPath) {
+  if (!lpszPath) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::rmdir(lpszPath) == 0;
+}
+
+bool MoveFileOver(const char* lpszFrom, const char* lpszTo) {
+  if (!lpszFrom || !lpszTo) {
+    errno = EINVAL;
+    return false;
+  }
+  struct stat st;
+  if (::lstat(lpszTo, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  return ::rename(lpszFrom, lpszTo) == 0;
+}
+
 FileErrorKind FileErrorKindOf(unsigned long dwError) {
   switch (static_cast<int>(dwError)) {
     case EFBIG:

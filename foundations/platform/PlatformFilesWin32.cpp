@@ -741,6 +741,32 @@ bool CreateFolder(const char* lpszPath) {
   return path.Valid() && CreateDirectoryW(path.c_str(), nullptr) != FALSE;
 }
 
+bool RemoveFolder(const char* lpszPath) {
+  if (!lpszPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const WidePath path(lpszPath);
+  return path.Valid() && RemoveDirectoryW(path.c_str()) != FALSE;
+}
+
+bool MoveFileOver(const char* lpszFrom, const char* lpszTo) {
+  if (!lpszFrom || !lpszTo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const WidePath from(lpszFrom), to(lpszTo);
+  if (!from.Valid() || !to.Valid()) return false;
+  const DWORD dwTo = GetFileAttributesW(to.c_str());
+  if (dwTo != INVALID_FILE_ATTRIBUTES && (dwTo & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) !=
+         FALSE;
+}
+
 FileErrorKind FileErrorKindOf(unsigned long dwError) {
   switch (dwError) {
     case ERROR_FILE_TOO_LARGE:

@@ -37,6 +37,13 @@ int FileTypeBy(const TypeExtensionTable::Rows& rows, const char* lpszPath) {
 
 int GetFileType(const char* lpszPath) { return FileTypeBy(*TypeExtensionInfos.Get(), lpszPath); }
 
+int GetFileTypeOfName(const char* lpszPath) {
+  if (!lpszPath) return LUMIVOTYPE_NONE;
+  for (const TYPEEXTENSIONINFO& info : *TypeExtensionInfos.Get())
+    if (PathMatchesSpec(lpszPath, info.sExtension.c_str())) return info.iType;
+  return LUMIVOTYPE_NONE;
+}
+
 int GetSelectionType(const std::vector<String>& vPaths) {
   if (vPaths.empty()) return LUMIVOTYPE_NONE;
   // One table for the whole selection.

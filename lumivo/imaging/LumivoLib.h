@@ -29,6 +29,9 @@ enum : int {
 // whose patterns match the whole path; 0 when none does, and for a path
 // whose attributes cannot be read (a vanished file) or a null path.
 int GetFileType(const char* lpszPath);
+// The type a file would have at that path, from the name alone (for a
+// file about to get it): the first row whose pattern matches, or 0.
+int GetFileTypeOfName(const char* lpszPath);
 
 // The type every path of the selection has; 0 for an empty selection, when
 // the types differ, or when any path has type 0.

@@ -326,6 +326,14 @@ bool ContentsEncoding(const String& sFileName, bool bScan, platform::TextEncodin
 
 enum class Wide { Done, Unchanged, NotUtf16, ReadFailed, WriteFailed, NoMemory };
 
+// A UTF-16 file's bytes as UTF-8, after the byte order mark of that order;
+// false when they are no valid UTF-16.
+bool DecodeUtf16(const String& sBytes, bool bBigEndian, std::string& sText) {
+  const char kMark[2] = {bBigEndian ? '\xFE' : '\xFF', bBigEndian ? '\xFF' : '\xFE'};
+  return sBytes.size() >= 2 && sBytes[0] == kMark[0] && sBytes[1] == kMark[1] &&
+         platform::Utf16ToUtf8(sBytes.data() + 2, sBytes.size() - 2, bBigEndian, sText);
+}
+
 // The replacement in a UTF-16 file, decoded whole (its units round-trip
 // through UTF-8 unchanged), replaced as UTF-8 and encoded again after its
 // byte order mark. NotUtf16 when its bytes are no valid UTF-16.
@@ -333,11 +341,8 @@ Wide ReplaceInUtf16Held(const String& sFileName, const String& sFind, const Stri
                         int eMode, bool bBigEndian) {
   String sBytes;
   if (!ReadStringFile(sFileName, sBytes)) return Wide::ReadFailed;
-  const char kMark[2] = {bBigEndian ? '\xFE' : '\xFF', bBigEndian ? '\xFF' : '\xFE'};
   std::string sText;
-  if (sBytes.size() < 2 || sBytes[0] != kMark[0] || sBytes[1] != kMark[1] ||
-      !platform::Utf16ToUtf8(sBytes.data() + 2, sBytes.size() - 2, bBigEndian, sText))
-    return Wide::NotUtf16;
+  if (!DecodeUtf16(sBytes, bBigEndian, sText)) return Wide::NotUtf16;
   String sReplaced(std::move(sText));
   const long long nReplaced = ReplaceCounted(sReplaced, sFind, sReplace, eMode, TextBytes::Utf8);
   if (nReplaced < 0) return Wide::NoMemory;
@@ -446,6 +451,69 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
     return true;
   }
   return ReplaceInBytes(sFileName, sPageFind, sPageReplace, eMode, TextBytes::CodePage);
+}
+
+namespace {
+
+// The occurrences in a file's bytes, read piece by piece, nothing kept.
+long long CountInBytes(const String& sFileName, const String& sFind, const String& sReplace,
+                       int eMode, TextBytes bytes) {
+  platform::FileReader reader;
+  const platform::FileReadStatus status = reader.Open(sFileName.c_str());
+  if (status != platform::FileReadStatus::Ok) {
+    LogReadFailure(status);
+    return -1;
+  }
+  bool bFound = false;
+  auto write = [](const char*, std::size_t) { return true; };
+  const long long nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, bytes, write, bFound);
+  return StreamedReadFailed(nResult) ? -1 : nResult;
+}
+
+// The occurrences in a UTF-16 file, decoded whole as its rewrite decodes
+// it; NotUtf16 bytes are counted in the code page by the caller.
+long long CountInUtf16Held(const String& sFileName, const String& sFind, const String& sReplace,
+                           int eMode, bool bBigEndian, bool& bNotUtf16) {
+  bNotUtf16 = false;
+  String sBytes;
+  if (!ReadStringFile(sFileName, sBytes)) return -1;
+  std::string sText;
+  if (!DecodeUtf16(sBytes, bBigEndian, sText)) {
+    bNotUtf16 = true;
+    return 0;
+  }
+  String sReplaced(std::move(sText));
+  return ReplaceCounted(sReplaced, sFind, sReplace, eMode, TextBytes::Utf8);
+}
+
+}  // namespace
+
+long long CountInFile(const String& sFileName, const String& sTypedAs, const String& sFind,
+                      const String& sReplace, int eMode) {
+  if (GetFileTypeOfName(sTypedAs.c_str()) != LUMIVOTYPE_TEXT) return 0;
+  if (!MayMatch(sFind, eMode)) return 0;
+  platform::TextEncoding encoding = platform::TextEncoding::CodePage;
+  if (!ContentsEncoding(sFileName, !platform::IsAscii(sFind) || !platform::IsAscii(sReplace),
+                        encoding))
+    return -1;
+  if (encoding == platform::TextEncoding::Utf16Le || encoding == platform::TextEncoding::Utf16Be) {
+    bool bNotUtf16 = false;
+    long long nCount = -1;
+    try {
+      nCount = CountInUtf16Held(sFileName, sFind, sReplace, eMode,
+                                encoding == platform::TextEncoding::Utf16Be, bNotUtf16);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+    if (!bNotUtf16) return nCount;
+    encoding = platform::TextEncoding::CodePage;
+  }
+  if (encoding != platform::TextEncoding::CodePage)
+    return CountInBytes(sFileName, sFind, sReplace, eMode, TextBytes::Utf8);
+  String sPageFind, sPageReplace;
+  if (!platform::Utf8ToCodePage(sFind, sPageFind)) return 0;
+  if (!platform::Utf8ToCodePage(sReplace, sPageReplace)) return 0;
+  return CountInBytes(sFileName, sPageFind, sPageReplace, eMode, TextBytes::CodePage);
 }
 
 namespace {

@@ -61,6 +61,14 @@ bool WriteStringFile(const String& sFileName, const String& sFileContent);
 // were.
 bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace, int eMode);
 
+// The number of occurrences ReplaceInFile would replace in a file once
+// it has the path sTypedAs (whose type counts: the name it will have),
+// read as ReplaceInFile reads it (its encoding; a replacement its code
+// page cannot hold counts none), the file only read. -1 when it cannot be
+// read, or memory cannot hold a text that must be decoded whole.
+long long CountInFile(const String& sFileName, const String& sTypedAs, const String& sFind,
+                      const String& sReplace, int eMode);
+
 // Renames the entry sRoot + sSubSource with the search text replaced in its
 // name, then replaces the text in the contents of a file, or in the names
 // and contents of everything below a folder (the folder's whole listing is
@@ -131,10 +139,19 @@ class RenameWalkScope {
 };
 
 #ifdef _WIN32
-// ReplaceInSelectedPath on each selected path in turn, on a thread of its
-// own behind the progress window (pumped on this thread, which waits):
-// closing the window or its cancel button stops the walk before its next
-// entry. The names and files changed are traced and logged at the end.
+// The rename and replace of the selected paths in two walks, each on a
+// thread of its own behind the progress window (pumped on this thread,
+// which waits; closing the window or its cancel button stops the walk
+// before its next entry): the plan (PlanSelectedPaths), shown in its
+// preview, then, after "Appliquer", the plan applied (ApplyRenamePlan)
+// with its journal in RenameJournalFolder unless it is too large. The
+// names and files changed are traced and logged at the end, the entries
+// changed since the preview shown in a box.
 void ReplaceInSelectedPaths(HWND hOwner, const std::vector<String>& vPaths, const String& sFind,
                             const String& sReplace, int eMode, bool bCopy);
+
+// Takes back the last rename and replace (UndoRenameJournal on the
+// journal of RenameJournalFolder) behind the progress window; the entries
+// left alone are shown in a box. Nothing without a journal.
+void UndoLastRename(HWND hOwner);
 #endif

@@ -64,6 +64,41 @@ const char kTextListing[] = "Recherche... %d fichiers";
 const char kTextTimeLeft[] = "Temps restant: %d s";
 const char kTextProgressCancel[] = "Annuler";
 const char* const kTextSizeUnits[5] = {"Octets", "Ko", "Mo", "Go", "To"};
+const char kTextPreviewTitle[] = "Aper\xE7u du renommage";
+const char kTextPreviewChanges[] = "Changements";
+const char kTextPreviewBefore[] = "Avant";
+const char kTextPreviewAfter[] = "Apr\xE8s";
+const char kTextPreviewCount[] = "Occurrences";
+const char kTextPreviewNote[] = "Remarque";
+const char kTextPreviewCollision[] = "nom d\xE9j\xE0 pris, ignor\xE9";
+const char kTextPreviewNoName[] = "nom invalide, ignor\xE9";
+const char kTextPreviewUnreadable[] = "illisible, ignor\xE9";
+const char kTextPreviewTotal[] = "Total";
+const char kTextPreviewUndo[] = "Annulation";
+const char kTextPreviewTotals[] =
+    "%lld noms et %lld fichiers modifi\xE9s (%lld occurrences), %lld ignor\xE9s";
+const char kTextPreviewNoUndo[] =
+    "Ce changement ne pourra pas \xEAtre annul\xE9 : plus de %llu Mo de fichiers \xE0 conserver";
+const char kTextPreviewApply[] = "Appliquer";
+const char kTextChangedSincePreview[] =
+    "Ces \xE9l\xE9ments ont chang\xE9 depuis l'aper\xE7u et ont \xE9t\xE9 laiss\xE9s tels "
+    "quels :\n%s";
+const char kTextUndoLeft[] =
+    "Ces \xE9l\xE9ments ont chang\xE9 depuis le renommage et ont \xE9t\xE9 laiss\xE9s tels "
+    "quels :\n%s";
+const char kTextUndoHelp[] = "Annule le renommage du %s (%lld changements)";
+const char kTracePlanSkipped[] = "APERCU [%s] : %s&";
+const char kTracePlanTotals[] =
+    "APERCU : %lld noms et %lld fichiers \xE0 modifier (%lld occurrences), %lld ignor\xE9s";
+const char kTraceChangedSincePreview[] = "MODIFIE DEPUIS L'APERCU [%s], laiss\xE9 tel quel&";
+const char kTraceJournalCantKeep[] = "ANNULATION : [%s] ne pourra pas \xEAtre restaur\xE9&";
+const char kTraceNotUndoable[] =
+    "APERCU : %llu octets \xE0 conserver, au-del\xE0 de la limite : changement sans annulation";
+const char kTraceUndoLeft[] = "ANNULATION : [%s] modifi\xE9 depuis, laiss\xE9 tel quel&";
+const char kTraceUndoRestored[] = "ANNULATION : contenu de [%s] restaur\xE9&";
+const char kTraceUndoRenamed[] = "ANNULATION : [%s] renomm\xE9 en [%s]&";
+const char kTraceUndoRemoved[] = "ANNULATION : [%s] supprim\xE9&";
+const char kTraceUndoTotals[] = "%lld changements annul\xE9s, %lld laiss\xE9s";
 
 namespace {
 
@@ -118,6 +153,22 @@ const char* const kShownTexts[] = {
     kTextListing,
     kTextTimeLeft,
     kTextProgressCancel,
+    kTextPreviewTitle,
+    kTextPreviewChanges,
+    kTextPreviewBefore,
+    kTextPreviewAfter,
+    kTextPreviewCount,
+    kTextPreviewNote,
+    kTextPreviewCollision,
+    kTextPreviewNoName,
+    kTextPreviewUnreadable,
+    kTextPreviewTotal,
+    kTextPreviewTotals,
+    kTextPreviewUndo,
+    kTextPreviewNoUndo,
+    kTextPreviewApply,
+    kTextChangedSincePreview,
+    kTextUndoLeft,
 };
 
 bool CollectList(TavexData* lpTavexData, void* lpLists, void*) {

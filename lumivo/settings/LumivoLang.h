@@ -45,6 +45,47 @@ extern const char kTextTimeLeft[];
 extern const char kTextProgressCancel[];
 // The units of a file size: bytes, then each a 1024 times larger.
 extern const char* const kTextSizeUnits[5];
+// The preview of a rename and replace: its window's title, the headings
+// of its list, the notes of skipped entries, the totals' label and line
+// (names, files, occurrences, skipped), the undo's label and the note of a
+// change too large to be undone (its megabytes), the button that applies
+// it.
+extern const char kTextPreviewTitle[];
+extern const char kTextPreviewChanges[];
+extern const char kTextPreviewBefore[];
+extern const char kTextPreviewAfter[];
+extern const char kTextPreviewCount[];
+extern const char kTextPreviewNote[];
+extern const char kTextPreviewCollision[];
+extern const char kTextPreviewNoName[];
+extern const char kTextPreviewUnreadable[];
+extern const char kTextPreviewTotal[];
+extern const char kTextPreviewTotals[];
+extern const char kTextPreviewUndo[];
+extern const char kTextPreviewNoUndo[];
+extern const char kTextPreviewApply[];
+// The entries left alone, one path a line: changed since the preview,
+// changed since the change an undo takes back.
+extern const char kTextChangedSincePreview[];
+extern const char kTextUndoLeft[];
+// The undo row's help text: the change's date, its number of changes.
+extern const char kTextUndoHelp[];
+
+// The trace lines of the preview, of applying it and of the undo (French,
+// as every trace line): an entry skipped (its path, why), the preview's
+// totals, an entry changed since the preview, a file whose bytes cannot be
+// kept, a change too large to be undone (its bytes), and the undo's
+// entries: left alone, restored, renamed back, removed; its totals.
+extern const char kTracePlanSkipped[];
+extern const char kTracePlanTotals[];
+extern const char kTraceChangedSincePreview[];
+extern const char kTraceJournalCantKeep[];
+extern const char kTraceNotUndoable[];
+extern const char kTraceUndoLeft[];
+extern const char kTraceUndoRestored[];
+extern const char kTraceUndoRenamed[];
+extern const char kTraceUndoRemoved[];
+extern const char kTraceUndoTotals[];
 
 // A list of the plug-in whose column headings can be made again from the
 // names of its model's items, once these have been renamed.

@@ -29,6 +29,8 @@
 // The rows that convert the pictures of a selection of pictures, of
 // folders (every picture inside them), or of both.
 const int LUMIVOMENU_PICTURESORFOLDERS = 6;
+// The row shown when the last rename and replace can be undone.
+const int LUMIVOMENU_UNDOJOURNAL = 7;
 
 struct MENUENTRY {
   int iSelectionType;
@@ -39,12 +41,12 @@ struct MENUENTRY {
   const char* szHelp;
 };
 
-// The thirteen rows, in menu order.
+// The fourteen rows, in menu order.
 extern const MENUENTRY LumivoMenuEntries[];
-const int kLumivoMenuEntryCount = 13;
+const int kLumivoMenuEntryCount = 14;
 // Command ids used from the first one: the helpers' two, the sub-menu
 // item, then one per row.
-const int kLumivoMenuIdCount = 16;
+const int kLumivoMenuIdCount = 17;
 
 // The folder the command prompt opens in for a selected path: a folder
 // itself, else the file's folder with its trailing backslash.
@@ -124,6 +126,8 @@ class CLumivoMenu : public IContextMenu3 {
   // The menu was built for a selection holding a folder: the image rows'
   // help texts speak of the folder's pictures.
   bool m_bFolderInSelection = false;
+  // The undo row's help text for the journal the menu was built with.
+  String m_sUndoHelp;
   UINT m_uTopItemId = static_cast<UINT>(-1);
   unsigned long long m_nFileSize = 0;
   std::unique_ptr<CxImage> m_lpThumbnail;

@@ -14,6 +14,8 @@
 #include "LumivoTavex.h"
 #include "PlatformFiles.h"
 #include "PlatformText.h"
+#include "RenameAndReplace.h"
+#include "RenameJournal.h"
 #include "Tavex.h"
 #include "TavexLang.h"
 #include "WindowHelpers.h"
@@ -51,6 +53,8 @@ const MENUENTRY LumivoMenuEntries[kLumivoMenuEntryCount] = {
     {0, 8, "MENU_PARAM", IDB_OPTIONS, "Options...", "Configuration de Vantoro..."},
     {0, 17, "MENU_ABOUT", 0, "A propos...", "Affiche la bo\xEEte d'informations"},
     {0, 9, "MENU_HOMEPAGE", 0, "Site Internet " LUMIVO_MAKER_NAME, "Aller \xE0 la page principale"},
+    {LUMIVOMENU_UNDOJOURNAL, 18, "MENU_UNDORENAME", 0, "Annuler le dernier renommage",
+     kTextUndoHelp},
 };
 
 namespace {
@@ -72,10 +76,11 @@ struct SELECTIONTYPES {
   int iType;                // GetSelectionType's
   bool bPicturesOrFolders;  // every path a picture or a folder
   bool bFolder;             // a folder among them
+  bool bJournal;            // the last rename and replace can be undone
 };
 
 SELECTIONTYPES TypesOfSelection(const std::vector<String>& vPaths) {
-  SELECTIONTYPES types = {LUMIVOTYPE_NONE, !vPaths.empty(), false};
+  SELECTIONTYPES types = {LUMIVOTYPE_NONE, !vPaths.empty(), false, false};
   for (std::size_t i = 0; i < vPaths.size(); ++i) {
     const int iType = GetFileType(vPaths[i]);
     if (i == 0 || iType != types.iType) types.iType = i == 0 ? iType : LUMIVOTYPE_NONE;
@@ -90,6 +95,7 @@ SELECTIONTYPES TypesOfSelection(const std::vector<String>& vPaths) {
 bool RowShown(const MENUENTRY& entry, const SELECTIONTYPES& types) {
   if (entry.iSelectionType == 0) return true;
   if (entry.iSelectionType == LUMIVOMENU_PICTURESORFOLDERS) return types.bPicturesOrFolders;
+  if (entry.iSelectionType == LUMIVOMENU_UNDOJOURNAL) return types.bJournal;
   return entry.iSelectionType == types.iType;
 }
 
@@ -292,7 +298,7 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
                                            UINT uIdCmdLast, UINT uFlags) {
   if ((uFlags & CMF_DEFAULTONLY) || m_vPaths.empty() || !hMenu)
     return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
-  // Sixteen ids are needed, and their offsets must fit the low word.
+  // Every id is needed, and their offsets must fit the low word.
   if (uIdCmdLast < uIdCmdFirst || uIdCmdLast - uIdCmdFirst < kLumivoMenuIdCount - 1)
     return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
   HMENU hSubMenu = CreateSubMenu(LumivoInstance, nullptr, &LumivoTitleItem, 1, uIdCmdFirst);
@@ -345,8 +351,16 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
     return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
   }
 
-  const SELECTIONTYPES types = TypesOfSelection(m_vPaths);
+  SELECTIONTYPES types = TypesOfSelection(m_vPaths);
   m_bFolderInSelection = types.bFolder;
+  // The undo row's help text, with the date and size of what it undoes.
+  RENAMEJOURNALINFO journal;
+  const String sJournalFolder = RenameJournalFolder();
+  types.bJournal = !sJournalFolder.empty() && ReadRenameJournal(sJournalFolder, journal);
+  m_sUndoHelp.clear();
+  if (types.bJournal)
+    m_sUndoHelp.format(GetLangString(kTextUndoHelp).c_str(), journal.sDate.c_str(),
+                       journal.nChanges);
   UINT uPosition = 1;
   for (int iRow = 0; iRow < kLumivoMenuEntryCount; ++iRow) {
     const MENUENTRY& entry = LumivoMenuEntries[iRow];
@@ -386,6 +400,10 @@ STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, L
       // language.
       if (iRow < 0 || !LumivoMenuEntries[iRow].szHelp) return E_INVALIDARG;
       if (!lpszName || uMax == 0) return E_INVALIDARG;
+      if (LumivoMenuEntries[iRow].iCommand == 18) {
+        CopyOut(m_sUndoHelp.c_str(), bWide, lpszName, uMax);
+        return S_OK;
+      }
       CopyOut(GetLangString(HelpText(iRow)).c_str(), bWide, lpszName, uMax);
       return S_OK;
     case GCS_VERBA:
@@ -542,6 +560,9 @@ STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
       break;
     case 16:
       RenameAndReplaceTavex(LumivoInstance, hOwner, m_vPaths);
+      break;
+    case 18:
+      UndoLastRename(hOwner);
       break;
     case 17: {
       const String sText = GetLangString(kTextAbout);

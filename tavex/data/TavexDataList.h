@@ -21,6 +21,10 @@ struct LISTCOLUMN {
   unsigned int fFlags;
 };
 
+// The list flag of a list only shown: its editor has no buttons and opens
+// no row.
+const unsigned int kListReadOnly = 0x10;
+
 // One row: its storage, owned by the list.
 struct LISTITEM {
   TavexDataStorage* lpTavexDataStorage;

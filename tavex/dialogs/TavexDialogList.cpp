@@ -82,6 +82,8 @@ bool TavexControlList::CreateControl() {
 
 bool TavexControlList::CreateLabel() {
   if (!TavexControl::CreateLabel()) return false;
+  // A list only shown has no buttons.
+  if (m_lpList && m_lpList->IsFlagSet(kListReadOnly)) return true;
   static const char* const s_aszButtons[] = {"Ajouter...", "Modifier...", "Supprimer..."};
   for (int iTool = kToolAdd; iTool <= kToolDelete; ++iTool) {
     CHECK_RETURN(tavexkinds::CreateChild(m_lpContext, "BUTTON", GetLangString(s_aszButtons[iTool]),
@@ -262,6 +264,7 @@ bool TavexControlList::OnNotify() {
       UpdateButtons();
       break;
     case NM_DBLCLK:
+      if (m_lpList->IsFlagSet(kListReadOnly)) break;
       return Modify(iSelection);
   }
   return true;

@@ -2,7 +2,8 @@
 // row and one column per list column, with the add, modify and delete
 // buttons (tools 0, 1 and 2) beside it. Adding and modifying open a nested
 // dialog on the model or on the row; with the list's flag 0x2 a click on a
-// column header sorts by it.
+// column header sorts by it. With its flag kListReadOnly the list is only
+// shown: no buttons, a double click opens nothing.
 //
 // Each line's parameter is the number of the row it shows, whatever its
 // position in the view.

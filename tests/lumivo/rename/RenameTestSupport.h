@@ -14,6 +14,7 @@
 #include "LumivoLib.h"
 #include "LumivoTavex.h"
 #include "PlatformFiles.h"
+#include "RenameJournal.h"
 #include "TestSupport.h"
 
 namespace renametest {
@@ -68,10 +69,61 @@ class RenameTest : public ::testing::Test {
     return tree;
   }
 
+  // Each file below the temporary folder (or one of its folders) with its
+  // size, date and attributes, as the system tells them.
+  struct FileState {
+    platform::FileStamp stamp;
+    unsigned long dwAttributes;
+    bool operator==(const FileState& o) const {
+      return stamp == o.stamp && dwAttributes == o.dwAttributes;
+    }
+  };
+  typedef std::map<std::string, FileState> States;
+  States StatesOf(const std::string& under = "") const {
+    States states;
+    for (const auto& entry : Read(under)) {
+      if (entry.first.back() == '/' || entry.first.back() == '@') continue;
+      const std::string sPath = PathOf(entry.first);
+      states[entry.first] = {platform::StampOfFile(sPath.c_str()),
+                             platform::FileAttributes(sPath.c_str())};
+    }
+    return states;
+  }
+
   testsupport::TempDir m_dir;
 
  private:
   TypeExtensionTable m_saved;
 };
+
+#ifdef _WIN32
+// The preview window's title.
+const char kPreviewTitle[] = "Aper\xE7u du renommage";
+
+// The journal of the changes made through the plug-in's commands kept in
+// a temporary folder for the scope's life (the user's stays as it is).
+class JournalHere {
+ public:
+  JournalHere() { SetRenameJournalFolder(Folder()); }
+  ~JournalHere() { SetRenameJournalFolder(String()); }
+  JournalHere(const JournalHere&) = delete;
+  JournalHere& operator=(const JournalHere&) = delete;
+  String Folder() const { return m_dir.path() + "\\undo"; }
+
+ private:
+  testsupport::TempDir m_dir;
+};
+#endif
+
+// The tree with every path given a prefix ("a/" + path), or, with
+// sStrip, the paths holding that prefix without it.
+inline Tree Under(const std::string& sPrefix, const Tree& tree, const std::string& sStrip = "") {
+  Tree result;
+  for (const auto& entry : tree) {
+    if (entry.first.compare(0, sStrip.size(), sStrip) != 0) continue;
+    result[sPrefix + entry.first.substr(sStrip.size())] = entry.second;
+  }
+  return result;
+}
 
 }  // namespace renametest

@@ -18,10 +18,12 @@ using renametest::RenameTest;
 using renametest::Tree;
 
 // The cancel button of the progress window of this process, clicked once
-// the window shows and the walk has gone through some entries.
+// armed (the preview answered), the window shows and the walk has gone
+// through some entries.
 class CancelWhenShown {
  public:
-  explicit CancelWhenShown(const RenameTest*) : m_thread([this] { Run(); }) {}
+  explicit CancelWhenShown(const std::atomic<bool>& bArmed)
+      : m_bArmed(bArmed), m_thread([this] { Run(); }) {}
   ~CancelWhenShown() {
     m_bStop = true;
     m_thread.join();
@@ -38,7 +40,7 @@ class CancelWhenShown {
   void Run() {
     const DWORD dwStart = GetTickCount();
     while (!m_bStop && !m_bClicked && GetTickCount() - dwStart < 60000) {
-      if (HWND hWnd = Find()) {
+      if (HWND hWnd = m_bArmed ? Find() : nullptr) {
         HWND hCancel = FindWindowExA(hWnd, nullptr, "Button", "Annuler");
         if (hCancel) {
           PostMessageA(hCancel, BM_CLICK, 0, 0);
@@ -48,6 +50,7 @@ class CancelWhenShown {
       Sleep(2);
     }
   }
+  const std::atomic<bool>& m_bArmed;
   std::atomic<bool> m_bStop{false}, m_bClicked{false};
   std::thread m_thread;
 };
@@ -67,11 +70,19 @@ TEST_F(RenameTest, ACancelledWalkLeavesWholeFiles) {
   }
   Make(tree);
   lumivotest::ErrorBoxes boxes;
+  renametest::JournalHere journal;
   {
-    CancelWhenShown cancel(this);
+    std::atomic<bool> bApplied{false};
+    CancelWhenShown cancel(bApplied);
+    dialogtest::Watchdog watchdog(60000);
+    watchdog.OnWindow(nullptr, renametest::kPreviewTitle, [&bApplied](HWND hPreview) {
+      bApplied = true;
+      PostMessageA(hPreview, WM_COMMAND, IDOK, 0);
+    });
     ReplaceInSelectedPaths(nullptr, {PathOf("Photos")}, "Photo", "Image", REPLACEMODE_KEEPCASE,
                            false);
     EXPECT_TRUE(cancel.Clicked());
+    EXPECT_EQ(watchdog.Pending(), 0u);
   }
   EXPECT_TRUE(boxes.texts().empty());
   std::size_t nRenamedFiles = 0, nChanged = 0, nNames = 0, nLeft = 0;
@@ -98,6 +109,36 @@ TEST_F(RenameTest, ACancelledWalkLeavesWholeFiles) {
   const std::string sLine =
       std::to_string(nNames) + " noms et " + std::to_string(nChanged) + " fichiers modifi";
   EXPECT_NE(boxes.console().all().find(sLine), std::string::npos) << sLine;
+}
+
+// The walk behind the preview cancelled: no preview, nothing changed
+// (every name, byte and date), no journal.
+TEST_F(RenameTest, ACancelledPreviewWalkChangesNothing) {
+  Tree tree = {{"Photos/", ""}};
+  for (int i = 0; i < 40; ++i) {
+    tree["Photos/Photo" + std::to_string(i) + "/"] = "";
+    for (int j = 0; j < 50; ++j)
+      tree["Photos/Photo" + std::to_string(i) + "/Photo" + std::to_string(j) + ".txt"] = "Photo";
+  }
+  Make(tree);
+  const States before = StatesOf();
+  lumivotest::ErrorBoxes boxes;
+  renametest::JournalHere journal;
+  {
+    const std::atomic<bool> bArmed{true};
+    CancelWhenShown cancel(bArmed);
+    // A preview showing would keep the watchdog waiting: it fails the test.
+    dialogtest::Watchdog watchdog(30000);
+    ReplaceInSelectedPaths(nullptr, {PathOf("Photos")}, "Photo", "Image", REPLACEMODE_KEEPCASE,
+                           false);
+    EXPECT_TRUE(cancel.Clicked());
+    EXPECT_FALSE(watchdog.TimedOut());
+  }
+  EXPECT_EQ(Read(), tree);
+  EXPECT_EQ(StatesOf(), before);
+  RENAMEJOURNALINFO info;
+  EXPECT_FALSE(ReadRenameJournal(journal.Folder(), info));
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 }  // namespace

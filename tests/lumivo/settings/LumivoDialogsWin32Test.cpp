@@ -24,6 +24,7 @@
 #include "LumivoSettingsFixture.h"
 #include "LumivoTavex.h"
 #include "PlatformFiles.h"
+#include "RenameJournal.h"
 #include "TestSupport.h"
 
 using dialogtest::Text;
@@ -487,7 +488,13 @@ ReplaceShown RunReplace(const std::vector<String>& vPaths, const ReplaceShown& t
     SendMessageA(Control(hDialog, 3), BM_SETCHECK, typed.bCopy ? BST_CHECKED : BST_UNCHECKED, 0);
     bOk ? PostOk(hDialog) : PostCancel(hDialog);
   });
+  // After OK, the preview of the change: applied.
+  if (bOk) watchdog.OnWindow(nullptr, "Aper\xE7u du renommage", PostOk);
+  // Its journal in a folder of the test's.
+  testsupport::TempDir journal;
+  SetRenameJournalFolder(journal.path() + "\\undo");
   EXPECT_TRUE(RenameAndReplaceTavex(nullptr, nullptr, vPaths));
+  SetRenameJournalFolder(String());
   EXPECT_EQ(watchdog.Pending(), 0u);
   return shown;
 }

@@ -368,7 +368,8 @@ TEST_F(PluginLanguage, MenuAndThumbnailLineInEnglish) {
   EXPECT_EQ(lpMenu->Initialize(nullptr, lpData, nullptr), S_OK);
   lpData->Release();
   HMENU hMenu = CreatePopupMenu();
-  EXPECT_EQ(HRESULT_CODE(lpMenu->QueryContextMenu(hMenu, 0, 100, 200, CMF_NORMAL)), 16);
+  EXPECT_EQ(HRESULT_CODE(lpMenu->QueryContextMenu(hMenu, 0, 100, 200, CMF_NORMAL)),
+            kLumivoMenuIdCount);
   std::vector<std::string> rows;
   if (HMENU hSubMenu = GetSubMenu(hMenu, 0)) {
     for (int iPos = 1; iPos < GetMenuItemCount(hSubMenu); ++iPos) {

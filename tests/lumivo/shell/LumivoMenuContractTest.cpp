@@ -5,9 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "LumivoErrorBoxes.h"
 #include "LumivoMenu.h"
 #include "LumivoSettingsFixture.h"
+#include "RenameJournal.h"
 #include "ShellHostCore.h"
 #include "TestSupport.h"
 
@@ -43,7 +46,7 @@ TEST(LumivoMenuContract, HelpTextsAndVerbsByOffsetInBothForms) {
       // The title's and the helpers' ids, and past the table.
       {0, GCS_HELPTEXTA, E_INVALIDARG, nullptr},
       {2, GCS_HELPTEXTW, E_INVALIDARG, nullptr},
-      {16, GCS_HELPTEXTA, E_INVALIDARG, nullptr},
+      {17, GCS_HELPTEXTA, E_INVALIDARG, nullptr},
       {0xFFFF, GCS_VERBA, E_INVALIDARG, nullptr},
       {3, GCS_VALIDATEA, S_OK, nullptr},
       {3 + 3, GCS_VALIDATEW, S_FALSE, nullptr},
@@ -97,7 +100,7 @@ TEST(LumivoMenuContract, CommandsOutsideTheTableAreRefused) {
   std::memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
   const char* const aVerbs[] = {"MENU_COPYPATH", MAKEINTRESOURCEA(0), MAKEINTRESOURCEA(2),
-                                MAKEINTRESOURCEA(16), MAKEINTRESOURCEA(0x7FFF)};
+                                MAKEINTRESOURCEA(17), MAKEINTRESOURCEA(0x7FFF)};
   for (const char* lpszVerb : aVerbs) {
     info.lpVerb = lpszVerb;
     EXPECT_EQ(object.lpMenu->InvokeCommand(&info), E_INVALIDARG);
@@ -232,7 +235,7 @@ TEST_F(MenuSelection, DataWithoutAFileListIsRefusedAndLeavesNoSelection) {
   DestroyMenu(hMenu);
 }
 
-TEST_F(MenuSelection, NothingAddedWithoutSixteenIdsOrForTheDefaultOnly) {
+TEST_F(MenuSelection, NothingAddedWithoutEveryIdOrForTheDefaultOnly) {
   ASSERT_TRUE(Init());
   ASSERT_TRUE(testsupport::WriteBytes(m_dir.file("a.txt"), "a"));
   MenuObject object;
@@ -242,8 +245,8 @@ TEST_F(MenuSelection, NothingAddedWithoutSixteenIdsOrForTheDefaultOnly) {
     int iAdded;
   };
   const Case cases[] = {
-      {1, 16, CMF_NORMAL, 16}, {1, 15, CMF_NORMAL, 0},          {100, 100, CMF_NORMAL, 0},
-      {50, 10, CMF_NORMAL, 0}, {1, 0x7FFF, CMF_DEFAULTONLY, 0}, {1, 0x7FFF, CMF_EXPLORE, 16},
+      {1, 17, CMF_NORMAL, 17}, {1, 16, CMF_NORMAL, 0},          {100, 100, CMF_NORMAL, 0},
+      {50, 10, CMF_NORMAL, 0}, {1, 0x7FFF, CMF_DEFAULTONLY, 0}, {1, 0x7FFF, CMF_EXPLORE, 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.uFirst) + ".." + std::to_string(c.uLast));
@@ -253,6 +256,75 @@ TEST_F(MenuSelection, NothingAddedWithoutSixteenIdsOrForTheDefaultOnly) {
     EXPECT_EQ(GetMenuItemCount(hMenu), c.iAdded ? 1 : 0);
     DestroyMenu(hMenu);
   }
+}
+
+// The undo row, last, shows only while a journal of the last rename and
+// replace exists; its help text gives that change's date and count, and
+// its command takes the change back.
+TEST_F(MenuSelection, TheUndoRowShowsWhileAJournalExists) {
+  ASSERT_TRUE(Init());
+  ASSERT_TRUE(testsupport::WriteBytes(m_dir.file("Photo.txt"), "Photo"));
+  testsupport::TempDir journalDir;
+  const String sJournal = journalDir.path() + "\\undo";
+  SetRenameJournalFolder(sJournal);
+  const UINT uUndoOffset = 3 + kLumivoMenuEntryCount - 1;
+  auto rows = [this](HMENU hMenu) {
+    MenuObject object;
+    EXPECT_EQ(Initialize(object.lpMenu, {m_dir.file("Photo.txt")}), S_OK);
+    EXPECT_EQ(HRESULT_CODE(object.lpMenu->QueryContextMenu(hMenu, 0, 100, 200, CMF_NORMAL)),
+              kLumivoMenuIdCount);
+    std::vector<std::string> vRows;
+    HMENU hSubMenu = GetSubMenu(hMenu, 0);
+    for (int iPos = 1; hSubMenu && iPos < GetMenuItemCount(hSubMenu); ++iPos) {
+      char szText[256] = "";
+      GetMenuStringA(hSubMenu, static_cast<UINT>(iPos), szText, sizeof szText, MF_BYPOSITION);
+      vRows.push_back(szText);
+    }
+    char szHelp[256] = "";
+    object.lpMenu->GetCommandString(3 + kLumivoMenuEntryCount - 1, GCS_HELPTEXTA, nullptr, szHelp,
+                                    sizeof szHelp);
+    vRows.push_back(szHelp);
+    return vRows;
+  };
+  HMENU hMenu = CreatePopupMenu();
+  std::vector<std::string> vRows = rows(hMenu);
+  DestroyMenu(hMenu);
+  ASSERT_GE(vRows.size(), 2u);
+  EXPECT_EQ(vRows[vRows.size() - 2], "Site Internet Vantoro");
+  EXPECT_EQ(vRows.back(), "");
+
+  {
+    RenameJournal journal(sJournal);
+    ASSERT_TRUE(journal.Begin(false));
+    journal.Renamed(m_dir.file("Image.txt"), m_dir.file("Photo.txt"));
+    journal.Renamed(m_dir.file("a"), m_dir.file("b"));
+    ASSERT_TRUE(journal.Commit());
+  }
+  RENAMEJOURNALINFO info;
+  ASSERT_TRUE(ReadRenameJournal(sJournal, info));
+  hMenu = CreatePopupMenu();
+  vRows = rows(hMenu);
+  DestroyMenu(hMenu);
+  ASSERT_GE(vRows.size(), 3u);
+  EXPECT_EQ(vRows[vRows.size() - 3], "Site Internet Vantoro");
+  EXPECT_EQ(vRows[vRows.size() - 2], "Annuler le dernier renommage");
+  EXPECT_EQ(vRows.back(), "Annule le renommage du " + info.sDate + " (2 changements)");
+
+  // Run: the name back, the journal gone.
+  MenuObject object;
+  ASSERT_EQ(Initialize(object.lpMenu, {m_dir.file("Photo.txt")}), S_OK);
+  CMINVOKECOMMANDINFO invoke;
+  std::memset(&invoke, 0, sizeof invoke);
+  invoke.cbSize = sizeof invoke;
+  invoke.lpVerb = MAKEINTRESOURCEA(uUndoOffset);
+  lumivotest::ErrorBoxes boxes;
+  EXPECT_EQ(object.lpMenu->InvokeCommand(&invoke), S_OK);
+  EXPECT_TRUE(testsupport::FileExists(m_dir.file("Image.txt")));
+  EXPECT_FALSE(testsupport::FileExists(m_dir.file("Photo.txt")));
+  EXPECT_FALSE(ReadRenameJournal(sJournal, info));
+  // The second rename had nothing left to take back.
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  SetRenameJournalFolder(String());
 }
 
 TEST(LumivoMenuContract, CommandPromptFolderOfAFileOrAFolder) {

@@ -96,7 +96,7 @@ HRESULT InvokeVerb(const std::vector<std::string>& vPaths, const char* lpszVerb,
   return menu.Invoke(uId, hOwner);
 }
 
-const char kHandlerLine[] = "handler " LUMIVO_CLSID_TEXT " LumivoMenu ids 16";
+const char kHandlerLine[] = "handler " LUMIVO_CLSID_TEXT " LumivoMenu ids 17";
 const char kTitleItem[] = "0 id=3 string \"" LUMIVO_PRODUCT_TITLE "\" submenu";
 const std::vector<std::string> kCommonHead = {
     "  1 id=4 string \"Copier le chemin complet\"",

@@ -38,7 +38,8 @@ class Thumbnail : public lumivotest::PluginSettings {
     lpData->Release();
     if (m_hMenu) DestroyMenu(m_hMenu);
     m_hMenu = CreatePopupMenu();
-    EXPECT_EQ(HRESULT_CODE(m_lpMenu->QueryContextMenu(m_hMenu, 0, 100, 200, CMF_NORMAL)), 16);
+    EXPECT_EQ(HRESULT_CODE(m_lpMenu->QueryContextMenu(m_hMenu, 0, 100, 200, CMF_NORMAL)),
+              kLumivoMenuIdCount);
     return m_lpMenu;
   }
   std::string File(const std::string& sName, const std::string& sBytes) {
