@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CxImage.h"
@@ -49,6 +50,40 @@ const int kLumivoMenuIdCount = 16;
 // The folder the command prompt opens in for a selected path: a folder
 // itself, else the file's folder with its trailing backslash.
 String CommandPromptFolder(const String& sPath);
+
+// What both menus share, the classic one and the first-level one of the
+// file manager, so that their rows and commands are the same: the types
+// of a selection, the rows they show, each row's text, help and icon, and
+// the one dispatch of a row's command.
+
+// The types a selection's rows are shown for, from one look at each path
+// (a folder's own attributes, never its contents).
+struct SELECTIONTYPES {
+  int iType;                // GetSelectionType's
+  bool bPicturesOrFolders;  // every path a picture or a folder
+  bool bFolder;             // a folder among them
+};
+SELECTIONTYPES LumivoSelectionTypes(const std::vector<String>& vPaths);
+bool LumivoRowShown(int iRow, const SELECTIONTYPES& types);
+// A row's text in the menu's language (the row must have one).
+String LumivoRowText(int iRow);
+// A row's help text, untranslated, for a selection holding a folder or
+// not: the conversions then speak of the folder's pictures. Null for a
+// separator.
+const char* LumivoRowHelp(int iRow, bool bFolderInSelection);
+// A row's icon as the file manager names one, "module path,-resource id"
+// (UTF-8), or "" for a row without one.
+String LumivoRowIcon(int iRow);
+// A selected name in UTF-16 as the menus keep it, in UTF-8: false for a
+// name that is no UTF-16 (a lone surrogate), which is then added to
+// lpBadNames (when given) with U+FFFD in place of what cannot be shown,
+// and told in the trace and the log.
+bool LumivoSelectedPath(const std::wstring& sWide, String& sPath, std::vector<String>* lpBadNames);
+// Runs a row's command on the selection, hOwner the owner of what it
+// opens; the bad names are reported first. E_INVALIDARG for a row
+// without a command.
+HRESULT LumivoRunRow(int iRow, HWND hOwner, const std::vector<String>& vPaths,
+                     const std::vector<String>& vBadNames);
 
 class CLumivoMenu : public IContextMenu3 {
  public:
@@ -109,12 +144,7 @@ class CLumivoMenu : public IContextMenu3 {
   // `data`; null before the module has started.
   MENUWINDOWUSERDATA* HelpersData(MENUWINDOWUSERDATA& data) const;
   void ClearSelection();
-  // A row's help text for the selection the menu was built for.
-  const char* HelpText(int iRow) const;
   void ReadSingleImage(const String& sPath);
-  void CopyPaths() const;
-  void OpenCommandPrompt(HWND hOwner) const;
-  void ReportBadNames(HWND hOwner) const;
 
   ShellExtInitView m_ShellExtInit;
   LONG m_lRef = 0;
