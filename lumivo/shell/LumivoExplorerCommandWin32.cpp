@@ -157,20 +157,12 @@ class CMenuState {
   SELECTIONTYPES m_Types = {LUMIVOTYPE_NONE, false, false};
 };
 
-// The IUnknown and IObjectWithSite of the three roles: a command (root or
-// row) serves IExplorerCommand and IObjectWithSite.
-class CLumivoCommandBase : public IExplorerCommand, public IObjectWithSite {
+// What a command (the entry or a row) shares: IExplorerCommand and
+// IObjectWithSite served, the entry's state, a site.
+class CLumivoCommandBase : public LumivoComObject<IExplorerCommand, IObjectWithSite> {
  public:
-  explicit CLumivoCommandBase(CMenuState* lpState) : m_lpState(lpState) {
-    m_lpState->AddRef();
-    LumivoObjectCreated();
-  }
-  virtual ~CLumivoCommandBase() {
-    m_lpState->Release();
-    LumivoObjectDestroyed();
-  }
-  CLumivoCommandBase(const CLumivoCommandBase&) = delete;
-  CLumivoCommandBase& operator=(const CLumivoCommandBase&) = delete;
+  explicit CLumivoCommandBase(CMenuState* lpState) : m_lpState(lpState) { m_lpState->AddRef(); }
+  ~CLumivoCommandBase() override { m_lpState->Release(); }
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -183,14 +175,6 @@ class CLumivoCommandBase : public IExplorerCommand, public IObjectWithSite {
       return E_NOINTERFACE;
     AddRef();
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override {
-    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
-  }
-  STDMETHODIMP_(ULONG) Release() override {
-    const LONG lRef = InterlockedDecrement(&m_lRef);
-    if (lRef == 0) delete this;
-    return static_cast<ULONG>(lRef);
   }
 
   // IObjectWithSite: a row without a site of its own speaks through its
@@ -214,9 +198,6 @@ class CLumivoCommandBase : public IExplorerCommand, public IObjectWithSite {
 
   CMenuState* m_lpState;
   SiteHolder m_Site;
-
- private:
-  LONG m_lRef = 0;
 };
 
 // One row of the menu table.
@@ -274,18 +255,12 @@ class CLumivoRowCommand : public CLumivoCommandBase {
 
 // The rows in table order, every one of them: each says for itself
 // whether the selection shows it.
-class CLumivoCommandEnum : public IEnumExplorerCommand {
+class CLumivoCommandEnum : public LumivoComObject<IEnumExplorerCommand> {
  public:
   CLumivoCommandEnum(CMenuState* lpState, int iNext) : m_lpState(lpState), m_iNext(iNext) {
     m_lpState->AddRef();
-    LumivoObjectCreated();
   }
-  virtual ~CLumivoCommandEnum() {
-    m_lpState->Release();
-    LumivoObjectDestroyed();
-  }
-  CLumivoCommandEnum(const CLumivoCommandEnum&) = delete;
-  CLumivoCommandEnum& operator=(const CLumivoCommandEnum&) = delete;
+  ~CLumivoCommandEnum() override { m_lpState->Release(); }
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -295,14 +270,6 @@ class CLumivoCommandEnum : public IEnumExplorerCommand {
     *ppv = static_cast<IEnumExplorerCommand*>(this);
     AddRef();
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override {
-    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
-  }
-  STDMETHODIMP_(ULONG) Release() override {
-    const LONG lRef = InterlockedDecrement(&m_lRef);
-    if (lRef == 0) delete this;
-    return static_cast<ULONG>(lRef);
   }
 
   STDMETHODIMP Next(ULONG uCount, IExplorerCommand** ppCommands, ULONG* lpFetched) override {
@@ -342,7 +309,6 @@ class CLumivoCommandEnum : public IEnumExplorerCommand {
  private:
   CMenuState* m_lpState;
   int m_iNext;
-  LONG m_lRef = 0;
 };
 
 // The entry itself: the product's name and icon, the rows below it.

@@ -64,14 +64,9 @@ HRESULT CreateLumivoMenu(REFIID riid, void** ppv) {
 typedef HRESULT (*CreateObjectFn)(REFIID riid, void** ppv);
 
 // The class factory of one of the module's classes.
-class CLumivoClassFactory : public IClassFactory {
+class CLumivoClassFactory : public LumivoComObject<IClassFactory> {
  public:
-  explicit CLumivoClassFactory(CreateObjectFn lpCreate) : m_lpCreate(lpCreate) {
-    LumivoObjectCreated();
-  }
-  virtual ~CLumivoClassFactory() { LumivoObjectDestroyed(); }
-  CLumivoClassFactory(const CLumivoClassFactory&) = delete;
-  CLumivoClassFactory& operator=(const CLumivoClassFactory&) = delete;
+  explicit CLumivoClassFactory(CreateObjectFn lpCreate) : m_lpCreate(lpCreate) {}
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -81,14 +76,6 @@ class CLumivoClassFactory : public IClassFactory {
     *ppv = static_cast<IClassFactory*>(this);
     AddRef();
     return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override {
-    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
-  }
-  STDMETHODIMP_(ULONG) Release() override {
-    const LONG lRef = InterlockedDecrement(&m_lRef);
-    if (lRef == 0) delete this;
-    return static_cast<ULONG>(lRef);
   }
   STDMETHODIMP CreateInstance(IUnknown* lpOuter, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -100,7 +87,6 @@ class CLumivoClassFactory : public IClassFactory {
 
  private:
   CreateObjectFn m_lpCreate;
-  LONG m_lRef = 0;
 };
 
 }  // namespace

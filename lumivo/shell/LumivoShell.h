@@ -54,6 +54,30 @@ void LumivoObjectCreated();
 void LumivoObjectDestroyed();
 LONG LumivoObjectCount();
 
+// The reference count of a COM object of the module serving these
+// interfaces (one AddRef and Release for all of them), counted among the
+// module's objects for its life; it goes with its last reference.
+template <class... TInterfaces>
+class LumivoComObject : public TInterfaces... {
+ public:
+  LumivoComObject() { LumivoObjectCreated(); }
+  virtual ~LumivoComObject() { LumivoObjectDestroyed(); }
+  LumivoComObject(const LumivoComObject&) = delete;
+  LumivoComObject& operator=(const LumivoComObject&) = delete;
+
+  STDMETHODIMP_(ULONG) AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
+  }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG lRef = InterlockedDecrement(&m_lRef);
+    if (lRef == 0) delete this;
+    return static_cast<ULONG>(lRef);
+  }
+
+ private:
+  LONG m_lRef = 0;
+};
+
 // A menu bitmap of the module's resources (loaded once at the start), or
 // null.
 HBITMAP LumivoMenuBitmap(int iResource);

@@ -562,6 +562,20 @@ int List(const std::vector<std::string>& paths, int nRepeat) {
   return AnyHandlerMenu(menu) ? 0 : 1;
 }
 
+// Invokes a command found in a menu (classic or first-level), owned by the
+// host's window hWnd, which then goes; prints the invoked line.
+template <class Menu>
+int InvokeFound(Menu& menu, UINT id, const std::string& name, HWND hWnd, bool bAnswerOk) {
+  if (bAnswerOk && hWnd) SetTimer(hWnd, kAnswerTimer, 100, nullptr);
+  const HRESULT hr = menu.Invoke(id, hWnd);
+  if (bAnswerOk && hWnd) KillTimer(hWnd, kAnswerTimer);
+  printf("invoked %u %s 0x%08lX\n", id, name.c_str(), static_cast<unsigned long>(hr));
+  fflush(stdout);
+  menu.Release();
+  if (hWnd) DestroyWindow(hWnd);
+  return SUCCEEDED(hr) ? 0 : 1;
+}
+
 int Invoke(const std::string& command, const std::vector<std::string>& paths, bool bAnswerOk) {
   HWND hWnd = CreateHostWindow(shellhost::AbsolutePath("."));
   ContextMenu menu;
@@ -577,14 +591,7 @@ int Invoke(const std::string& command, const std::vector<std::string>& paths, bo
     if (hWnd) DestroyWindow(hWnd);
     return 1;
   }
-  if (bAnswerOk && hWnd) SetTimer(hWnd, kAnswerTimer, 100, nullptr);
-  const HRESULT hr = menu.Invoke(id, hWnd);
-  if (bAnswerOk && hWnd) KillTimer(hWnd, kAnswerTimer);
-  printf("invoked %u %s 0x%08lX\n", id, name.c_str(), static_cast<unsigned long>(hr));
-  fflush(stdout);
-  menu.Release();
-  if (hWnd) DestroyWindow(hWnd);
-  return SUCCEEDED(hr) ? 0 : 1;
+  return InvokeFound(menu, id, name, hWnd, bAnswerOk);
 }
 
 int Usage(const char* reason);
@@ -610,14 +617,7 @@ int InvokeModern(const std::string& sClsid, const std::string& command,
     return 1;
   }
   HWND hWnd = CreateHostWindow(shellhost::AbsolutePath("."));
-  if (bAnswerOk && hWnd) SetTimer(hWnd, kAnswerTimer, 100, nullptr);
-  const HRESULT hr = menu.Invoke(id, hWnd);
-  if (bAnswerOk && hWnd) KillTimer(hWnd, kAnswerTimer);
-  printf("invoked %u %s 0x%08lX\n", id, name.c_str(), static_cast<unsigned long>(hr));
-  fflush(stdout);
-  menu.Release();
-  if (hWnd) DestroyWindow(hWnd);
-  return SUCCEEDED(hr) ? 0 : 1;
+  return InvokeFound(menu, id, name, hWnd, bAnswerOk);
 }
 
 // --modern's arguments after the option: [--list | --invoke COMMAND] FILES.
