@@ -178,8 +178,11 @@ TEST(LumivoExplorerCommand, IconsAreIconsOfTheModule) {
   std::set<std::string> icons;
   for (const shellhost::ExplorerItem& item : menu.Items())
     if (!item.icon.empty()) icons.insert(item.icon);
-  // The entry, reduce, extract, the two rotations and the options.
-  ASSERT_EQ(icons.size(), 6u);
+  // The entry's, and one for each row with a menu bitmap.
+  std::size_t nIcons = 1;
+  for (int iRow = 0; iRow < kLumivoMenuEntryCount; ++iRow)
+    if (LumivoMenuEntries[iRow].iBitmap) ++nIcons;
+  ASSERT_EQ(icons.size(), nIcons);
   for (const std::string& sIcon : icons) {
     SCOPED_TRACE(sIcon);
     const std::string::size_type uComma = sIcon.rfind(",-");
