@@ -395,3 +395,41 @@ TEST(LumivoExplorerCommand, EveryCommandDoesWhatTheClassicMenusDoes) {
 }
 
 }  // namespace
+
+// The host program: a command found by its title; one that opens a modal
+// dialog has it owned by the host's window (the site it gives), which
+// --answer-ok answers.
+TEST(LumivoExplorerCommand, TheHostProgramInvokesByTitleWithItsWindowAsOwner) {
+  const std::string sSettings =
+      kTypes +
+      "[@Root.Profiles]\r\nPressShiftForProfile=1\r\n[@Profile]\r\nWorkWithCopy=1\r\n"
+      "WorkWithCopyPrefix=p_\r\nWorkWithCopySuffix=_s\r\n";
+  RegisteredPlugin plugin(sSettings);
+  ASSERT_TRUE(plugin.Registered());
+  const std::string sPhoto = plugin.Sample("photo.jpg", Picture(96, 64));
+  char szHost[MAX_PATH] = "";
+  GetFullPathNameA(SHELLHOST_EXE, MAX_PATH, szHost, nullptr);
+  for (const char* lpszTitle : {"Rotation vers la droite (horaire)", "Options..."}) {
+    SCOPED_TRACE(lpszTitle);
+    std::string sCommand = std::string("\"") + szHost + "\" --answer-ok --modern --invoke \"" +
+                           lpszTitle + "\" \"" + sPhoto + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+    const bool bEnded = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!bEnded) TerminateProcess(process.hProcess, 3);
+    DWORD dwCode = 1;
+    GetExitCodeProcess(process.hProcess, &dwCode);
+    CloseHandle(process.hProcess);
+    ASSERT_TRUE(bEnded);
+    EXPECT_EQ(dwCode, 0u);
+  }
+  EXPECT_TRUE(testsupport::FileExists(plugin.Plugin().File("p_photo_s.jpg")));
+  // The options' OK wrote the settings file.
+  std::string bytes;
+  ASSERT_TRUE(testsupport::ReadBytes(plugin.Plugin().File("Lumivo.INI"), bytes));
+  EXPECT_NE(bytes, sSettings);
+}
