@@ -607,7 +607,9 @@ int InvokeModern(const std::string& sClsid, const std::string& command,
                  const std::vector<std::string>& paths, bool bAnswerOk) {
   shellhost::ExplorerMenu menu;
   if (!menu.Build(paths, sClsid)) {
-    Fail("%s", menu.Describe());
+    std::string failed = menu.Describe();
+    failed.pop_back();  // its line end: Fail ends the line
+    Fail("%s", failed);
     return 1;
   }
   UINT id = 0;
