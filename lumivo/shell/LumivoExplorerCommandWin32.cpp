@@ -93,9 +93,9 @@ class SiteHolder {
 };
 
 // What the commands of one entry share: the entry's site, and the
-// selection read once for the item array they are asked about (every row
-// is asked its state in turn with the same array: the names are read and
-// each path looked at once, as the classic menu looks at them).
+// selection read once for the item arrays they are asked about (every row
+// is asked its state in turn for the same selection: each path is looked
+// at once, as the classic menu looks at them).
 class CMenuState {
  public:
   CMenuState() = default;
@@ -110,29 +110,27 @@ class CMenuState {
 
   SiteHolder& Site() { return m_Site; }
 
-  // The selection of the item array (kept with a reference to it, so that
-  // another array is never taken for it).
+  // The selection of the item array, its paths looked at only when they
+  // are not those already read (the array is kept with a reference to it,
+  // so that another one is never taken for it).
   void Read(IShellItemArray* lpItems) {
-    if (lpItems && lpItems == m_lpItems) return;
-    Forget();
-    if (!lpItems) return;
+    if (!lpItems) {
+      Forget();
+      return;
+    }
+    if (lpItems == m_lpItems) return;
+    std::vector<std::wstring> vNames = NamesOf(lpItems);
     lpItems->AddRef();
+    if (m_lpItems) m_lpItems->Release();
     m_lpItems = lpItems;
-    DWORD dwCount = 0;
-    if (FAILED(lpItems->GetCount(&dwCount))) dwCount = 0;
-    m_vPaths.reserve(dwCount);
-    for (DWORD dwIndex = 0; dwIndex < dwCount; ++dwIndex) {
-      IShellItem* lpItem = nullptr;
-      if (FAILED(lpItems->GetItemAt(dwIndex, &lpItem)) || !lpItem) continue;
-      LPWSTR lpszPath = nullptr;
-      // An item of no file system (a printer, a phone) has no path: left
-      // out, as a name the file list cannot give.
-      if (SUCCEEDED(lpItem->GetDisplayName(SIGDN_FILESYSPATH, &lpszPath)) && lpszPath) {
-        String sPath;
-        if (LumivoSelectedPath(lpszPath, sPath, &m_vBadNames)) m_vPaths.push_back(sPath);
-        CoTaskMemFree(lpszPath);
-      }
-      lpItem->Release();
+    if (m_bRead && vNames == m_vNames) return;
+    m_vNames = std::move(vNames);
+    m_bRead = true;
+    m_vPaths.clear();
+    m_vBadNames.clear();
+    for (const std::wstring& sName : m_vNames) {
+      String sPath;
+      if (LumivoSelectedPath(sName, sPath, &m_vBadNames)) m_vPaths.push_back(sPath);
     }
     m_Types = LumivoSelectionTypes(m_vPaths);
   }
@@ -141,9 +139,32 @@ class CMenuState {
   const SELECTIONTYPES& Types() const { return m_Types; }
 
  private:
+  // The file system paths of the items, in UTF-16: an item of no file
+  // system (a printer, a phone) has none and is left out, as a name the
+  // file list cannot give.
+  static std::vector<std::wstring> NamesOf(IShellItemArray* lpItems) {
+    std::vector<std::wstring> vNames;
+    DWORD dwCount = 0;
+    if (FAILED(lpItems->GetCount(&dwCount))) dwCount = 0;
+    vNames.reserve(dwCount);
+    for (DWORD dwIndex = 0; dwIndex < dwCount; ++dwIndex) {
+      IShellItem* lpItem = nullptr;
+      if (FAILED(lpItems->GetItemAt(dwIndex, &lpItem)) || !lpItem) continue;
+      LPWSTR lpszPath = nullptr;
+      if (SUCCEEDED(lpItem->GetDisplayName(SIGDN_FILESYSPATH, &lpszPath)) && lpszPath) {
+        vNames.push_back(lpszPath);
+        CoTaskMemFree(lpszPath);
+      }
+      lpItem->Release();
+    }
+    return vNames;
+  }
+
   void Forget() {
     if (m_lpItems) m_lpItems->Release();
     m_lpItems = nullptr;
+    m_bRead = false;
+    m_vNames.clear();
     m_vPaths.clear();
     m_vBadNames.clear();
     m_Types = SELECTIONTYPES{LUMIVOTYPE_NONE, false, false};
@@ -152,6 +173,8 @@ class CMenuState {
   LONG m_lRef = 1;
   SiteHolder m_Site;
   IShellItemArray* m_lpItems = nullptr;
+  bool m_bRead = false;
+  std::vector<std::wstring> m_vNames;
   std::vector<String> m_vPaths;
   std::vector<String> m_vBadNames;
   SELECTIONTYPES m_Types = {LUMIVOTYPE_NONE, false, false};
