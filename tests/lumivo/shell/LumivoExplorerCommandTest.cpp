@@ -42,6 +42,13 @@ std::string Picture(int iWidth, int iHeight) {
 
 const std::string kTypes = lumivotest::TypesFile({{"*.jpg;*.png", "5"}, {"*.txt", "2"}});
 
+// No profile chooser: a conversion runs at once; its copies beside the
+// sources, p_NAME_s.
+const std::string kCopySettings =
+    kTypes +
+    "[@Root.Profiles]\r\nPressShiftForProfile=1\r\n[@Profile]\r\nWorkWithCopy=1\r\n"
+    "WorkWithCopyPrefix=p_\r\nWorkWithCopySuffix=_s\r\n";
+
 // The English language file of the sources, as the tests' folder reaches it.
 std::string EnglishLanguage() {
   std::string bytes;
@@ -329,13 +336,7 @@ std::string EffectOf(const CommandRun& run, const std::string& sFolder,
 }
 
 TEST(LumivoExplorerCommand, EveryCommandDoesWhatTheClassicMenusDoes) {
-  // No profile chooser: a conversion runs at once; its copies beside the
-  // sources.
-  const std::string sSettings =
-      kTypes +
-      "[@Root.Profiles]\r\nPressShiftForProfile=1\r\n[@Profile]\r\nWorkWithCopy=1\r\n"
-      "WorkWithCopyPrefix=p_\r\nWorkWithCopySuffix=_s\r\n";
-  RegisteredPlugin plugin(sSettings);
+  RegisteredPlugin plugin(kCopySettings);
   ASSERT_TRUE(plugin.Registered());
   struct Case {
     const char* lpszVerb;  // the classic menu's
@@ -400,11 +401,7 @@ TEST(LumivoExplorerCommand, EveryCommandDoesWhatTheClassicMenusDoes) {
 // dialog has it owned by the host's window (the site it gives), which
 // --answer-ok answers.
 TEST(LumivoExplorerCommand, TheHostProgramInvokesByTitleWithItsWindowAsOwner) {
-  const std::string sSettings =
-      kTypes +
-      "[@Root.Profiles]\r\nPressShiftForProfile=1\r\n[@Profile]\r\nWorkWithCopy=1\r\n"
-      "WorkWithCopyPrefix=p_\r\nWorkWithCopySuffix=_s\r\n";
-  RegisteredPlugin plugin(sSettings);
+  RegisteredPlugin plugin(kCopySettings);
   ASSERT_TRUE(plugin.Registered());
   const std::string sPhoto = plugin.Sample("photo.jpg", Picture(96, 64));
   char szHost[MAX_PATH] = "";
@@ -431,5 +428,5 @@ TEST(LumivoExplorerCommand, TheHostProgramInvokesByTitleWithItsWindowAsOwner) {
   // The options' OK wrote the settings file.
   std::string bytes;
   ASSERT_TRUE(testsupport::ReadBytes(plugin.Plugin().File("Lumivo.INI"), bytes));
-  EXPECT_NE(bytes, sSettings);
+  EXPECT_NE(bytes, kCopySettings);
 }
