@@ -238,26 +238,30 @@ std::string FolderContents(const std::string& sFolder) {
   return out;
 }
 
-// The command prompts this process started, ended.
+// The command prompts this process started, ended, with the console
+// hosts the system started for them (one left behind would keep the test
+// run's output open): the number of prompts.
 int EndPrompts() {
   int nPrompts = 0;
-  HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (hSnapshot == INVALID_HANDLE_VALUE) return -1;
-  PROCESSENTRY32W entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore;
-       bMore = Process32NextW(hSnapshot, &entry)) {
-    if (entry.th32ParentProcessID != GetCurrentProcessId() ||
-        lstrcmpiW(entry.szExeFile, L"cmd.exe") != 0)
-      continue;
-    ++nPrompts;
-    HANDLE hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-    if (!hProcess) continue;
-    TerminateProcess(hProcess, 0);
-    WaitForSingleObject(hProcess, 10000);
-    CloseHandle(hProcess);
+  for (const wchar_t* lpszProgram : {L"cmd.exe", L"conhost.exe"}) {
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore;
+         bMore = Process32NextW(hSnapshot, &entry)) {
+      if (entry.th32ParentProcessID != GetCurrentProcessId() ||
+          lstrcmpiW(entry.szExeFile, lpszProgram) != 0)
+        continue;
+      if (lstrcmpiW(lpszProgram, L"cmd.exe") == 0) ++nPrompts;
+      HANDLE hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+      if (!hProcess) continue;
+      TerminateProcess(hProcess, 0);
+      WaitForSingleObject(hProcess, 10000);
+      CloseHandle(hProcess);
+    }
+    CloseHandle(hSnapshot);
   }
-  CloseHandle(hSnapshot);
   return nPrompts;
 }
 
