@@ -238,31 +238,50 @@ std::string FolderContents(const std::string& sFolder) {
   return out;
 }
 
-// The command prompts this process started, ended, with the console
-// hosts the system started for them (one left behind would keep the test
-// run's output open): the number of prompts.
+void EndProcess(DWORD dwProcess) {
+  HANDLE hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, dwProcess);
+  if (!hProcess) return;
+  TerminateProcess(hProcess, 0);
+  WaitForSingleObject(hProcess, 10000);
+  CloseHandle(hProcess);
+}
+
+// The processes running now.
+std::vector<PROCESSENTRY32W> Processes() {
+  std::vector<PROCESSENTRY32W> processes;
+  HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (hSnapshot == INVALID_HANDLE_VALUE) return processes;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore;
+       bMore = Process32NextW(hSnapshot, &entry))
+    processes.push_back(entry);
+  CloseHandle(hSnapshot);
+  return processes;
+}
+
+// The command prompts this process started, ended, and the console hosts
+// they started for themselves (one left behind would keep the test run's
+// output open, and a prompt ended while it starts one may still do so):
+// the number of prompts.
 int EndPrompts() {
-  int nPrompts = 0;
-  for (const wchar_t* lpszProgram : {L"cmd.exe", L"conhost.exe"}) {
-    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (hSnapshot == INVALID_HANDLE_VALUE) return -1;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore;
-         bMore = Process32NextW(hSnapshot, &entry)) {
-      if (entry.th32ParentProcessID != GetCurrentProcessId() ||
-          lstrcmpiW(entry.szExeFile, lpszProgram) != 0)
-        continue;
-      if (lstrcmpiW(lpszProgram, L"cmd.exe") == 0) ++nPrompts;
-      HANDLE hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-      if (!hProcess) continue;
-      TerminateProcess(hProcess, 0);
-      WaitForSingleObject(hProcess, 10000);
-      CloseHandle(hProcess);
-    }
-    CloseHandle(hSnapshot);
+  std::set<DWORD> prompts;
+  for (const PROCESSENTRY32W& entry : Processes()) {
+    if (entry.th32ParentProcessID != GetCurrentProcessId() ||
+        lstrcmpiW(entry.szExeFile, L"cmd.exe") != 0)
+      continue;
+    prompts.insert(entry.th32ProcessID);
+    EndProcess(entry.th32ProcessID);
   }
-  return nPrompts;
+  for (int iRound = 0; iRound < 10 && !prompts.empty(); ++iRound) {
+    for (const PROCESSENTRY32W& entry : Processes())
+      if (prompts.count(entry.th32ParentProcessID) ||
+          (entry.th32ParentProcessID == GetCurrentProcessId() &&
+           lstrcmpiW(entry.szExeFile, L"conhost.exe") == 0))
+        EndProcess(entry.th32ProcessID);
+    Sleep(50);
+  }
+  return static_cast<int>(prompts.size());
 }
 
 std::string ClipboardText() {
