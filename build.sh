@@ -9,6 +9,10 @@
 # ./build.sh run --invoke MENU_ID  invokes a menu command (a verb such as
 #                   MENU_REDUCEHERE, or an id) on every sample picture,
 #                   without a person, and lists the files it wrote
+# ./build.sh run --modern [--invoke COMMAND]  the same with the file
+#                   manager's first-level menu (IExplorerCommand): lists it
+#                   for the sample pictures, or invokes one of its commands
+#                   (a title or an id as the list gives them)
 # ./build.sh run -example [OPTIONS]  runs the example program
 # ./build.sh run -dialog [OPTIONS]  the example with its settings in a
 #                   generated dialog, on $DISPLAY (under Xvfb when there is
@@ -115,14 +119,21 @@ run_dialog() {
 # for the current user of the prefix.
 run_shellhost() {
   local host=tools/shellhost/shellhost.exe samples=$WIN/samples display=${DISPLAY:-}
-  local command=
+  local command= modern=()
+  # The first-level menu (IExplorerCommand) instead of the classic one.
+  if [ "${1:-}" = --modern ]; then
+    modern=(--modern)
+    shift
+    # Listed without a person when no command is given.
+    display=
+  fi
   if [ "${1:-}" = --invoke ]; then
-    [ $# -eq 2 ] || { echo "usage: $0 run --invoke MENU_ID" >&2; exit 2; }
+    [ $# -eq 2 ] || { echo "usage: $0 run [--modern] --invoke MENU_ID" >&2; exit 2; }
     command=$2
     # Without a person: under Xvfb, whatever the display.
     display=
   elif [ $# -gt 0 ]; then
-    echo "usage: $0 run [--invoke MENU_ID | -example [OPTIONS] | -dialog [OPTIONS]]" >&2
+    echo "usage: $0 run [--modern] [--invoke MENU_ID] | -example [OPTIONS] | -dialog [OPTIONS]" >&2
     exit 2
   fi
   "$ROOT/tools/make-samples" "$samples"
@@ -138,7 +149,8 @@ run_shellhost() {
     local settings=Lumivo.INI kept=
     if [ -f "$settings" ]; then kept=$(mktemp); cp "$settings" "$kept"; fi
     local rc=0
-    timeout 300 wine "$host" --answer-ok --invoke "$command" "${pictures[@]}" </dev/null || rc=$?
+    timeout 300 wine "$host" --answer-ok "${modern[@]}" --invoke "$command" "${pictures[@]}" \
+      </dev/null || rc=$?
     if [ -n "$kept" ]; then mv "$kept" "$settings"; else rm -f "$settings"; fi
     [ "$rc" -eq 0 ] || exit "$rc"
     echo "files written in $samples:"
@@ -146,6 +158,8 @@ run_shellhost() {
     for name in $(ls samples); do
       grep -qxF "$name" <<<"$before" || echo "  $name $(stat -c %s "samples/$name") bytes"
     done
+  elif [ ${#modern[@]} -gt 0 ]; then
+    timeout 120 wine "$host" --modern --list "${pictures[@]}" </dev/null | tr -d '\r'
   elif [ -n "$display" ]; then
     wine "$host" samples </dev/null
   else

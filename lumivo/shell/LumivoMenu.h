@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CxImage.h"
@@ -51,6 +52,42 @@ const int kLumivoMenuIdCount = 17;
 // The folder the command prompt opens in for a selected path: a folder
 // itself, else the file's folder with its trailing backslash.
 String CommandPromptFolder(const String& sPath);
+
+// What both menus share, the classic one and the first-level one of the
+// file manager, so that their rows and commands are the same: the types
+// of a selection, the rows they show, each row's text, help and icon, and
+// the one dispatch of a row's command.
+
+// The types a selection's rows are shown for, from one look at each path
+// (a folder's own attributes, never its contents).
+struct SELECTIONTYPES {
+  int iType = 0;                    // GetSelectionType's (LUMIVOTYPE_NONE)
+  bool bPicturesOrFolders = false;  // every path a picture or a folder
+  bool bFolder = false;             // a folder among them
+  bool bJournal = false;            // the last rename and replace can be undone
+  String sUndoHelp;                 // the undo row's help, with its date and count
+};
+SELECTIONTYPES LumivoSelectionTypes(const std::vector<String>& vPaths);
+bool LumivoRowShown(int iRow, const SELECTIONTYPES& types);
+// A row's text in the menu's language (the row must have one).
+String LumivoRowText(int iRow);
+// A row's help text in the menu's language for the selection: with a
+// folder in it the conversions speak of the folder's pictures; the undo
+// row gives the date and count of what it undoes. Empty for a separator.
+String LumivoRowHelp(int iRow, const SELECTIONTYPES& types);
+// A row's icon as the file manager names one, "module path,-resource id"
+// (UTF-8), or "" for a row without one.
+String LumivoRowIcon(int iRow);
+// A selected name in UTF-16 as the menus keep it, in UTF-8: false for a
+// name that is no UTF-16 (a lone surrogate), which is then added to
+// lpBadNames (when given) with U+FFFD in place of what cannot be shown,
+// and told in the trace and the log.
+bool LumivoSelectedPath(const std::wstring& sWide, String& sPath, std::vector<String>* lpBadNames);
+// Runs a row's command on the selection, hOwner the owner of what it
+// opens; the bad names are reported first. E_INVALIDARG for a row
+// without a command.
+HRESULT LumivoRunRow(int iRow, HWND hOwner, const std::vector<String>& vPaths,
+                     const std::vector<String>& vBadNames);
 
 class CLumivoMenu : public IContextMenu3 {
  public:
@@ -111,12 +148,7 @@ class CLumivoMenu : public IContextMenu3 {
   // `data`; null before the module has started.
   MENUWINDOWUSERDATA* HelpersData(MENUWINDOWUSERDATA& data) const;
   void ClearSelection();
-  // A row's help text for the selection the menu was built for.
-  const char* HelpText(int iRow) const;
   void ReadSingleImage(const String& sPath);
-  void CopyPaths() const;
-  void OpenCommandPrompt(HWND hOwner) const;
-  void ReportBadNames(HWND hOwner) const;
 
   ShellExtInitView m_ShellExtInit;
   LONG m_lRef = 0;
@@ -125,9 +157,8 @@ class CLumivoMenu : public IContextMenu3 {
   UINT m_uFirstId = 0;
   // The menu was built for a selection holding a folder: the image rows'
   // help texts speak of the folder's pictures.
-  bool m_bFolderInSelection = false;
+  SELECTIONTYPES m_Types;
   // The undo row's help text for the journal the menu was built with.
-  String m_sUndoHelp;
   UINT m_uTopItemId = static_cast<UINT>(-1);
   unsigned long long m_nFileSize = 0;
   std::unique_ptr<CxImage> m_lpThumbnail;

@@ -70,35 +70,6 @@ int RowOfOffset(UINT_PTR uOffset) {
   return uRow < static_cast<UINT_PTR>(kLumivoMenuEntryCount) ? static_cast<int>(uRow) : -1;
 }
 
-// The types a selection's rows are shown for, from one look at each path
-// (a folder's own attributes, never its contents).
-struct SELECTIONTYPES {
-  int iType;                // GetSelectionType's
-  bool bPicturesOrFolders;  // every path a picture or a folder
-  bool bFolder;             // a folder among them
-  bool bJournal;            // the last rename and replace can be undone
-};
-
-SELECTIONTYPES TypesOfSelection(const std::vector<String>& vPaths) {
-  SELECTIONTYPES types = {LUMIVOTYPE_NONE, !vPaths.empty(), false, false};
-  for (std::size_t i = 0; i < vPaths.size(); ++i) {
-    const int iType = GetFileType(vPaths[i]);
-    if (i == 0 || iType != types.iType) types.iType = i == 0 ? iType : LUMIVOTYPE_NONE;
-    if (iType == LUMIVOTYPE_FOLDER) types.bFolder = true;
-    if (iType != LUMIVOTYPE_FOLDER && iType != LUMIVOTYPE_IMAGE) types.bPicturesOrFolders = false;
-    // Nothing more to learn: no row for a type, none for pictures.
-    if (types.iType == LUMIVOTYPE_NONE && !types.bPicturesOrFolders) break;
-  }
-  return types;
-}
-
-bool RowShown(const MENUENTRY& entry, const SELECTIONTYPES& types) {
-  if (entry.iSelectionType == 0) return true;
-  if (entry.iSelectionType == LUMIVOMENU_PICTURESORFOLDERS) return types.bPicturesOrFolders;
-  if (entry.iSelectionType == LUMIVOMENU_UNDOJOURNAL) return types.bJournal;
-  return entry.iSelectionType == types.iType;
-}
-
 // Copies a text into a caller's buffer of uMax characters, ANSI or wide.
 void CopyOut(const char* lpszText, bool bWide, LPSTR lpszName, UINT uMax) {
   if (!lpszName || uMax == 0) return;
@@ -121,6 +92,73 @@ void CopyOut(const char* lpszText, bool bWide, LPSTR lpszName, UINT uMax) {
 }
 
 }  // namespace
+
+SELECTIONTYPES LumivoSelectionTypes(const std::vector<String>& vPaths) {
+  SELECTIONTYPES types;
+  types.bPicturesOrFolders = !vPaths.empty();
+  for (std::size_t i = 0; i < vPaths.size(); ++i) {
+    const int iType = GetFileType(vPaths[i]);
+    if (i == 0 || iType != types.iType) types.iType = i == 0 ? iType : LUMIVOTYPE_NONE;
+    if (iType == LUMIVOTYPE_FOLDER) types.bFolder = true;
+    if (iType != LUMIVOTYPE_FOLDER && iType != LUMIVOTYPE_IMAGE) types.bPicturesOrFolders = false;
+    // Nothing more to learn: no row for a type, none for pictures.
+    if (types.iType == LUMIVOTYPE_NONE && !types.bPicturesOrFolders) break;
+  }
+  // The undo row's help text, with the date and size of what it undoes.
+  RENAMEJOURNALINFO journal;
+  const String sJournalFolder = RenameJournalFolder();
+  types.bJournal = !sJournalFolder.empty() && ReadRenameJournal(sJournalFolder, journal);
+  if (types.bJournal)
+    types.sUndoHelp.format(GetLangString(kTextUndoHelp).c_str(), journal.sDate.c_str(),
+                           journal.nChanges);
+  return types;
+}
+
+bool LumivoRowShown(int iRow, const SELECTIONTYPES& types) {
+  const MENUENTRY& entry = LumivoMenuEntries[iRow];
+  if (entry.iSelectionType == 0) return true;
+  if (entry.iSelectionType == LUMIVOMENU_PICTURESORFOLDERS) return types.bPicturesOrFolders;
+  if (entry.iSelectionType == LUMIVOMENU_UNDOJOURNAL) return types.bJournal;
+  return entry.iSelectionType == types.iType;
+}
+
+String LumivoRowText(int iRow) { return GetLangString(LumivoMenuEntries[iRow].szText); }
+
+String LumivoRowHelp(int iRow, const SELECTIONTYPES& types) {
+  const MENUENTRY& entry = LumivoMenuEntries[iRow];
+  if (!entry.szHelp) return String();
+  if (entry.iSelectionType == LUMIVOMENU_UNDOJOURNAL) return types.sUndoHelp;
+  if (types.bFolder && entry.iCommand == 4) return GetLangString(kTextReduceFolderHelp);
+  if (types.bFolder && entry.iCommand == 7) return GetLangString(kTextExtractFolderHelp);
+  return GetLangString(entry.szHelp);
+}
+
+String LumivoRowIcon(int iRow) {
+  const int iIcon = LumivoMenuEntries[iRow].iBitmap;
+  if (!iIcon) return String();
+  // The menu icons are also icon resources, under their bitmaps' ids.
+  return String(platform::ModuleFileName(LumivoInstance)) + String().format(",-%d", iIcon);
+}
+
+bool LumivoSelectedPath(const std::wstring& sWide, String& sPath, std::vector<String>* lpBadNames) {
+  std::string sUtf8;
+  if (platform::WideToUtf8(sWide.c_str(), sUtf8)) {
+    sPath = sUtf8;
+    return true;
+  }
+  if (lpBadNames) {
+    std::wstring sShown = sWide;
+    for (wchar_t& c : sShown)
+      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // pairs too: the name is shown, not used
+    platform::WideToUtf8(sShown.c_str(), sUtf8);
+    lpBadNames->push_back(sUtf8);
+    // Told at once in the trace; the box waits for a command.
+    const String sMessage = LangFormat(kTextCantHandleName, sUtf8.c_str());
+    ConsoleTraceText(sMessage.c_str(), '!');
+    TraceLog(sMessage.c_str());
+  }
+  return false;
+}
 
 String CommandPromptFolder(const String& sPath) {
   String sFolder = sPath;
@@ -184,7 +222,7 @@ STDMETHODIMP CLumivoMenu::ShellExtInitView::Initialize(LPCITEMIDLIST pidlFolder,
 void CLumivoMenu::ClearSelection() {
   m_vPaths.clear();
   m_vBadNames.clear();
-  m_bFolderInSelection = false;
+  m_Types = SELECTIONTYPES();
   m_uTopItemId = static_cast<UINT>(-1);
   m_nFileSize = 0;
   std::memset(&m_bmSource, 0, sizeof m_bmSource);
@@ -262,23 +300,8 @@ HRESULT CLumivoMenu::Initialize(LPCITEMIDLIST, IDataObject* lpDataObject, HKEY) 
       uGot = DragQueryFileW(hDrop, uIndex, &sBuffer[0], uLength + 1);
     }
     if (uGot == 0) return false;
-    std::wstring sWide(sBuffer.data(), uGot);
-    std::string sUtf8;
-    if (platform::WideToUtf8(sWide.c_str(), sUtf8)) {
-      sPath = sUtf8;
-      return true;
-    }
-    if (bNoteBad) {
-      for (wchar_t& c : sWide)
-        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // pairs too: the name is shown, not used
-      platform::WideToUtf8(sWide.c_str(), sUtf8);
-      m_vBadNames.push_back(sUtf8);
-      // Told at once in the trace; the box waits for a command (InvokeCommand).
-      const String sMessage = LangFormat(kTextCantHandleName, sUtf8.c_str());
-      ConsoleTraceText(sMessage.c_str(), '!');
-      TraceLog(sMessage.c_str());
-    }
-    return false;
+    return LumivoSelectedPath(std::wstring(sBuffer.data(), uGot), sPath,
+                              bNoteBad ? &m_vBadNames : nullptr);
   };
   const UINT uCount = DragQueryFileW(hDrop, 0xFFFFFFFF, nullptr, 0);
   String sPath;
@@ -351,24 +374,16 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
     return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
   }
 
-  SELECTIONTYPES types = TypesOfSelection(m_vPaths);
-  m_bFolderInSelection = types.bFolder;
-  // The undo row's help text, with the date and size of what it undoes.
-  RENAMEJOURNALINFO journal;
-  const String sJournalFolder = RenameJournalFolder();
-  types.bJournal = !sJournalFolder.empty() && ReadRenameJournal(sJournalFolder, journal);
-  m_sUndoHelp.clear();
-  if (types.bJournal)
-    m_sUndoHelp.format(GetLangString(kTextUndoHelp).c_str(), journal.sDate.c_str(),
-                       journal.nChanges);
+  m_Types = LumivoSelectionTypes(m_vPaths);
+  const SELECTIONTYPES& types = m_Types;
   UINT uPosition = 1;
   for (int iRow = 0; iRow < kLumivoMenuEntryCount; ++iRow) {
     const MENUENTRY& entry = LumivoMenuEntries[iRow];
     const UINT uId = uIdCmdFirst + kFirstRowOffset + static_cast<UINT>(iRow);
-    if (!RowShown(entry, types)) continue;
+    if (!LumivoRowShown(iRow, types)) continue;
     if (entry.szText) {
       ConsoleTrace("MENU: idx=%d: Insertion %s", static_cast<int>(uPosition), entry.szText);
-      const String sText = GetLangString(entry.szText);
+      const String sText = LumivoRowText(iRow);
       InsertMenuA(hSubMenu, uPosition, MF_BYPOSITION | MF_STRING, uId, sText);
       HBITMAP hBitmap = entry.iBitmap ? LumivoMenuBitmap(entry.iBitmap) : nullptr;
       if (hBitmap) {
@@ -383,13 +398,6 @@ STDMETHODIMP CLumivoMenu::QueryContextMenu(HMENU hMenu, UINT uIndex, UINT uIdCmd
   return MAKE_HRESULT(SEVERITY_SUCCESS, 0, kLumivoMenuIdCount);
 }
 
-const char* CLumivoMenu::HelpText(int iRow) const {
-  const MENUENTRY& entry = LumivoMenuEntries[iRow];
-  if (m_bFolderInSelection && entry.iCommand == 4) return kTextReduceFolderHelp;
-  if (m_bFolderInSelection && entry.iCommand == 7) return kTextExtractFolderHelp;
-  return entry.szHelp;
-}
-
 STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, LPSTR lpszName,
                                            UINT uMax) {
   const bool bWide = (uType & GCS_UNICODE) != 0;
@@ -400,11 +408,7 @@ STDMETHODIMP CLumivoMenu::GetCommandString(UINT_PTR uIdCmd, UINT uType, UINT*, L
       // language.
       if (iRow < 0 || !LumivoMenuEntries[iRow].szHelp) return E_INVALIDARG;
       if (!lpszName || uMax == 0) return E_INVALIDARG;
-      if (LumivoMenuEntries[iRow].iCommand == 18) {
-        CopyOut(m_sUndoHelp.c_str(), bWide, lpszName, uMax);
-        return S_OK;
-      }
-      CopyOut(GetLangString(HelpText(iRow)).c_str(), bWide, lpszName, uMax);
+      CopyOut(LumivoRowHelp(iRow, m_Types).c_str(), bWide, lpszName, uMax);
       return S_OK;
     case GCS_VERBA:
       if (iRow < 0 || !LumivoMenuEntries[iRow].szText) return E_INVALIDARG;
@@ -436,13 +440,11 @@ HGLOBAL GlobalCopy(const void* lpData, std::size_t size) {
   return hMemory;
 }
 
-}  // namespace
-
-void CLumivoMenu::CopyPaths() const {
+void CopyPaths(const std::vector<String>& vPaths) {
   String sText;
-  for (std::size_t i = 0; i < m_vPaths.size(); ++i) {
+  for (std::size_t i = 0; i < vPaths.size(); ++i) {
     if (i) sText += "\r\n";
-    sText += m_vPaths[i];
+    sText += vPaths[i];
   }
   // Every character as Unicode text; beside it the code page's form for
   // the programs that read only ANSI text (never OEM text, which would
@@ -463,9 +465,9 @@ void CLumivoMenu::CopyPaths() const {
   CloseClipboard();
 }
 
-void CLumivoMenu::OpenCommandPrompt(HWND hOwner) const {
-  if (m_vPaths.empty()) return;
-  const String sFolder = CommandPromptFolder(m_vPaths[0]);
+void OpenCommandPrompt(HWND hOwner, const std::vector<String>& vPaths) {
+  if (vPaths.empty()) return;
+  const String sFolder = CommandPromptFolder(vPaths[0]);
   // The system's own interpreter by its full path: a program of the same
   // name in the selected folder is never the one started. Started with
   // the folder as its current one, in UTF-16 (every character of its name).
@@ -503,10 +505,7 @@ void CLumivoMenu::OpenCommandPrompt(HWND hOwner) const {
   ShowError(hOwner, kTextCantStartPrompt);
 }
 
-void CLumivoMenu::ReportBadNames(HWND hOwner) const {
-  for (const String& sName : m_vBadNames)
-    ShowErrorFormat(hOwner, kTextCantHandleName, sName.c_str());
-}
+}  // namespace
 
 STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
   if (!lpInfo) {
@@ -521,27 +520,32 @@ STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
   const MENUENTRY& entry = LumivoMenuEntries[iRow];
   TraceLog(
       String().format("CLumivoMenu::InvokeCommand(%d) %d %s", iRow, entry.iCommand, entry.szId));
-  HWND hOwner = lpInfo->hwnd;
-  ReportBadNames(hOwner);
+  return LumivoRunRow(iRow, lpInfo->hwnd, m_vPaths, m_vBadNames);
+}
+
+HRESULT LumivoRunRow(int iRow, HWND hOwner, const std::vector<String>& vPaths,
+                     const std::vector<String>& vBadNames) {
+  if (iRow < 0 || iRow >= kLumivoMenuEntryCount) return E_INVALIDARG;
+  for (const String& sName : vBadNames) ShowErrorFormat(hOwner, kTextCantHandleName, sName.c_str());
 
   MENUACTIONINFO action;
   action.bExtract = FALSE;
   action.iAngle = 0;
-  switch (entry.iCommand) {
+  switch (LumivoMenuEntries[iRow].iCommand) {
     case 4:
-      RunMenuAction(hOwner, m_vPaths, &action);
+      RunMenuAction(hOwner, vPaths, &action);
       break;
     case 7:
       action.bExtract = TRUE;
-      RunMenuAction(hOwner, m_vPaths, &action);
+      RunMenuAction(hOwner, vPaths, &action);
       break;
     case 12:
       action.iAngle = 90;
-      RunMenuAction(hOwner, m_vPaths, &action);
+      RunMenuAction(hOwner, vPaths, &action);
       break;
     case 13:
       action.iAngle = -90;
-      RunMenuAction(hOwner, m_vPaths, &action);
+      RunMenuAction(hOwner, vPaths, &action);
       break;
     case 8:
       StorageConfigure(hOwner);
@@ -550,16 +554,16 @@ STDMETHODIMP CLumivoMenu::InvokeCommand(LPCMINVOKECOMMANDINFO lpInfo) {
       ShellExecuteW(nullptr, L"open", L"" LUMIVO_HOME_PAGE, nullptr, L"", SW_SHOW);
       break;
     case 11:
-      if (!m_vPaths.empty()) SetWallpaper(hOwner, m_vPaths[0]);
+      if (!vPaths.empty()) SetWallpaper(hOwner, vPaths[0]);
       break;
     case 14:
-      CopyPaths();
+      CopyPaths(vPaths);
       break;
     case 15:
-      OpenCommandPrompt(hOwner);
+      OpenCommandPrompt(hOwner, vPaths);
       break;
     case 16:
-      RenameAndReplaceTavex(LumivoInstance, hOwner, m_vPaths);
+      RenameAndReplaceTavex(LumivoInstance, hOwner, vPaths);
       break;
     case 18:
       UndoLastRename(hOwner);

@@ -1,4 +1,6 @@
-// Registration of the context-menu handler: for every user (the class and
+// Registration of the context-menu handler and of the class of the
+// first-level menu entry (whose place in the menu the file manager's
+// package gives): for every user (the class and
 // the files' handler under HKEY_CLASSES_ROOT, the approval under
 // HKEY_LOCAL_MACHINE; administrator rights), or for the current user
 // alone (HKEY_CURRENT_USER\Software\Classes, files and folders).
@@ -15,6 +17,7 @@ namespace {
 const char kApprovedKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 const char kClassKey[] = "CLSID\\" LUMIVO_CLSID_TEXT;
+const char kCommandClassKey[] = "CLSID\\" LUMIVO_EXPLORER_COMMAND_CLSID_TEXT;
 const char kUserClasses[] = "Software\\Classes\\";
 // The selections the per-user registration serves: files, and folders.
 const char* const kUserHandlerRoots[] = {"*", "Folder"};
@@ -49,17 +52,24 @@ void DeleteValue(HKEY hRoot, const String& sKey, const char* lpszName) {
   RegCloseKey(hKey);
 }
 
-// The class key and its server under a classes root.
+// The class keys and their server under a classes root: the context-menu
+// handler, and the first-level menu entry (an apartment's object, as the
+// file manager's package declares it).
 void WriteClass(HKEY hRoot, const String& sClasses, const String& sModule) {
   SetString(hRoot, sClasses + kClassKey, nullptr, sModule);
   SetString(hRoot, sClasses + kClassKey + "\\InprocServer32", nullptr, sModule);
   SetString(hRoot, sClasses + kClassKey + "\\InprocServer32", "ThreadingModel", "Both");
+  SetString(hRoot, sClasses + kCommandClassKey, nullptr, sModule);
+  SetString(hRoot, sClasses + kCommandClassKey + "\\InprocServer32", nullptr, sModule);
+  SetString(hRoot, sClasses + kCommandClassKey + "\\InprocServer32", "ThreadingModel", "Apartment");
 }
 
 void RemoveClass(HKEY hRoot, const String& sClasses) {
   DeleteSubKey(hRoot, sClasses + kClassKey, "InprocServer32");
   DeleteSubKey(hRoot, sClasses + kClassKey, "ProgID");
   DeleteSubKey(hRoot, sClasses + "CLSID", LUMIVO_CLSID_TEXT);
+  DeleteSubKey(hRoot, sClasses + kCommandClassKey, "InprocServer32");
+  DeleteSubKey(hRoot, sClasses + "CLSID", LUMIVO_EXPLORER_COMMAND_CLSID_TEXT);
 }
 
 String HandlersKey(const String& sClasses, const char* lpszRoot) {

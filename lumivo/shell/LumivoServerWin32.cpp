@@ -1,9 +1,11 @@
 // The module as an in-process server: its start at first use and its end
-// at unload, the object count, the class factory of the context-menu
-// handler, and the two entry points for the command line (rundll32).
+// at unload, the object count, the class factories of the context-menu
+// handler and of the first-level menu entry, and the two entry points
+// for the command line (rundll32).
 #include <new>
 
 #include "ConsoleTrace.h"
+#include "LumivoExplorerCommand.h"
 #include "LumivoLang.h"
 #include "LumivoMenu.h"
 #include "LumivoModule.h"
@@ -47,13 +49,24 @@ BOOL CALLBACK StartOnce(PINIT_ONCE, PVOID, PVOID*) {
   return TRUE;
 }
 
-// The class factory of CLumivoMenu.
-class CLumivoClassFactory : public IClassFactory {
+// The classic menu's object, asked for riid.
+HRESULT CreateLumivoMenu(REFIID riid, void** ppv) {
+  CLumivoMenu* lpMenu = new (std::nothrow) CLumivoMenu();
+  if (!lpMenu) return E_OUTOFMEMORY;
+  // The object's first reference is the one asked for; when there is
+  // none it goes at once.
+  lpMenu->AddRef();
+  const HRESULT hr = lpMenu->QueryInterface(riid, ppv);
+  lpMenu->Release();
+  return hr;
+}
+
+typedef HRESULT (*CreateObjectFn)(REFIID riid, void** ppv);
+
+// The class factory of one of the module's classes.
+class CLumivoClassFactory : public LumivoComObject<IClassFactory> {
  public:
-  CLumivoClassFactory() { LumivoObjectCreated(); }
-  virtual ~CLumivoClassFactory() { LumivoObjectDestroyed(); }
-  CLumivoClassFactory(const CLumivoClassFactory&) = delete;
-  CLumivoClassFactory& operator=(const CLumivoClassFactory&) = delete;
+  explicit CLumivoClassFactory(CreateObjectFn lpCreate) : m_lpCreate(lpCreate) {}
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -64,31 +77,16 @@ class CLumivoClassFactory : public IClassFactory {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override {
-    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
-  }
-  STDMETHODIMP_(ULONG) Release() override {
-    const LONG lRef = InterlockedDecrement(&m_lRef);
-    if (lRef == 0) delete this;
-    return static_cast<ULONG>(lRef);
-  }
   STDMETHODIMP CreateInstance(IUnknown* lpOuter, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (lpOuter) return CLASS_E_NOAGGREGATION;
-    CLumivoMenu* lpMenu = new (std::nothrow) CLumivoMenu();
-    if (!lpMenu) return E_OUTOFMEMORY;
-    // The object's first reference is the one asked for; when there is
-    // none it goes at once.
-    lpMenu->AddRef();
-    const HRESULT hr = lpMenu->QueryInterface(riid, ppv);
-    lpMenu->Release();
-    return hr;
+    return m_lpCreate(riid, ppv);
   }
   STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
  private:
-  LONG m_lRef = 0;
+  CreateObjectFn m_lpCreate;
 };
 
 }  // namespace
@@ -127,9 +125,15 @@ HBITMAP LumivoMenuBitmap(int iResource) {
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (!IsEqualCLSID(rclsid, CLSID_LumivoMenu)) return CLASS_E_CLASSNOTAVAILABLE;
+  CreateObjectFn lpCreate = nullptr;
+  if (IsEqualCLSID(rclsid, CLSID_LumivoMenu))
+    lpCreate = CreateLumivoMenu;
+  else if (IsEqualCLSID(rclsid, CLSID_LumivoExplorerCommand))
+    lpCreate = LumivoCreateExplorerCommand;
+  else
+    return CLASS_E_CLASSNOTAVAILABLE;
   LumivoModuleStart();
-  CLumivoClassFactory* lpFactory = new (std::nothrow) CLumivoClassFactory();
+  CLumivoClassFactory* lpFactory = new (std::nothrow) CLumivoClassFactory(lpCreate);
   if (!lpFactory) return E_OUTOFMEMORY;
   lpFactory->AddRef();
   const HRESULT hr = lpFactory->QueryInterface(riid, ppv);

@@ -16,6 +16,10 @@ extern const CLSID CLSID_LumivoMenu;
 extern const GUID LIBID_LUMIVOLib;
 
 #define LUMIVO_CLSID_TEXT "{8353D879-8E6D-4ED3-BAC7-9B010BC39DD7}"
+// The class of the file manager's first-level menu entry (IExplorerCommand).
+// {7FE92FB1-2066-40C2-957C-FA2B4292772F}
+extern const CLSID CLSID_LumivoExplorerCommand;
+#define LUMIVO_EXPLORER_COMMAND_CLSID_TEXT "{7FE92FB1-2066-40C2-957C-FA2B4292772F}"
 #define LUMIVO_LIBID_TEXT "{6CEA0ADB-BB97-41D1-90A3-62ACF6ECEB81}"
 // The handler's key under shellex\ContextMenuHandlers.
 #define LUMIVO_HANDLER_KEY "LumivoMenu"
@@ -23,6 +27,8 @@ extern const GUID LIBID_LUMIVOLib;
 // The product title: menu text, window titles and log text.
 #define LUMIVO_HOST_NAME "www.vantoro.fr"
 #define LUMIVO_PRODUCT_TITLE "Vantoro v1.3.0.5 - " LUMIVO_HOST_NAME
+// The product's name alone: the first-level menu entry's text.
+#define LUMIVO_PRODUCT_NAME "Vantoro"
 // The maker's name (the home page's menu row) and home page.
 #define LUMIVO_MAKER_NAME "Vantoro"
 #define LUMIVO_HOME_PAGE "https://" LUMIVO_HOST_NAME "/"
@@ -47,6 +53,30 @@ void LumivoModuleStop();
 void LumivoObjectCreated();
 void LumivoObjectDestroyed();
 LONG LumivoObjectCount();
+
+// The reference count of a COM object of the module serving these
+// interfaces (one AddRef and Release for all of them), counted among the
+// module's objects for its life; it goes with its last reference.
+template <class... TInterfaces>
+class LumivoComObject : public TInterfaces... {
+ public:
+  LumivoComObject() { LumivoObjectCreated(); }
+  virtual ~LumivoComObject() { LumivoObjectDestroyed(); }
+  LumivoComObject(const LumivoComObject&) = delete;
+  LumivoComObject& operator=(const LumivoComObject&) = delete;
+
+  STDMETHODIMP_(ULONG) AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&m_lRef));
+  }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG lRef = InterlockedDecrement(&m_lRef);
+    if (lRef == 0) delete this;
+    return static_cast<ULONG>(lRef);
+  }
+
+ private:
+  LONG m_lRef = 0;
+};
 
 // A menu bitmap of the module's resources (loaded once at the start), or
 // null.

@@ -403,3 +403,149 @@ TEST(ShellHostProgram, ListsInvokesAndRefusesWhatItCannotFind) {
   EXPECT_EQ(2u, RunHost("--list \"" + dir.file("missing.txt") + "\"").code);
   EXPECT_EQ(2u, RunHost("--frobnicate").code);
 }
+
+// --- The first-level menu ------------------------------------------------------
+
+namespace {
+
+const char kTestCommandClsid[] = "{9C4E1B7A-2F3D-4A6E-8B51-7D0E2C9F1A64}";
+
+// The test handler's first-level command, its class registered per user
+// only (as the file manager's package leaves it to COM).
+class RegisteredTestCommand {
+ public:
+  RegisteredTestCommand()
+      : m_server(HKEY_CURRENT_USER,
+                 std::string("Software\\Classes\\CLSID\\") + kTestCommandClsid + "\\InprocServer32",
+                 Absolute(SHELLHOST_TEST_HANDLER)) {}
+  ~RegisteredTestCommand() {
+    RegDeleteTreeA(HKEY_CURRENT_USER,
+                   (std::string("Software\\Classes\\CLSID\\") + kTestCommandClsid).c_str());
+  }
+  bool made() const { return m_server.made(); }
+
+ private:
+  TestKey m_server;
+};
+
+const char kTestCommandList[] =
+    "handler {9C4E1B7A-2F3D-4A6E-8B51-7D0E2C9F1A64} IExplorerCommand ids 5\n"
+    "0 id=0 string \"Test command\" submenu\n"
+    "  0 id=1 string \"Alpha\" icon=shellhost_test_handler.dll,-1\n"
+    "  1 id=2 separator\n"
+    "  2 id=3 string \"Hidden\" hidden\n"
+    "  3 id=4 string \"Gamma\" disabled\n";
+
+}  // namespace
+
+// The item array holds the selection's paths whole, whatever their script.
+TEST(ShellHostModern, TheItemArrayGivesEachPathBack) {
+  Apartment apartment;
+  testsupport::TempDir dir;
+  const std::vector<std::string> paths = {dir.file("caf\xC3\xA9.txt"),
+                                          dir.file("\xCE\xB1\xCE\xB2\xCE\xB3.txt"), dir.path()};
+  for (size_t i = 0; i < 2; ++i) {
+    HANDLE hFile = CreateFileW(shellhost::WidenHostText(paths[i]).c_str(), GENERIC_WRITE, 0,
+                               nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+    CloseHandle(hFile);
+  }
+  ComPtr<IShellItemArray> items;
+  ASSERT_EQ(S_OK, shellhost::CreateShellItemArray(paths, items.Put()));
+  DWORD count = 0;
+  ASSERT_EQ(S_OK, items->GetCount(&count));
+  ASSERT_EQ(paths.size(), count);
+  for (DWORD i = 0; i < count; ++i) {
+    ComPtr<IShellItem> item;
+    ASSERT_EQ(S_OK, items->GetItemAt(i, item.Put()));
+    LPWSTR pszPath = nullptr;
+    ASSERT_EQ(S_OK, item->GetDisplayName(SIGDN_FILESYSPATH, &pszPath));
+    EXPECT_EQ(shellhost::WidenHostText(paths[i]), pszPath);
+    CoTaskMemFree(pszPath);
+  }
+  ComPtr<IShellItemArray> none;
+  EXPECT_NE(S_OK, shellhost::CreateShellItemArray({dir.file("missing.txt")}, none.Put()));
+}
+
+TEST(ShellHostModern, DescribesFindsAndInvokesTheCommandsOfAClassRegisteredPerUser) {
+  Apartment apartment;
+  RegisteredTestCommand registered;
+  ASSERT_TRUE(registered.made());
+  testsupport::TempDir dir;
+  const std::string file = dir.file("a.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, "a"));
+  const char* module = "shellhost_test_handler.dll";
+  {
+    shellhost::ExplorerMenu menu;
+    ASSERT_TRUE(menu.Build({file, dir.path()}, kTestCommandClsid));
+    EXPECT_EQ(kTestCommandList, menu.Describe());
+    EXPECT_EQ("Alpha tip", menu.ToolTip(1));
+    EXPECT_EQ("", menu.ToolTip(4));
+    UINT id = 0;
+    std::string name;
+    ASSERT_TRUE(menu.FindCommand("Alpha", &id, &name));
+    EXPECT_EQ(1u, id);
+    EXPECT_EQ("Alpha", name);
+    ASSERT_TRUE(menu.FindCommand("1", &id, &name));
+    EXPECT_EQ(1u, id);
+    // The command with sub-commands, a separator, a hidden or disabled
+    // command and ids of none cannot be invoked.
+    for (const char* command : {"0", "2", "3", "Hidden", "4", "Gamma", "5", "Beta"})
+      EXPECT_FALSE(menu.FindCommand(command, &id, &name)) << command;
+
+    HWND hOwner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    EXPECT_EQ(S_OK, menu.Invoke(1, hOwner));
+    HMODULE hModule = GetModuleHandleA(module);
+    ASSERT_NE(nullptr, hModule);
+    using CountFn = int (*)();
+    using OwnerFn = HWND (*)();
+    auto lastInvoked = reinterpret_cast<CountFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(hModule, "TestHandlerLastInvoked")));
+    auto lastFileCount = reinterpret_cast<CountFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(hModule, "TestHandlerLastFileCount")));
+    auto lastOwner = reinterpret_cast<OwnerFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(hModule, "TestHandlerLastOwner")));
+    ASSERT_TRUE(lastInvoked && lastFileCount && lastOwner);
+    EXPECT_EQ(10, lastInvoked());
+    EXPECT_EQ(2, lastFileCount());
+    EXPECT_EQ(hOwner, lastOwner());
+    DestroyWindow(hOwner);
+    EXPECT_EQ(E_INVALIDARG, menu.Invoke(40, nullptr));
+  }
+  // Its objects released, the module said it could go, and went.
+  EXPECT_EQ(nullptr, GetModuleHandleA(module));
+
+  shellhost::ExplorerMenu none;
+  EXPECT_FALSE(none.Build({file}, kNobodyClsid));
+  EXPECT_EQ(std::string("handler ") + kNobodyClsid + " IExplorerCommand failed create 0x80040154\n",
+            none.Describe());
+}
+
+TEST(ShellHostProgram, ModernListsInvokesAndRefusesWhatItCannotFind) {
+  RegisteredTestCommand registered;
+  ASSERT_TRUE(registered.made());
+  testsupport::TempDir dir;
+  const std::string file = dir.file("a.txt");
+  ASSERT_TRUE(testsupport::WriteBytes(file, "a"));
+  const std::string quoted = " \"" + file + "\"";
+  const std::string modern = std::string("--modern=") + kTestCommandClsid;
+
+  ProcessResult list = RunHost(modern + " --list" + quoted);
+  EXPECT_EQ(0u, list.code);
+  EXPECT_EQ(kTestCommandList, list.out);
+  EXPECT_EQ(kTestCommandList, RunHost(modern + quoted).out);
+
+  for (const char* command : {"Alpha", "1"}) {
+    ProcessResult invoked = RunHost("--answer-ok " + modern + " --invoke " + command + quoted);
+    EXPECT_EQ(0u, invoked.code) << command;
+    EXPECT_EQ("invoked 1 Alpha 0x00000000\n", invoked.out) << command;
+  }
+  EXPECT_EQ(1u, RunHost(modern + " --invoke Hidden" + quoted).code);
+  EXPECT_EQ(1u, RunHost(modern + " --invoke 3" + quoted).code);
+  ProcessResult nobody = RunHost(std::string("--modern=") + kNobodyClsid + quoted);
+  EXPECT_EQ(1u, nobody.code);
+  EXPECT_NE(std::string::npos, nobody.out.find(" failed create 0x80040154\n")) << nobody.out;
+  EXPECT_EQ(2u, RunHost(modern + " --invoke").code);
+  EXPECT_EQ(2u, RunHost(modern + " --list \"" + dir.file("missing.txt") + "\"").code);
+}

@@ -23,6 +23,12 @@
 //   shellhost --screenshot FILE.png FILES...
 //       Opens the menu in the shown host window, opens the first sub-menu,
 //       saves the screen region of the open menus as a PNG and ends.
+//   shellhost [--answer-ok] --modern[={CLSID}] [--list | --invoke COMMAND] FILES...
+//       The same for a handler of the first-level menu (IExplorerCommand),
+//       by default the plug-in's: the selection goes to it as an item
+//       array; --list (the default) prints its command and sub-commands,
+//       --invoke runs one, COMMAND an id as the list prints it or a
+//       command's exact title (only a shown command without sub-commands).
 //
 // The --list format. First one line per handler key found:
 //     handler {CLSID} <key name> ids <N>
@@ -39,6 +45,19 @@
 // size the handler answers to WM_MEASUREITEM (0x0 without an answer).
 // Texts are in the ANSI code page; ids are the raw menu ids (0 for a
 // sub-menu item without one).
+//
+// The --modern format: one handler line
+//     handler {CLSID} IExplorerCommand ids <N>
+//     handler {CLSID} IExplorerCommand failed <step> 0x%08lX
+// N is the count of commands; step is class, items (the item array) or
+// create. Then one line per command, depth-first, indented by two spaces
+// per level of sub-commands:
+//     <pos> id=<id> <kind> "<title>"[ submenu][ checked][ disabled][ hidden]
+//         [ icon=<location>]
+// pos is the place among its siblings, id the host's number of the command
+// (0 the handler's own, then in this order); kind is string or separator
+// (no title); submenu for ECF_HASSUBCOMMANDS; checked, disabled and hidden
+// the states GetState gives for the selection; icon GetIcon's location.
 //
 // Exit codes: 0 on success; 1 when no handler gave a menu, or the command
 // could not be found or its invocation failed; 2 for bad arguments.
@@ -543,6 +562,20 @@ int List(const std::vector<std::string>& paths, int nRepeat) {
   return AnyHandlerMenu(menu) ? 0 : 1;
 }
 
+// Invokes a command found in a menu (classic or first-level), owned by the
+// host's window hWnd, which then goes; prints the invoked line.
+template <class Menu>
+int InvokeFound(Menu& menu, UINT id, const std::string& name, HWND hWnd, bool bAnswerOk) {
+  if (bAnswerOk && hWnd) SetTimer(hWnd, kAnswerTimer, 100, nullptr);
+  const HRESULT hr = menu.Invoke(id, hWnd);
+  if (bAnswerOk && hWnd) KillTimer(hWnd, kAnswerTimer);
+  printf("invoked %u %s 0x%08lX\n", id, name.c_str(), static_cast<unsigned long>(hr));
+  fflush(stdout);
+  menu.Release();
+  if (hWnd) DestroyWindow(hWnd);
+  return SUCCEEDED(hr) ? 0 : 1;
+}
+
 int Invoke(const std::string& command, const std::vector<std::string>& paths, bool bAnswerOk) {
   HWND hWnd = CreateHostWindow(shellhost::AbsolutePath("."));
   ContextMenu menu;
@@ -558,14 +591,50 @@ int Invoke(const std::string& command, const std::vector<std::string>& paths, bo
     if (hWnd) DestroyWindow(hWnd);
     return 1;
   }
-  if (bAnswerOk && hWnd) SetTimer(hWnd, kAnswerTimer, 100, nullptr);
-  const HRESULT hr = menu.Invoke(id, hWnd);
-  if (bAnswerOk && hWnd) KillTimer(hWnd, kAnswerTimer);
-  printf("invoked %u %s 0x%08lX\n", id, name.c_str(), static_cast<unsigned long>(hr));
-  fflush(stdout);
-  menu.Release();
-  if (hWnd) DestroyWindow(hWnd);
-  return SUCCEEDED(hr) ? 0 : 1;
+  return InvokeFound(menu, id, name, hWnd, bAnswerOk);
+}
+
+int Usage(const char* reason);
+
+int ListModern(const std::string& sClsid, const std::vector<std::string>& paths) {
+  shellhost::ExplorerMenu menu;
+  const bool bBuilt = menu.Build(paths, sClsid);
+  fputs(menu.Describe().c_str(), stdout);
+  return bBuilt ? 0 : 1;
+}
+
+int InvokeModern(const std::string& sClsid, const std::string& command,
+                 const std::vector<std::string>& paths, bool bAnswerOk) {
+  shellhost::ExplorerMenu menu;
+  if (!menu.Build(paths, sClsid)) {
+    std::string failed = menu.Describe();
+    failed.pop_back();  // its line end: Fail ends the line
+    Fail("%s", failed);
+    return 1;
+  }
+  UINT id = 0;
+  std::string name;
+  if (!menu.FindCommand(command, &id, &name)) {
+    Fail("no command for %s", command);
+    return 1;
+  }
+  HWND hWnd = CreateHostWindow(shellhost::AbsolutePath("."));
+  return InvokeFound(menu, id, name, hWnd, bAnswerOk);
+}
+
+// --modern's arguments after the option: [--list | --invoke COMMAND] FILES.
+int RunModern(const std::string& sClsid, int argc, char** argv, int next, bool bAnswerOk) {
+  std::vector<std::string> paths;
+  const std::string option = next < argc ? argv[next] : "";
+  if (option == "--invoke") {
+    if (argc < next + 3) return Usage("--invoke needs a command and files");
+    if (!Files(argc, argv, next + 2, &paths)) return 2;
+    return InvokeModern(sClsid, argv[next + 1], paths, bAnswerOk);
+  }
+  if (bAnswerOk) return Usage("--answer-ok goes with --invoke");
+  if (option == "--list") ++next;
+  if (!Files(argc, argv, next, &paths)) return 2;
+  return ListModern(sClsid, paths);
 }
 
 int TakeScreenshot(const std::string& png, const std::vector<std::string>& paths) {
@@ -627,7 +696,9 @@ int Usage(const char* reason) {
           "%s\nusage: shellhost [FOLDER]\n"
           "       shellhost [--repeat N] --list FILES...\n"
           "       shellhost [--answer-ok] --invoke MENU_ID FILES...\n"
-          "       shellhost --screenshot FILE.png FILES...\n",
+          "       shellhost --screenshot FILE.png FILES...\n"
+          "       shellhost [--answer-ok] --modern[={CLSID}] [--list | --invoke COMMAND] "
+          "FILES...\n",
           reason);
   return 2;
 }
@@ -639,13 +710,19 @@ int Run(int argc, char** argv) {
   int nRepeat = 0;
   bool bAnswerOk = false;
   if (option == "--answer-ok") {
-    if (argc < 3 || std::string(argv[2]) != "--invoke")
+    if (argc < 3 ||
+        (std::string(argv[2]) != "--invoke" && std::string(argv[2]).rfind("--modern", 0) != 0))
       return Usage("--answer-ok goes before --invoke");
     // The rest reads as without it.
     ++argv;
     --argc;
     option = argv[1];
     bAnswerOk = true;
+  }
+  if (option == "--modern" || option.rfind("--modern=", 0) == 0) {
+    const std::string sClsid =
+        option == "--modern" ? std::string(shellhost::kDefaultExplorerClass) : option.substr(9);
+    return RunModern(sClsid, argc, argv, 2, bAnswerOk);
   }
   if (option == "--repeat") {
     if (argc < 4) return Usage("--repeat needs a count and --list");

@@ -438,9 +438,9 @@ HandlerModule::~HandlerModule() {
   if (canUnload && canUnload() == S_OK) FreeLibrary(m_hModule);
 }
 
-HRESULT CreateHandler(const CLSID& clsid, const std::string& sClsid, Handler* pHandler) {
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IShellExtInit,
-                                pHandler->init.PutVoid());
+HRESULT CreateClassObject(const CLSID& clsid, const std::string& sClsid, REFIID riid, void** ppv,
+                          std::shared_ptr<HandlerModule>* pModule) {
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, riid, ppv);
   if (SUCCEEDED(hr)) return hr;
   const HRESULT hrCom = hr;
   // Classes registered only per user are not seen by COM everywhere: the
@@ -457,11 +457,16 @@ HRESULT CreateHandler(const CLSID& clsid, const std::string& sClsid, Handler* pH
   hr = getClassObject(clsid, IID_IClassFactory, factory.PutVoid());
   if (FAILED(hr)) return hr;
   if (!factory) return E_NOINTERFACE;
-  hr = factory->CreateInstance(nullptr, IID_IShellExtInit, pHandler->init.PutVoid());
+  hr = factory->CreateInstance(nullptr, riid, ppv);
   factory.Reset();
   if (FAILED(hr)) return hr;
-  pHandler->module = module;
+  *pModule = module;
   return hr;
+}
+
+HRESULT CreateHandler(const CLSID& clsid, const std::string& sClsid, Handler* pHandler) {
+  return CreateClassObject(clsid, sClsid, IID_IShellExtInit, pHandler->init.PutVoid(),
+                           &pHandler->module);
 }
 
 // --- The menu ----------------------------------------------------------------
@@ -700,6 +705,236 @@ bool MenuHasId(HMENU hMenu, UINT id, std::string* psText) {
     if (info.hSubMenu && MenuHasId(info.hSubMenu, id, psText)) return true;
   }
   return false;
+}
+
+// --- The first-level menu ----------------------------------------------------
+
+namespace {
+
+// The site of an invoked command: the window that owns what it opens.
+class WindowSite : public IOleWindow {
+ public:
+  explicit WindowSite(HWND hWnd) : m_hWnd(hWnd) {}
+  virtual ~WindowSite() = default;
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IOleWindow)) {
+      *ppv = static_cast<IOleWindow*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_cRef); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG cRef = InterlockedDecrement(&m_cRef);
+    if (cRef == 0) delete this;
+    return cRef;
+  }
+  STDMETHODIMP GetWindow(HWND* phWnd) override {
+    if (!phWnd) return E_POINTER;
+    *phWnd = m_hWnd;
+    return m_hWnd ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+ private:
+  LONG m_cRef = 1;
+  HWND m_hWnd;
+};
+
+// A text the handler gave in its task memory, in the ANSI code page; the
+// memory freed.
+std::string TakeTaskText(LPWSTR pszText) {
+  if (!pszText) return std::string();
+  std::string text;
+  const int cb = WideCharToMultiByte(CP_ACP, 0, pszText, -1, nullptr, 0, nullptr, nullptr);
+  if (cb > 1) {
+    text.assign(static_cast<size_t>(cb), '\0');
+    WideCharToMultiByte(CP_ACP, 0, pszText, -1, &text[0], cb, nullptr, nullptr);
+    text.resize(static_cast<size_t>(cb) - 1);
+  }
+  CoTaskMemFree(pszText);
+  return text;
+}
+
+// Sets a site on an object that takes one (null: takes it away).
+void SetSiteOf(IUnknown* pObject, IUnknown* pSite) {
+  IObjectWithSite* pWithSite = nullptr;
+  if (SUCCEEDED(
+          pObject->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&pWithSite))) &&
+      pWithSite) {
+    pWithSite->SetSite(pSite);
+    pWithSite->Release();
+  }
+}
+
+}  // namespace
+
+HRESULT CreateShellItemArray(const std::vector<std::string>& paths, IShellItemArray** ppOut) {
+  if (!ppOut) return E_POINTER;
+  *ppOut = nullptr;
+  std::vector<PIDLIST_ABSOLUTE> lists;
+  HRESULT hr = S_OK;
+  for (const std::string& path : paths) {
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    hr = SHParseDisplayName(WidenHostText(path).c_str(), nullptr, &pidl, 0, nullptr);
+    if (FAILED(hr) || !pidl) {
+      if (SUCCEEDED(hr)) hr = E_FAIL;
+      break;
+    }
+    lists.push_back(pidl);
+  }
+  if (SUCCEEDED(hr))
+    hr = SHCreateShellItemArrayFromIDLists(
+        static_cast<UINT>(lists.size()), const_cast<PCIDLIST_ABSOLUTE_ARRAY>(lists.data()), ppOut);
+  for (PIDLIST_ABSOLUTE pidl : lists) CoTaskMemFree(pidl);
+  return hr;
+}
+
+bool ExplorerMenu::Build(const std::vector<std::string>& paths, const std::string& sClsid) {
+  Release();
+  m_sClsid = sClsid;
+  CLSID clsid = {};
+  if (!ParseClsid(sClsid, &clsid)) {
+    m_failedStep = "class";
+    m_hrFailed = CO_E_CLASSSTRING;
+    return false;
+  }
+  m_sClsid = ClsidText(clsid);
+  HRESULT hr = CreateShellItemArray(paths, m_array.Put());
+  if (FAILED(hr)) {
+    m_failedStep = "items";
+    m_hrFailed = hr;
+    return false;
+  }
+  ExplorerItem root;
+  hr = CreateClassObject(clsid, m_sClsid, IID_IExplorerCommand, root.command.PutVoid(), &m_module);
+  if (FAILED(hr) || !root.command) {
+    m_failedStep = "create";
+    m_hrFailed = FAILED(hr) ? hr : E_NOINTERFACE;
+    return false;
+  }
+  m_items.push_back(root);
+  // Read as the file manager reads them: the command, then its
+  // sub-commands, each asked about the selection.
+  AddCommands(nullptr, 0);
+  return true;
+}
+
+void ExplorerMenu::AddCommands(IEnumExplorerCommand* pEnum, int depth) {
+  for (int position = 0;; ++position) {
+    ExplorerItem item;
+    if (pEnum) {
+      ULONG fetched = 0;
+      if (pEnum->Next(1, item.command.Put(), &fetched) != S_OK || fetched != 1 || !item.command)
+        break;
+      item.id = static_cast<UINT>(m_items.size());
+      m_items.push_back(item);
+    } else if (position > 0) {
+      break;
+    }
+    const size_t index = pEnum ? m_items.size() - 1 : 0;
+    IExplorerCommand* pCommand = m_items[index].command.Get();
+    ExplorerItem& described = m_items[index];
+    described.depth = depth;
+    described.position = position;
+    LPWSTR pszText = nullptr;
+    if (SUCCEEDED(pCommand->GetTitle(m_array.Get(), &pszText)))
+      described.title = TakeTaskText(pszText);
+    pszText = nullptr;
+    if (SUCCEEDED(pCommand->GetIcon(m_array.Get(), &pszText)))
+      described.icon = TakeTaskText(pszText);
+    EXPCMDSTATE state = ECS_ENABLED;
+    if (SUCCEEDED(pCommand->GetState(m_array.Get(), TRUE, &state))) described.state = state;
+    EXPCMDFLAGS flags = ECF_DEFAULT;
+    if (SUCCEEDED(pCommand->GetFlags(&flags))) described.flags = flags;
+    if (flags & ECF_HASSUBCOMMANDS) {
+      ComPtr<IEnumExplorerCommand> children;
+      if (SUCCEEDED(pCommand->EnumSubCommands(children.Put())) && children)
+        AddCommands(children.Get(), depth + 1);
+    }
+  }
+}
+
+void ExplorerMenu::Release() {
+  const bool bHadCommands = !m_items.empty();
+  m_items.clear();
+  m_array.Reset();
+  m_module.reset();
+  m_failedStep = nullptr;
+  m_hrFailed = S_OK;
+  if (bHadCommands) CoFreeUnusedLibraries();
+}
+
+std::string ExplorerMenu::Describe() const {
+  char line[512];
+  if (m_failedStep) {
+    snprintf(line, sizeof(line), "handler %s IExplorerCommand failed %s 0x%08lX\n",
+             m_sClsid.c_str(), m_failedStep, static_cast<unsigned long>(m_hrFailed));
+    return line;
+  }
+  snprintf(line, sizeof(line), "handler %s IExplorerCommand ids %u\n", m_sClsid.c_str(),
+           static_cast<unsigned>(m_items.size()));
+  std::string out = line;
+  for (const ExplorerItem& item : m_items) {
+    const bool bSeparator = (item.flags & ECF_ISSEPARATOR) != 0;
+    snprintf(line, sizeof(line), "%*s%d id=%u %s", item.depth * 2, "", item.position, item.id,
+             bSeparator ? "separator" : "string");
+    out += line;
+    if (!bSeparator) out += " \"" + item.title + "\"";
+    if (item.flags & ECF_HASSUBCOMMANDS) out += " submenu";
+    if (item.state & ECS_CHECKED) out += " checked";
+    if (item.state & ECS_DISABLED) out += " disabled";
+    if (item.state & ECS_HIDDEN) out += " hidden";
+    if (!item.icon.empty()) out += " icon=" + item.icon;
+    out += "\n";
+  }
+  return out;
+}
+
+std::string ExplorerMenu::ToolTip(UINT id) const {
+  if (id >= m_items.size()) return std::string();
+  LPWSTR pszText = nullptr;
+  if (FAILED(m_items[id].command->GetToolTip(m_array.Get(), &pszText))) return std::string();
+  return TakeTaskText(pszText);
+}
+
+bool ExplorerMenu::FindCommand(const std::string& sCommand, UINT* pId, std::string* psName) const {
+  auto invocable = [](const ExplorerItem& item) {
+    return !(item.state & (ECS_HIDDEN | ECS_DISABLED)) &&
+           !(item.flags & (ECF_ISSEPARATOR | ECF_HASSUBCOMMANDS));
+  };
+  UINT id = 0;
+  if (ParseNumber(sCommand, &id)) {
+    if (id >= m_items.size() || !invocable(m_items[id])) return false;
+    *pId = id;
+    *psName = m_items[id].title;
+    return true;
+  }
+  for (const ExplorerItem& item : m_items) {
+    if (invocable(item) && item.title == sCommand) {
+      *pId = item.id;
+      *psName = item.title;
+      return true;
+    }
+  }
+  return false;
+}
+
+HRESULT ExplorerMenu::Invoke(UINT id, HWND hWnd) const {
+  if (id >= m_items.size()) return E_INVALIDARG;
+  IExplorerCommand* pCommand = m_items[id].command.Get();
+  WindowSite* pSite = new WindowSite(hWnd);
+  // The file manager gives its site to the entry and to the command run.
+  SetSiteOf(m_items[0].command.Get(), pSite);
+  SetSiteOf(pCommand, pSite);
+  const HRESULT hr = pCommand->Invoke(m_array.Get(), nullptr);
+  SetSiteOf(pCommand, nullptr);
+  SetSiteOf(m_items[0].command.Get(), nullptr);
+  pSite->Release();
+  return hr;
 }
 
 ResourceCounts CurrentResourceCounts() {

@@ -5,6 +5,9 @@
 // class registered per user), hands them the selection as a CF_HDROP data
 // object, lets them fill one popup menu, describes that menu as text,
 // forwards the menu messages and invokes a command by id, verb or text.
+// It hosts the first-level menu's handlers too (IExplorerCommand): the
+// selection as an item array, the commands and sub-commands described,
+// one invoked.
 #pragma once
 
 // clang-format off
@@ -128,8 +131,12 @@ struct Handler {
   HRESULT hrFailed = S_OK;
 };
 
-// Creates the handler's object: CoCreateInstance, and when that fails, the
-// InprocServer32 module loaded here and its class factory.
+// Creates an object of the class, asked for riid: CoCreateInstance, and
+// when that fails, the InprocServer32 module loaded here and its class
+// factory (*pModule then holds the module).
+HRESULT CreateClassObject(const CLSID& clsid, const std::string& sClsid, REFIID riid, void** ppv,
+                          std::shared_ptr<HandlerModule>* pModule);
+// Creates the handler's object (CreateClassObject for IShellExtInit).
 HRESULT CreateHandler(const CLSID& clsid, const std::string& sClsid, Handler* pHandler);
 
 // The menu a selection gets from its handlers, on one popup menu. The
@@ -183,6 +190,72 @@ class ContextMenu {
   HMENU m_hMenu = nullptr;
   std::vector<Handler> m_handlers;
   ComPtr<IDataObject> m_data;
+};
+
+// --- The first-level menu: handlers of IExplorerCommand ---------------------
+
+// The item array of the selection (absolute paths), made from their item ID
+// lists as the file manager hands it to its commands.
+HRESULT CreateShellItemArray(const std::vector<std::string>& paths, IShellItemArray** ppOut);
+
+// The class of the plug-in's first-level menu entry: the one --modern
+// hosts unless told another.
+constexpr char kDefaultExplorerClass[] = "{7FE92FB1-2066-40C2-957C-FA2B4292772F}";
+
+// One command of the menu, as the handler describes it for the selection.
+struct ExplorerItem {
+  ComPtr<IExplorerCommand> command;
+  UINT id = 0;        // the host's number: 0 the handler's own command, then depth-first
+  int depth = 0;      // 0 the handler's command, 1 its sub-commands...
+  int position = 0;   // among its siblings, in the enumerator's order
+  std::string title;  // ANSI code page; "" when the command gives none
+  std::string icon;   // GetIcon's location, "" for none
+  EXPCMDSTATE state = ECS_ENABLED;
+  EXPCMDFLAGS flags = ECF_DEFAULT;
+};
+
+// The menu an IExplorerCommand handler gives a selection: its command and
+// every sub-command (ECF_HASSUBCOMMANDS, EnumSubCommands), depth-first,
+// each asked its title, icon, state and flags for the selection's item
+// array; a command is invoked with that array and a site whose window
+// (IOleWindow) owns what it opens.
+class ExplorerMenu {
+ public:
+  ExplorerMenu() = default;
+  ~ExplorerMenu() { Release(); }
+  ExplorerMenu(const ExplorerMenu&) = delete;
+  ExplorerMenu& operator=(const ExplorerMenu&) = delete;
+
+  // Creates the class's object for the selection (absolute paths) and
+  // reads its commands. False when the object could not be created or the
+  // item array made (Describe then says which step failed).
+  bool Build(const std::vector<std::string>& paths,
+             const std::string& sClsid = kDefaultExplorerClass);
+  void Release();
+
+  const std::vector<ExplorerItem>& Items() const { return m_items; }
+  // The handler line, then one line per command (format in ShellHost.cpp).
+  std::string Describe() const;
+  // A command's tool tip for the selection, "" for none.
+  std::string ToolTip(UINT id) const;
+  // Finds a command that can be invoked (shown, no separator, no
+  // sub-commands): a number is an id as Describe prints it; otherwise the
+  // first such command of that title. *psName gets its title.
+  bool FindCommand(const std::string& sCommand, UINT* pId, std::string* psName) const;
+  // Invokes a command, hWnd the owner of what it opens; E_INVALIDARG for
+  // an id of no command.
+  HRESULT Invoke(UINT id, HWND hWnd) const;
+
+ private:
+  void AddCommands(IEnumExplorerCommand* pEnum, int depth);
+
+  std::string m_sClsid;
+  const char* m_failedStep = nullptr;  // "class", "items", "create" or null
+  HRESULT m_hrFailed = S_OK;
+  // Declared first of what the handler gave, so that it goes last.
+  std::shared_ptr<HandlerModule> m_module;
+  ComPtr<IShellItemArray> m_array;
+  std::vector<ExplorerItem> m_items;
 };
 
 // Describes a menu, one line per item, depth-first, sub-menus indented by

@@ -1,6 +1,13 @@
 // Registration of the handler, for every user and for the current user,
 // read back from the registry.
 #include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>
+#include <shobjidl.h>
+// clang-format on
+
+#include <functional>
+#include <string>
 
 #include "LumivoShell.h"
 #include "PluginCopy.h"
@@ -11,6 +18,7 @@ using shelltest::KeyExists;
 using shelltest::RegText;
 
 const std::string kClass = "CLSID\\" LUMIVO_CLSID_TEXT;
+const std::string kCommandClass = "CLSID\\" LUMIVO_EXPLORER_COMMAND_CLSID_TEXT;
 const std::string kApproved =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 const std::string kUser = "Software\\Classes\\";
@@ -93,6 +101,48 @@ TEST_F(Registration, ForTheUserWritesUnderTheUsersClassesOnlyAndRemovesExactlyTh
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUser + Handler("Folder")));
   // The folders of the handlers stay: other handlers live there.
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kUser + "*\\shellex\\ContextMenuHandlers"));
+}
+
+// The class of the first-level menu entry, beside the handler's, for every
+// user and for the user: an apartment's object that COM creates.
+TEST_F(Registration, TheFirstLevelEntrysClassComesAndGoesWithTheHandlers) {
+  struct Way {
+    const char* lpszName;
+    HKEY hRoot;
+    std::string sClasses;
+    std::function<HRESULT()> add, remove;
+  } const ways[] = {
+      {"every user", HKEY_CLASSES_ROOT, "", [this] { return m_register(); },
+       [this] { return m_unregister(); }},
+      {"the user", HKEY_CURRENT_USER, kUser, [this] { return m_install(TRUE, L"user"); },
+       [this] { return m_install(FALSE, L"user"); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.lpszName);
+    ASSERT_EQ(way.add(), S_OK);
+    const std::string sServer = way.sClasses + kCommandClass + "\\InprocServer32";
+    EXPECT_EQ(RegText(way.hRoot, sServer), m_plugin.Path());
+    EXPECT_EQ(RegText(way.hRoot, sServer, "ThreadingModel"), "Apartment");
+    EXPECT_EQ(SubKeyCount(way.hRoot, way.sClasses + kCommandClass), 1);
+    if (way.hRoot == HKEY_CLASSES_ROOT) {
+      // COM finds it (under Wine only what is registered for every user).
+      const HRESULT hrOle = OleInitialize(nullptr);
+      IExplorerCommand* lpCommand = nullptr;
+      EXPECT_EQ(CoCreateInstance(CLSID_LumivoExplorerCommand, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IExplorerCommand, reinterpret_cast<void**>(&lpCommand)),
+                S_OK);
+      if (lpCommand) {
+        EXPCMDFLAGS flags = 0;
+        EXPECT_EQ(lpCommand->GetFlags(&flags), S_OK);
+        EXPECT_EQ(flags, static_cast<EXPCMDFLAGS>(ECF_HASSUBCOMMANDS));
+        lpCommand->Release();
+      }
+      CoFreeUnusedLibraries();
+      if (SUCCEEDED(hrOle)) OleUninitialize();
+    }
+    ASSERT_EQ(way.remove(), S_OK);
+    EXPECT_FALSE(KeyExists(way.hRoot, way.sClasses + kCommandClass));
+  }
 }
 
 TEST_F(Registration, OtherInstallCommandsAreRefusedAndWriteNothing) {

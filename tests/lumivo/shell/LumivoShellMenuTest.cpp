@@ -34,6 +34,7 @@
 namespace {
 
 using shelltest::PluginCopy;
+using shelltest::RegisteredPlugin;
 
 std::string Photo(int iWidth, int iHeight) {
   return imagetest::MakeJpeg(iWidth, iHeight, [](int x, int y) {
@@ -41,34 +42,6 @@ std::string Photo(int iWidth, int iHeight) {
                            255};
   });
 }
-
-// A copy of the plug-in registered for the user, with a folder of sample
-// files beside it; the registration goes with the object.
-class RegisteredPlugin {
- public:
-  explicit RegisteredPlugin(const std::string& sSettings = std::string()) {
-    if (!m_plugin.Reload(sSettings)) return;
-    auto install = m_plugin.Entry<shelltest::DllInstallFn>("DllInstall");
-    m_bRegistered = install && install(TRUE, L"user") == S_OK;
-  }
-  ~RegisteredPlugin() {
-    auto install = m_plugin.Entry<shelltest::DllInstallFn>("DllInstall");
-    if (install) install(FALSE, L"user");
-  }
-  bool Registered() const { return m_bRegistered; }
-  PluginCopy& Plugin() { return m_plugin; }
-  std::string Sample(const std::string& sName, const std::string& sBytes) {
-    // Joined in UTF-8, as the plug-in and the host take paths; written
-    // through the plug-in's file layer, which takes them so.
-    const std::string sPath = m_plugin.Dir().path() + "\\" + sName;
-    EXPECT_TRUE(platform::WriteFileAtomically(sPath.c_str(), sBytes.data(), sBytes.size()));
-    return sPath;
-  }
-
- private:
-  PluginCopy m_plugin;
-  bool m_bRegistered = false;
-};
 
 // The menu lines the plug-in's handler gave, the sub-menu's title line
 // (the helpers') left out.

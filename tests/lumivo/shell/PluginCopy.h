@@ -2,12 +2,15 @@
 // file a test gives it, and loaded as the component loader loads an
 // in-process server; its entry points by name; unloaded when the object
 // goes (each copy is a module of its own, started and stopped afresh).
+// Also such a copy registered for the user.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
+#include "PlatformFiles.h"
 #include "TestFiles.h"
 
 namespace shelltest {
@@ -98,5 +101,33 @@ inline bool KeyExists(HKEY hRoot, const std::string& sKey) {
   RegCloseKey(hKey);
   return true;
 }
+
+// A copy of the plug-in registered for the user, with a folder of sample
+// files beside it; the registration goes with the object.
+class RegisteredPlugin {
+ public:
+  explicit RegisteredPlugin(const std::string& sSettings = std::string()) {
+    if (!m_plugin.Reload(sSettings)) return;
+    auto install = m_plugin.Entry<shelltest::DllInstallFn>("DllInstall");
+    m_bRegistered = install && install(TRUE, L"user") == S_OK;
+  }
+  ~RegisteredPlugin() {
+    auto install = m_plugin.Entry<shelltest::DllInstallFn>("DllInstall");
+    if (install) install(FALSE, L"user");
+  }
+  bool Registered() const { return m_bRegistered; }
+  PluginCopy& Plugin() { return m_plugin; }
+  std::string Sample(const std::string& sName, const std::string& sBytes) {
+    // Joined in UTF-8, as the plug-in and the host take paths; written
+    // through the plug-in's file layer, which takes them so.
+    const std::string sPath = m_plugin.Dir().path() + "\\" + sName;
+    EXPECT_TRUE(platform::WriteFileAtomically(sPath.c_str(), sBytes.data(), sBytes.size()));
+    return sPath;
+  }
+
+ private:
+  PluginCopy m_plugin;
+  bool m_bRegistered = false;
+};
 
 }  // namespace shelltest
