@@ -50,7 +50,7 @@ bool TimeMenu(const char* lpszName, const std::vector<std::string>& vPaths, int 
     const HRESULT hrInit = lpMenu->Initialize(nullptr, lpData, nullptr);
     const HRESULT hrQuery = lpMenu->QueryContextMenu(hMenu, 0, 1, 0x7FFF, CMF_NORMAL);
     const auto t1 = Clock::now();
-    if (hrInit != S_OK || HRESULT_CODE(hrQuery) != 16) {
+    if (hrInit != S_OK || HRESULT_CODE(hrQuery) != kLumivoMenuIdCount) {
       std::printf("%s: the menu was not built (0x%08lX, 0x%08lX)\n", lpszName,
                   static_cast<unsigned long>(hrInit), static_cast<unsigned long>(hrQuery));
       return false;
@@ -174,7 +174,8 @@ double TimeFirstMenu(const char* lpszName, const std::string& sFolder, const std
     lpMenu->AddRef();
     HMENU hMenu = CreatePopupMenu();
     bBuilt = bBuilt && lpMenu->Initialize(nullptr, lpData, nullptr) == S_OK &&
-             HRESULT_CODE(lpMenu->QueryContextMenu(hMenu, 0, 1, 0x7FFF, CMF_NORMAL)) == 16;
+             HRESULT_CODE(lpMenu->QueryContextMenu(hMenu, 0, 1, 0x7FFF, CMF_NORMAL)) ==
+                 kLumivoMenuIdCount;
     const auto t1 = Clock::now();
     // Every row was read, and the language file translates.
     bBuilt = bBuilt &&
