@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CxImage.h"
@@ -331,6 +333,33 @@ TEST(CxImageHeif, ThumbnailFromTheFilesOwnWhenLargeEnough) {
   EXPECT_EQ(image.GetHeight(), 192u);
   TempDir dir;
   EXPECT_GE(Psnr(Pixels(image, dir), ReadPam("thumb.heic.pam")), 40.0);
+}
+
+// Conversions run one picture per core: pictures decoded on many threads at
+// once each come out whole, the decoder's locks shared by none of them.
+TEST(CxImageHeif, PicturesDecodedOnManyThreadsAtOnceLikeOnOne) {
+  const char* const files[] = {"plain.heic", "alpha.heic", "deep10.heic", "thumb.heic"};
+  const std::size_t kThreads = 8, kFiles = sizeof files / sizeof files[0], kRounds = 3;
+  std::vector<std::unique_ptr<CxImage>> images(kThreads * kFiles);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t r = 0; r < kRounds; ++r)
+        for (std::size_t f = 0; f < kFiles; ++f) {
+          const std::size_t i = (f + t + r) % kFiles;
+          images[t * kFiles + i] = std::make_unique<CxImage>(Fixture(files[i]).c_str(), 0);
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  TempDir dir;
+  for (std::size_t f = 0; f < kFiles; ++f) {
+    const Picture reference = ReadPam(std::string(files[f]) + ".pam");
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      CxImage& image = *images[t * kFiles + f];
+      ASSERT_TRUE(image.IsValid()) << files[f] << " on thread " << t;
+      EXPECT_GE(Psnr(Pixels(image, dir), reference), 40.0) << files[f] << " on thread " << t;
+    }
+  }
 }
 
 // --- Bad input ---------------------------------------------------------------
