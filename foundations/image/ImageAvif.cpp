@@ -13,14 +13,6 @@ namespace {
 const std::uint32_t kBrands[] = {FourCc("avif"), FourCc("avis")};
 const HeifFileKind kKind = {kBrands, sizeof kBrands / sizeof kBrands[0], FourCc("av01")};
 
-bool Probe(const Bytes& bytes, ProbeResult& result) {
-  HeifLayout layout;
-  if (!ProbeHeifFile(bytes, kKind, layout)) return false;
-  result.width = layout.width;
-  result.height = layout.height;
-  return true;
-}
-
 class Decoder {
  public:
   Decoder() : m_p(avifDecoderCreate()) {}
@@ -110,6 +102,7 @@ bool Decode(const unsigned char* data, std::size_t size, DecodedPicture& picture
 
 }  // namespace
 
-const FormatCodec kAvifCodec = {CXIMAGE_FORMAT_AVIF, false, Probe, Decode, nullptr, nullptr};
+const FormatCodec kAvifCodec = {
+    CXIMAGE_FORMAT_AVIF, false, ProbeHeifKind<kKind>, Decode, nullptr, nullptr};
 
 }  // namespace cximage

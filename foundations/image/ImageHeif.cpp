@@ -15,75 +15,36 @@ const std::uint32_t kBrands[] = {FourCc("heic"), FourCc("heix"), FourCc("hevc"),
                                  FourCc("hevx"), FourCc("heim"), FourCc("heis")};
 const HeifFileKind kKind = {kBrands, sizeof kBrands / sizeof kBrands[0], FourCc("hvc1")};
 
-bool Probe(const Bytes& bytes, ProbeResult& result) {
-  HeifLayout layout;
-  if (!ProbeHeifFile(bytes, kKind, layout)) return false;
-  result.width = layout.width;
-  result.height = layout.height;
-  return true;
-}
-
-// The library's objects, released with the function it names for them.
-class Context {
+// One of the library's objects, released with the function the table
+// names for it.
+template <typename T, auto HeifLibrary::*Release>
+class Owned {
  public:
-  explicit Context(const HeifLibrary& lib) : m_lib(lib), m_p(lib.heif_context_alloc()) {}
-  ~Context() {
-    if (m_p) m_lib.heif_context_free(m_p);
+  explicit Owned(const HeifLibrary& lib, T* p = nullptr) : m_lib(lib), m_p(p) {}
+  ~Owned() {
+    if (m_p) (m_lib.*Release)(m_p);
   }
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
-  heif_context* Get() const { return m_p; }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  T* Get() const { return m_p; }
+  T** Out() { return &m_p; }
 
  private:
   const HeifLibrary& m_lib;
-  heif_context* m_p;
+  T* m_p;
 };
 
-class Handle {
- public:
-  explicit Handle(const HeifLibrary& lib) : m_lib(lib) {}
-  ~Handle() {
-    if (m_p) m_lib.heif_image_handle_release(m_p);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  heif_image_handle* Get() const { return m_p; }
-  heif_image_handle** Out() { return &m_p; }
+using Handle = Owned<heif_image_handle, &HeifLibrary::heif_image_handle_release>;
+using Image = Owned<heif_image, &HeifLibrary::heif_image_release>;
 
- private:
-  const HeifLibrary& m_lib;
-  heif_image_handle* m_p = nullptr;
+class Context : public Owned<heif_context, &HeifLibrary::heif_context_free> {
+ public:
+  explicit Context(const HeifLibrary& lib) : Owned(lib, lib.heif_context_alloc()) {}
 };
 
-class Image {
+class Options : public Owned<heif_decoding_options, &HeifLibrary::heif_decoding_options_free> {
  public:
-  explicit Image(const HeifLibrary& lib) : m_lib(lib) {}
-  ~Image() {
-    if (m_p) m_lib.heif_image_release(m_p);
-  }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-  heif_image* Get() const { return m_p; }
-  heif_image** Out() { return &m_p; }
-
- private:
-  const HeifLibrary& m_lib;
-  heif_image* m_p = nullptr;
-};
-
-class Options {
- public:
-  explicit Options(const HeifLibrary& lib) : m_lib(lib), m_p(lib.heif_decoding_options_alloc()) {}
-  ~Options() {
-    if (m_p) m_lib.heif_decoding_options_free(m_p);
-  }
-  Options(const Options&) = delete;
-  Options& operator=(const Options&) = delete;
-  heif_decoding_options* Get() const { return m_p; }
-
- private:
-  const HeifLibrary& m_lib;
-  heif_decoding_options* m_p;
+  explicit Options(const HeifLibrary& lib) : Owned(lib, lib.heif_decoding_options_alloc()) {}
 };
 
 bool Succeeded(const heif_error& error) { return error.code == heif_error_Ok; }
@@ -247,6 +208,7 @@ bool DecodeReduced(const unsigned char* data, std::size_t size, std::uint32_t ma
 
 }  // namespace
 
-const FormatCodec kHeifCodec = {CXIMAGE_FORMAT_HEIF, false, Probe, Decode, DecodeReduced, nullptr};
+const FormatCodec kHeifCodec = {CXIMAGE_FORMAT_HEIF, false,  ProbeHeifKind<kKind>, Decode,
+                                DecodeReduced,       nullptr};
 
 }  // namespace cximage

@@ -11,6 +11,7 @@
 
 #include "ImageBytes.h"
 #include "ImagePixels.h"
+#include "ImageProbe.h"
 
 namespace cximage {
 
@@ -45,6 +46,16 @@ struct HeifLayout {
 // size is within the pixel limit, and a grid's tiles add up to no more than
 // the limit allows.
 bool ProbeHeifFile(const Bytes& bytes, const HeifFileKind& kind, HeifLayout& layout);
+
+// ProbeHeifFile as a codec's probe: the upright size of a file of that kind.
+template <const HeifFileKind& Kind>
+bool ProbeHeifKind(const Bytes& bytes, ProbeResult& result) {
+  HeifLayout layout;
+  if (!ProbeHeifFile(bytes, Kind, layout)) return false;
+  result.width = layout.width;
+  result.height = layout.height;
+  return true;
+}
 
 // The TIFF structure inside an EXIF item's payload (which starts with the
 // offset of the TIFF header), or the payload itself when it starts with a
