@@ -326,6 +326,27 @@ bool SizesWithinLimit(const Bytes& b, const Meta& meta) {
   return true;
 }
 
+// Every grid's own output size within the limit: the library makes a grid
+// at the size its data gives, whatever its size property says, for the
+// primary picture and for a thumbnail alike.
+bool GridsWithinLimit(const Bytes& b, const Meta& meta) {
+  for (const Item& item : meta.items) {
+    if (item.type != FourCc("grid")) continue;
+    Extent extent;
+    extent.want = item.id;
+    if (!CheckLocations(b, meta.iloc, meta.hasIdat ? &meta.idat : nullptr, extent) ||
+        !extent.found || extent.length < 8)
+      return false;
+    const std::size_t at = static_cast<std::size_t>(extent.at);
+    const bool wide = (b.U8(at + 1) & 1) != 0;
+    if (wide && extent.length < 12) return false;
+    const std::uint32_t width = wide ? b.Be32(at + 4) : b.Be16(at + 4);
+    const std::uint32_t height = wide ? b.Be32(at + 8) : b.Be16(at + 6);
+    if (!WithinPixelLimit(width, height)) return false;
+  }
+  return true;
+}
+
 // A grid's tiles: all of the coding, each with its size, adding up to no
 // more than the limit allows.
 bool CheckGrid(const Bytes& b, const Meta& meta, std::uint32_t grid, std::uint32_t itemType) {
@@ -408,7 +429,8 @@ bool ProbeHeifFile(const Bytes& b, const HeifFileKind& kind, HeifLayout& layout)
   if (!named && !HasBrand(b, ftyp, generic, 2)) return false;
 
   Meta m;
-  if (!ReadMeta(b, meta, m) || !m.hasPrimary || !SizesWithinLimit(b, m)) return false;
+  if (!ReadMeta(b, meta, m) || !m.hasPrimary || !SizesWithinLimit(b, m) || !GridsWithinLimit(b, m))
+    return false;
   const Item* primary = FindItem(m, m.primary);
   if (!primary) return false;
   if (primary->type == FourCc("grid")) {
