@@ -208,20 +208,21 @@ const std::size_t kPieceSize = std::size_t(1) << 20;
 // as the first occurrence is met.
 template <typename Reader, typename Writer>
 long long ReplaceInRead(Reader read, const String& sFind, const String& sReplace, int eMode,
-                        TextBytes bytes, Writer write, bool& bFound) {
+                        TextBytes bytes, Writer write, bool& bFound,
+                        std::size_t nPiece = kPieceSize) {
   if (eMode == REPLACEMODE_KEEPCASE) {
     KeepCaseFinder finder(sFind, sReplace, bytes);
     NotingFinder<KeepCaseFinder> noting{finder, bFound};
-    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
+    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, nPiece);
   }
   if (eMode == REPLACEMODE_IGNORECASE && FoldsUtf8(sFind, bytes)) {
     utilkit::Utf8FoldFinder finder(sFind, sReplace);
     NotingFinder<utilkit::Utf8FoldFinder> noting{finder, bFound};
-    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
+    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, nPiece);
   }
   utilkit::PlainFinder finder(sFind, sReplace, eMode == REPLACEMODE_IGNORECASE);
   NotingFinder<utilkit::PlainFinder> noting{finder, bFound};
-  return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
+  return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, nPiece);
 }
 
 template <typename Writer>
@@ -312,18 +313,20 @@ Rewrite RewritePiecewise(const String& sFileName, const String& sFind, const Str
 // whether more than that was read (else the reader stands right behind
 // it).
 bool ScanEncoding(platform::FileReader& reader, bool bScan, platform::TextEncoding& encoding,
-                  std::string& sHead, bool& bPast) {
+                  std::string& sHead, bool& bPast, bool bQuiet = false) {
   encoding = platform::TextEncoding::CodePage;
   bPast = false;
   platform::TextEncodingScan scan;
-  std::string sPiece(std::size_t(1) << 16, '\0');
+  std::string sPiece(static_cast<std::size_t>(std::min<unsigned long long>(
+                         std::size_t(1) << 16, std::max<unsigned long long>(reader.Size(), 1))),
+                     '\0');
   unsigned long long nDone = 0;
   for (bool bFirst = true;; bFirst = false) {
     // The whole file read (its size when opened): no call to learn that.
     const long long nRead =
         bFirst || nDone < reader.Size() ? reader.Read(&sPiece[0], sPiece.size()) : 0;
     if (nRead < 0) {
-      CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
+      if (!bQuiet) CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
       return false;
     }
     if (nRead == 0) break;
@@ -507,11 +510,15 @@ bool ReplaceInCountedFile(const String& sFileName, const String& sFind, const St
 
 namespace {
 
+// What a quiet count gives where CountInFile would trace.
+const long long kCountTraces = -1000;
+
 // The occurrences in a file's bytes, read piece by piece, nothing kept:
 // on the reader its encoding was scanned on (ScanEncoding), its head
 // given again rather than read again.
 long long CountInBytes(platform::FileReader& reader, const std::string& sHead, bool bPast,
-                       const String& sFind, const String& sReplace, int eMode, TextBytes bytes) {
+                       const String& sFind, const String& sReplace, int eMode, TextBytes bytes,
+                       bool bQuiet) {
   bool bFound = false;
   auto write = [](const char*, std::size_t) { return true; };
   long long nResult = 0;
@@ -537,8 +544,13 @@ long long CountInBytes(platform::FileReader& reader, const std::string& sHead, b
       if (nRead > 0) nDone += static_cast<unsigned long long>(nRead);
       return nRead;
     };
-    nResult = ReplaceInRead(read, sFind, sReplace, eMode, bytes, write, bFound);
+    // A small file's pieces are no larger than it.
+    const std::size_t nPiece = static_cast<std::size_t>(
+        std::min<unsigned long long>(kPieceSize, std::max<unsigned long long>(reader.Size(), 1)));
+    nResult = ReplaceInRead(read, sFind, sReplace, eMode, bytes, write, bFound, nPiece);
   }
+  if (bQuiet && (nResult == utilkit::kReadFailed || nResult == utilkit::kNoMemory))
+    return kCountTraces;
   return StreamedReadFailed(nResult) ? -1 : nResult;
 }
 
@@ -560,15 +572,20 @@ long long CountInUtf16Held(const String& sFileName, const String& sFind, const S
 
 }  // namespace
 
-long long CountInFile(const String& sFileName, const String& sTypedAs, const String& sFind,
+namespace {
+
+// CountInFile; bQuiet: kCountTraces, nothing traced, where it would trace
+// a line (a file that cannot be read, a UTF-16 text).
+long long CountTraced(const String& sFileName, const String& sTypedAs, const String& sFind,
                       const String& sReplace, int eMode, platform::FileStamp* lpStamp,
-                      platform::TextEncoding* lpEncoding) {
+                      platform::TextEncoding* lpEncoding, bool bQuiet) {
   if (GetFileTypeOfName(sTypedAs.c_str()) != LUMIVOTYPE_TEXT) return 0;
   if (!MayMatch(sFind, eMode)) return 0;
   // One open for the encoding and the count, which learns the stamp too.
   platform::FileReader reader;
   const platform::FileReadStatus status = reader.Open(sFileName.c_str());
   if (status != platform::FileReadStatus::Ok) {
+    if (bQuiet) return kCountTraces;
     LogReadFailure(status);
     return -1;
   }
@@ -577,10 +594,11 @@ long long CountInFile(const String& sFileName, const String& sTypedAs, const Str
   std::string sHead;
   bool bPast = false;
   if (!ScanEncoding(reader, !platform::IsAscii(sFind) || !platform::IsAscii(sReplace), encoding,
-                    sHead, bPast))
-    return -1;
+                    sHead, bPast, bQuiet))
+    return bQuiet ? kCountTraces : -1;
   if (encoding == platform::TextEncoding::Utf16Le || encoding == platform::TextEncoding::Utf16Be) {
-    reader.Close();
+    // Its keep-case replacement traces its mode.
+    if (bQuiet) return kCountTraces;
     bool bNotUtf16 = false;
     long long nCount = -1;
     try {
@@ -593,15 +611,35 @@ long long CountInFile(const String& sFileName, const String& sTypedAs, const Str
       if (lpEncoding) *lpEncoding = encoding;
       return nCount;
     }
+    // The reader still stands behind the head.
     encoding = platform::TextEncoding::CodePage;
   }
   if (lpEncoding) *lpEncoding = encoding;
   if (encoding != platform::TextEncoding::CodePage)
-    return CountInBytes(reader, sHead, bPast, sFind, sReplace, eMode, TextBytes::Utf8);
+    return CountInBytes(reader, sHead, bPast, sFind, sReplace, eMode, TextBytes::Utf8, bQuiet);
   String sPageFind, sPageReplace;
   if (!platform::Utf8ToCodePage(sFind, sPageFind)) return 0;
   if (!platform::Utf8ToCodePage(sReplace, sPageReplace)) return 0;
-  return CountInBytes(reader, sHead, bPast, sPageFind, sPageReplace, eMode, TextBytes::CodePage);
+  return CountInBytes(reader, sHead, bPast, sPageFind, sPageReplace, eMode, TextBytes::CodePage,
+                      bQuiet);
+}
+
+}  // namespace
+
+long long CountInFile(const String& sFileName, const String& sTypedAs, const String& sFind,
+                      const String& sReplace, int eMode, platform::FileStamp* lpStamp,
+                      platform::TextEncoding* lpEncoding) {
+  return CountTraced(sFileName, sTypedAs, sFind, sReplace, eMode, lpStamp, lpEncoding, false);
+}
+
+bool CountInFileQuietly(const String& sFileName, const String& sTypedAs, const String& sFind,
+                        const String& sReplace, int eMode, long long& nCount,
+                        platform::FileStamp* lpStamp, platform::TextEncoding* lpEncoding) {
+  const long long nResult =
+      CountTraced(sFileName, sTypedAs, sFind, sReplace, eMode, lpStamp, lpEncoding, true);
+  if (nResult == kCountTraces) return false;
+  nCount = nResult;
+  return true;
 }
 
 namespace {

@@ -79,6 +79,14 @@ long long CountInFile(const String& sFileName, const String& sTypedAs, const Str
                       const String& sReplace, int eMode, platform::FileStamp* lpStamp = nullptr,
                       platform::TextEncoding* lpEncoding = nullptr);
 
+// CountInFile where it traces nothing, so that it may run on threads of
+// its own while the walk's lines keep their order: false, nothing
+// counted, where CountInFile would trace a line (a file that cannot be
+// read, a UTF-16 text), to be counted by CountInFile then.
+bool CountInFileQuietly(const String& sFileName, const String& sTypedAs, const String& sFind,
+                        const String& sReplace, int eMode, long long& nCount,
+                        platform::FileStamp* lpStamp, platform::TextEncoding* lpEncoding);
+
 // ReplaceInFile on a file CountInFile found occurrences in, searched in
 // that encoding, and unchanged since (its stamp): neither its encoding nor
 // an occurrence is looked for again.

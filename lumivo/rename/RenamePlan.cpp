@@ -1,7 +1,10 @@
 #include "RenamePlan.h"
 
+#include <atomic>
+#include <exception>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CaseFold.h"
@@ -89,9 +92,66 @@ void TraceSkip(const String& sPath, int eSkip) {
                eSkip == RENAMESKIP_COLLISION ? kTextPreviewCollision : kTextPreviewNoName);
 }
 
+// A file of the plan to be counted, at its path now and typed by the
+// name it will have.
+struct CountJob {
+  std::size_t iEntry;
+  String sPath, sTypedAs;
+  bool bCounted;
+};
+
+// Files take the system several calls each to be opened, read and
+// closed, most of them waiting: a few threads count them at once.
+const unsigned kCountThreads = 4;
+// Fewer files are counted on the walk's thread alone.
+const std::size_t kCountedAlone = 16;
+
 class Planner {
  public:
   explicit Planner(RenamePlan& plan) : m_plan(plan) {}
+
+  // Counts the occurrences in the files planned, into their entries: on
+  // a few threads where no line is traced, then, in the walk's order, on
+  // this one those that trace (a file that cannot be read...). False when
+  // the walk was stopped meanwhile.
+  bool CountFiles() {
+    RenameWalk* lpWalk = RenameWalkScope::Current();
+    std::atomic<std::size_t> iNext{0};
+    auto work = [this, lpWalk, &iNext] {
+      for (;;) {
+        if (lpWalk && lpWalk->Cancelled()) return;
+        const std::size_t i = iNext++;
+        if (i >= m_vJobs.size()) return;
+        CountJob& job = m_vJobs[i];
+        RENAMEPLANENTRY& entry = m_plan.vEntries[job.iEntry];
+        job.bCounted =
+            CountInFileQuietly(job.sPath, job.sTypedAs, m_plan.sFind, m_plan.sReplace, m_plan.eMode,
+                               entry.nOccurrences, &entry.stamp, &entry.encoding);
+      }
+    };
+    std::vector<std::thread> vThreads;
+    if (m_vJobs.size() > kCountedAlone) {
+      for (unsigned i = 1; i < kCountThreads; ++i) {
+        // A thread the system refuses leaves its share to the others.
+        try {
+          vThreads.emplace_back(work);
+        } catch (const std::exception&) {
+          break;
+        }
+      }
+    }
+    work();
+    for (std::thread& thread : vThreads) thread.join();
+    for (const CountJob& job : m_vJobs) {
+      if (job.bCounted) continue;
+      if (RenameWalkScope::Stops()) return false;
+      RENAMEPLANENTRY& entry = m_plan.vEntries[job.iEntry];
+      entry.nOccurrences = CountInFile(job.sPath, job.sTypedAs, m_plan.sFind, m_plan.sReplace,
+                                       m_plan.eMode, &entry.stamp, &entry.encoding);
+    }
+    m_vJobs.clear();
+    return !RenameWalkScope::Stops();
+  }
 
   // The entry sName of the folder that is sFolderNow while planning and
   // will be sFolderThen when applying reaches it (its parents renamed).
@@ -117,9 +177,9 @@ class Planner {
       if (entry.eSkip != RENAMESKIP_NONE) TraceSkip(sPath, entry.eSkip);
     }
     taken.insert(NameKey(entry.FinalName()));
-    if (entry.eKind == RENAMEKIND_FILE)
-      PlanFile(entry, sPath, sFolderThen + entry.FinalName(), lpListed);
     const std::size_t iEntry = m_plan.vEntries.size();
+    if (entry.eKind == RENAMEKIND_FILE)
+      PlanFile(entry, iEntry, sPath, sFolderThen + entry.FinalName(), lpListed);
     m_plan.vEntries.push_back(entry);
     if (entry.eKind != RENAMEKIND_FOLDER) return true;
     std::vector<platform::FolderEntry> vListed;
@@ -167,7 +227,7 @@ class Planner {
     }
     taken.insert(NameKey(entry.sNewName));
     if (entry.eKind == RENAMEKIND_FILE) {
-      PlanFile(entry, sPath, sRootDest + entry.sNewName, lpListed);
+      PlanFile(entry, m_plan.vEntries.size(), sPath, sRootDest + entry.sNewName, lpListed);
       m_plan.vEntries.push_back(entry);
       return true;
     }
@@ -191,16 +251,16 @@ class Planner {
   }
 
  private:
-  // A file's stamp and occurrences: the stamp its listing gave, or the
-  // open file's when it is read to be counted.
-  void PlanFile(RENAMEPLANENTRY& entry, const String& sPath, const String& sTypedAs,
-                const platform::FolderEntry* lpListed) {
+  // A file's stamp, the one its listing gave (the open file's replaces
+  // it when it is read to be counted, CountFiles).
+  void PlanFile(RENAMEPLANENTRY& entry, std::size_t iEntry, const String& sPath,
+                const String& sTypedAs, const platform::FolderEntry* lpListed) {
     entry.stamp = lpListed ? lpListed->stamp : platform::StampOfFile(sPath.c_str());
-    entry.nOccurrences = CountInFile(sPath, sTypedAs, m_plan.sFind, m_plan.sReplace, m_plan.eMode,
-                                     &entry.stamp, &entry.encoding);
+    m_vJobs.push_back(CountJob{iEntry, sPath, sTypedAs, false});
   }
 
   RenamePlan& m_plan;
+  std::vector<CountJob> m_vJobs;
 };
 
 // Applies entries one by one; an entry left alone takes what it holds
@@ -407,6 +467,7 @@ bool PlanSelectedPaths(const std::vector<String>& vPaths, const String& sFind,
     if (iFirst < plan.vEntries.size()) plan.vEntries[iFirst].bSelected = true;
     if (!bGoOn) return false;
   }
+  if (!planner.CountFiles()) return false;
   ConsoleTrace(kTracePlanTotals, plan.Names(), plan.Files(), plan.Occurrences(), plan.Skipped());
   return !RenameWalkScope::Stops();
 }
