@@ -136,6 +136,20 @@ FileReadStatus ReadWholeFile(const char* lpszPath, std::string& bytes,
 // partly written.
 bool WriteFileAtomically(const char* lpszPath, const char* lpData, std::size_t size);
 
+// What tells one version of a file from another without reading it: its
+// size and the time it was last written (in the system's units). Two
+// reads of an unchanged file give equal stamps; a path with no file (or a
+// folder) gives the stamp of nothing.
+struct FileStamp {
+  bool bFile = false;  // a file is there
+  unsigned long long nSize = 0;
+  unsigned long long nWriteTime = 0;
+  bool operator==(const FileStamp& other) const {
+    return bFile == other.bFile && nSize == other.nSize && nWriteTime == other.nWriteTime;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
 // A file read from start to end, piece by piece, opened as ReadWholeFile
 // opens it (sharing everything on Windows; only plain files).
 class FileReader {
@@ -147,8 +161,13 @@ class FileReader {
 
   // Ok, or why it cannot be read (the system error code set).
   FileReadStatus Open(const char* lpszPath);
-  // The size the file had when it was opened.
+  // The size the file had when it was opened, and its stamp then (as
+  // StampOfFile gives it), learnt from the open file.
   unsigned long long Size() const { return m_nSize; }
+  const FileStamp& Stamp() const { return m_stamp; }
+  // Back to the start, to be read again: false, with the system error
+  // code set, when it cannot.
+  bool Rewind();
   // Reads up to `capacity` bytes: the number read, 0 at the end, or -1 with
   // the system error code set.
   long long Read(char* lpBuffer, std::size_t capacity);
@@ -161,6 +180,7 @@ class FileReader {
   int m_fd = -1;
 #endif
   unsigned long long m_nSize = 0;
+  FileStamp m_stamp;
 };
 
 // A new file written piece by piece beside a target, that takes the
@@ -240,19 +260,6 @@ const unsigned long kFileAttributeDirectory = 0x10ul;
 const unsigned long kFileAttributeNormal = 0x80ul;
 unsigned long FileAttributes(const char* lpszPath);
 
-// What tells one version of a file from another without reading it: its
-// size and the time it was last written (in the system's units). Two
-// reads of an unchanged file give equal stamps; a path with no file (or a
-// folder) gives the stamp of nothing.
-struct FileStamp {
-  bool bFile = false;  // a file is there
-  unsigned long long nSize = 0;
-  unsigned long long nWriteTime = 0;
-  bool operator==(const FileStamp& other) const {
-    return bFile == other.bFile && nSize == other.nSize && nWriteTime == other.nWriteTime;
-  }
-  bool operator!=(const FileStamp& other) const { return !(*this == other); }
-};
 // One call to the system (GetFileAttributesExW, stat).
 FileStamp StampOfFile(const char* lpszPath);
 
@@ -271,6 +278,18 @@ bool ChangeFileAttributes(const char* lpszPath, unsigned long dwAttributes);
 // and "..": the whole listing is read before it is returned. False, with
 // the system error code set, when the folder cannot be listed.
 bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames);
+
+// An entry of a folder's listing with what the listing says of it, so
+// that a walk need not ask the system again for each entry.
+struct FolderEntry {
+  std::string sName;
+  unsigned long dwAttributes = 0;  // as FileAttributes gives them
+  bool bLink = false;              // as IsLinkOrJunction says
+  FileStamp stamp;                 // a file's, as StampOfFile gives it
+};
+// ListFolder with each entry's attributes, link kind and stamp: on
+// Windows from the listing itself, on POSIX from a look at each entry.
+bool ListFolderEntries(const char* lpszFolder, std::vector<FolderEntry>& vEntries);
 
 // Gives a file or folder a new path, as MoveFile does: never over an
 // existing entry (false), though an entry may take its own path, or the

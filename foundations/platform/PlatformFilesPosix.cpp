@@ -122,6 +122,20 @@ int CreateTemporaryBeside(const std::string& sPath, mode_t mode, std::string& sT
 
 }  // namespace
 
+namespace {
+
+// The stamp of what is not a folder.
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.bFile = true;
+  stamp.nSize = static_cast<unsigned long long>(st.st_size);
+  stamp.nWriteTime = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                     static_cast<unsigned long long>(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
+}  // namespace
+
 FileReadStatus FileReader::Open(const char* lpszPath) {
   Close();
   if (!lpszPath || !*lpszPath) {
@@ -146,8 +160,17 @@ FileReadStatus FileReader::Open(const char* lpszPath) {
     return FileReadStatus::Unreadable;
   }
   m_nSize = static_cast<unsigned long long>(st.st_size);
+  m_stamp = StampOf(st);
   m_fd = file.Release();
   return FileReadStatus::Ok;
+}
+
+bool FileReader::Rewind() {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return ::lseek(m_fd, 0, SEEK_SET) == 0;
 }
 
 long long FileReader::Read(char* lpBuffer, std::size_t capacity) {
@@ -367,11 +390,7 @@ FileStamp StampOfFile(const char* lpszPath) {
   FileStamp stamp;
   struct stat st;
   if (!lpszPath || ::stat(lpszPath, &st) != 0 || S_ISDIR(st.st_mode)) return stamp;
-  stamp.bFile = true;
-  stamp.nSize = static_cast<unsigned long long>(st.st_size);
-  stamp.nWriteTime = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
-                     static_cast<unsigned long long>(st.st_mtim.tv_nsec);
-  return stamp;
+  return StampOf(st);
 }
 
 bool PathIsMissing(const char* lpszPath) {
@@ -422,6 +441,32 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
   vNames.clear();
   errno = iError;
   return false;
+}
+
+bool ListFolderEntries(const char* lpszFolder, std::vector<FolderEntry>& vEntries) {
+  vEntries.clear();
+  std::vector<std::string> vNames;
+  if (!ListFolder(lpszFolder, vNames)) return false;
+  std::string sFolder(lpszFolder);
+  if (sFolder.back() != '/') sFolder += '/';
+  try {
+    for (const std::string& sName : vNames) {
+      FolderEntry entry;
+      entry.sName = sName;
+      const std::string sPath = sFolder + sName;
+      entry.bLink = IsLinkOrJunction(sPath.c_str());
+      entry.dwAttributes = FileAttributes(sPath.c_str());
+      // Gone since it was listed: not listed.
+      if (entry.dwAttributes == kInvalidFileAttributes && !entry.bLink) continue;
+      entry.stamp = StampOfFile(sPath.c_str());
+      vEntries.push_back(entry);
+    }
+  } catch (const std::bad_alloc&) {
+    vEntries.clear();
+    errno = ENOMEM;
+    return false;
+  }
+  return true;
 }
 
 bool MoveEntry(const char* lpszFrom, const char* lpszTo) {

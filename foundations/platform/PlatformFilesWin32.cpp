@@ -144,6 +144,11 @@ class WidePath {
 
 // The attributes of a path (GetFileAttributesW), INVALID_FILE_ATTRIBUTES
 // when they cannot be read or the path is no UTF-8.
+// A file time as one number, the system's units.
+unsigned long long TimeValue(const FILETIME& time) {
+  return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
 DWORD AttributesOf(const char* lpszPath) {
   const WidePath path(lpszPath);
   return path.Valid() ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
@@ -304,11 +309,6 @@ FileReadStatus FileReader::Open(const char* lpszPath) {
   }
   const WidePath path(lpszPath);
   if (!path.Valid()) return FileReadStatus::Missing;
-  DWORD dwAttributes = GetFileAttributesW(path.c_str());
-  if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FileReadStatus::IsDirectory;
-  }
   // Readers share everything, so that a writer can still move a new file
   // over this one while it is being read.
   FileHandle file(CreateFileW(
@@ -316,6 +316,14 @@ FileReadStatus FileReader::Open(const char* lpszPath) {
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.IsValid()) {
     DWORD dwError = GetLastError();
+    // A folder refuses to be opened so; asked only then, as a file is
+    // opened far more often.
+    if (dwError == ERROR_ACCESS_DENIED) {
+      const DWORD dwAttributes = GetFileAttributesW(path.c_str());
+      SetLastError(dwError);
+      if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FileReadStatus::IsDirectory;
+    }
     if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ||
         dwError == ERROR_INVALID_NAME || dwError == ERROR_BAD_NETPATH ||
         dwError == ERROR_FILENAME_EXCED_RANGE)
@@ -327,11 +335,26 @@ FileReadStatus FileReader::Open(const char* lpszPath) {
     SetLastError(ERROR_BAD_FILE_TYPE);
     return FileReadStatus::Unreadable;
   }
+  // The size and the date, each a cheap question of the open file (the
+  // one that gives both at once also asks for its name, which costs).
   LARGE_INTEGER liSize;
-  if (!GetFileSizeEx(file.Get(), &liSize) || liSize.QuadPart < 0) return FileReadStatus::Unreadable;
+  FILETIME ftWrite;
+  if (!GetFileSizeEx(file.Get(), &liSize) || liSize.QuadPart < 0 ||
+      !GetFileTime(file.Get(), nullptr, nullptr, &ftWrite))
+    return FileReadStatus::Unreadable;
   m_nSize = static_cast<unsigned long long>(liSize.QuadPart);
+  m_stamp.bFile = true;
+  m_stamp.nSize = m_nSize;
+  m_stamp.nWriteTime = TimeValue(ftWrite);
   m_hFile = file.Release();
   return FileReadStatus::Ok;
+}
+
+bool FileReader::Rewind() {
+  LARGE_INTEGER liStart;
+  liStart.QuadPart = 0;
+  return m_hFile != INVALID_HANDLE_VALUE &&
+         SetFilePointerEx(m_hFile, liStart, nullptr, FILE_BEGIN) != FALSE;
 }
 
 long long FileReader::Read(char* lpBuffer, std::size_t capacity) {
@@ -592,8 +615,7 @@ FileStamp StampOfFile(const char* lpszPath) {
     return stamp;
   stamp.bFile = true;
   stamp.nSize = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  stamp.nWriteTime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                     data.ftLastWriteTime.dwLowDateTime;
+  stamp.nWriteTime = TimeValue(data.ftLastWriteTime);
   return stamp;
 }
 
@@ -614,8 +636,13 @@ bool ChangeFileAttributes(const char* lpszPath, unsigned long dwAttributes) {
   return path.Valid() && SetFileAttributesW(path.c_str(), dwAttributes) != FALSE;
 }
 
-bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
-  vNames.clear();
+namespace {
+
+// Calls found(data) for each entry of the folder but "." and "..", the
+// whole listing read before it returns; false, with the system error code
+// set, when the folder cannot be listed.
+template <typename Found>
+bool ListFound(const char* lpszFolder, Found found) {
   if (!lpszFolder || !*lpszFolder) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
@@ -641,13 +668,10 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
   }
   bool bComplete = true;
   try {
-    std::string sName;
     do {
       const wchar_t* lpszName = data.cFileName;
       if (!*lpszName || !std::wcscmp(lpszName, L".") || !std::wcscmp(lpszName, L"..")) continue;
-      // A name that is no UTF-16 (a lone surrogate) has no UTF-8 form: no
-      // path of ours can reach it, so it is not listed.
-      if (WideToUtf8(lpszName, sName)) vNames.push_back(sName);
+      found(data);
     } while (FindNextFileW(hFind, &data));
     bComplete = GetLastError() == ERROR_NO_MORE_FILES;
   } catch (const std::bad_alloc&) {
@@ -656,10 +680,52 @@ bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
   }
   const DWORD dwError = GetLastError();
   FindClose(hFind);
-  if (bComplete) return true;
+  if (!bComplete) SetLastError(dwError);
+  return bComplete;
+}
+
+// Whether an entry of those attributes and reparse tag is a link or a
+// junction (IsLinkOrJunction).
+bool IsLinkKind(DWORD dwAttributes, DWORD dwTag) {
+  // A link or a junction is a name surrogate; the system's kinds that are
+  // not keep the entry's own data (cloud placeholders, deduplicated
+  // files) and are walked like any other.
+  return (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (!IsReparseTagMicrosoft(dwTag) || IsReparseTagNameSurrogate(dwTag));
+}
+
+}  // namespace
+
+bool ListFolder(const char* lpszFolder, std::vector<std::string>& vNames) {
   vNames.clear();
-  SetLastError(dwError);
-  return false;
+  std::string sName;
+  // A name that is no UTF-16 (a lone surrogate) has no UTF-8 form: no
+  // path of ours can reach it, so it is not listed.
+  const bool bListed = ListFound(lpszFolder, [&](const WIN32_FIND_DATAW& data) {
+    if (WideToUtf8(data.cFileName, sName)) vNames.push_back(sName);
+  });
+  if (!bListed) vNames.clear();
+  return bListed;
+}
+
+bool ListFolderEntries(const char* lpszFolder, std::vector<FolderEntry>& vEntries) {
+  vEntries.clear();
+  FolderEntry entry;
+  const bool bListed = ListFound(lpszFolder, [&](const WIN32_FIND_DATAW& data) {
+    if (!WideToUtf8(data.cFileName, entry.sName)) return;
+    entry.dwAttributes = data.dwFileAttributes;
+    entry.bLink = IsLinkKind(data.dwFileAttributes, data.dwReserved0);
+    entry.stamp = FileStamp();
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      entry.stamp.bFile = true;
+      entry.stamp.nSize =
+          (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+      entry.stamp.nWriteTime = TimeValue(data.ftLastWriteTime);
+    }
+    vEntries.push_back(entry);
+  });
+  if (!bListed) vEntries.clear();
+  return bListed;
 }
 
 bool MoveEntry(const char* lpszFrom, const char* lpszTo) {
@@ -711,16 +777,13 @@ bool IsLinkOrJunction(const char* lpszPath) {
   const DWORD dwAttributes = GetFileAttributesW(path.c_str());
   if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return false;
-  // The kind of reparse point. A link or a junction is a name surrogate;
-  // the system's kinds that are not keep the entry's own data (cloud
-  // placeholders, deduplicated files) and are walked like any other. A
-  // kind that cannot be read (Wine gives none) counts as a link.
+  // The kind of reparse point; a kind that cannot be read (Wine gives
+  // none) counts as a link.
   WIN32_FIND_DATAW data;
   HANDLE hFind = FindFirstFileW(path.c_str(), &data);
   if (hFind == INVALID_HANDLE_VALUE) return true;
   FindClose(hFind);
-  const DWORD dwTag = data.dwReserved0;
-  return !IsReparseTagMicrosoft(dwTag) || IsReparseTagNameSurrogate(dwTag);
+  return IsLinkKind(dwAttributes, data.dwReserved0);
 }
 
 bool RemoveFile(const char* lpszPath) {

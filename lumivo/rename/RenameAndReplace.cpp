@@ -1,5 +1,6 @@
 #include "RenameAndReplace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -102,7 +103,7 @@ bool FoldsUtf8(const String& sFind, TextBytes bytes) {
 // ReplaceInString on text of those bytes, giving the number of
 // replacements (-1 when memory cannot hold the result).
 long long ReplaceCounted(String& sText, const String& sFind, const String& sReplace, int eMode,
-                         TextBytes bytes) {
+                         TextBytes bytes, bool bTrace = true) {
   if (!MayMatch(sFind, eMode) || sText.empty()) return 0;
   if (eMode == REPLACEMODE_IGNORECASE && FoldsUtf8(sFind, bytes)) {
     utilkit::Utf8FoldFinder finder(sFind, sReplace);
@@ -111,7 +112,7 @@ long long ReplaceCounted(String& sText, const String& sFind, const String& sRepl
   if (eMode == REPLACEMODE_IGNORECASE) return sText.ireplaceall(sFind, sReplace);
   if (eMode == REPLACEMODE_EXACTCASE) return sText.replaceall(sFind, sReplace);
   KeepCaseFinder finder(sFind, sReplace, bytes);
-  ConsoleWrite("Remplacement en conservant la casse\r\n#");
+  if (bTrace) ConsoleWrite("Remplacement en conservant la casse\r\n#");
   return utilkit::ReplaceMatches(sText, sFind.size(), sReplace.size(), finder);
 }
 
@@ -119,6 +120,12 @@ long long ReplaceCounted(String& sText, const String& sFind, const String& sRepl
 
 bool ReplaceInString(String& sText, const String& sFind, const String& sReplace, int eMode) {
   return ReplaceCounted(sText, sFind, sReplace, eMode, TextBytes::Utf8) >= 0;
+}
+
+String ReplacedName(const String& sName, const String& sFind, const String& sReplace, int eMode) {
+  String sNewName = sName;
+  if (ReplaceCounted(sNewName, sFind, sReplace, eMode, TextBytes::Utf8, false) < 0) return sName;
+  return sNewName;
 }
 
 namespace {
@@ -199,25 +206,32 @@ const std::size_t kPieceSize = std::size_t(1) << 20;
 // The replacement of the mode (one that may match) over the reader's text,
 // written piece by piece: ReplaceStreamed's result. bFound is set as soon
 // as the first occurrence is met.
+template <typename Reader, typename Writer>
+long long ReplaceInRead(Reader read, const String& sFind, const String& sReplace, int eMode,
+                        TextBytes bytes, Writer write, bool& bFound,
+                        std::size_t nPiece = kPieceSize) {
+  if (eMode == REPLACEMODE_KEEPCASE) {
+    KeepCaseFinder finder(sFind, sReplace, bytes);
+    NotingFinder<KeepCaseFinder> noting{finder, bFound};
+    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, nPiece);
+  }
+  if (eMode == REPLACEMODE_IGNORECASE && FoldsUtf8(sFind, bytes)) {
+    utilkit::Utf8FoldFinder finder(sFind, sReplace);
+    NotingFinder<utilkit::Utf8FoldFinder> noting{finder, bFound};
+    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, nPiece);
+  }
+  utilkit::PlainFinder finder(sFind, sReplace, eMode == REPLACEMODE_IGNORECASE);
+  NotingFinder<utilkit::PlainFinder> noting{finder, bFound};
+  return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, nPiece);
+}
+
 template <typename Writer>
 long long ReplaceInPieces(platform::FileReader& reader, const String& sFind, const String& sReplace,
                           int eMode, TextBytes bytes, Writer write, bool& bFound) {
   auto read = [&reader](char* lpBuffer, std::size_t capacity) {
     return reader.Read(lpBuffer, capacity);
   };
-  if (eMode == REPLACEMODE_KEEPCASE) {
-    KeepCaseFinder finder(sFind, sReplace, bytes);
-    NotingFinder<KeepCaseFinder> noting{finder, bFound};
-    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
-  }
-  if (eMode == REPLACEMODE_IGNORECASE && FoldsUtf8(sFind, bytes)) {
-    utilkit::Utf8FoldFinder finder(sFind, sReplace);
-    NotingFinder<utilkit::Utf8FoldFinder> noting{finder, bFound};
-    return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
-  }
-  utilkit::PlainFinder finder(sFind, sReplace, eMode == REPLACEMODE_IGNORECASE);
-  NotingFinder<utilkit::PlainFinder> noting{finder, bFound};
-  return utilkit::ReplaceStreamed(sFind.size(), sReplace.size(), noting, read, write, kPieceSize);
+  return ReplaceInRead(read, sFind, sReplace, eMode, bytes, write, bFound);
 }
 
 // Logs a failed streamed read; false when the result is none.
@@ -294,23 +308,33 @@ Rewrite RewritePiecewise(const String& sFileName, const String& sFind, const Str
 // replacement all ASCII, which read the same in UTF-8 and in the code
 // page) a file without a UTF-16 mark counts as code page. A UTF-16 file is
 // checked when it is decoded. False when the file cannot be read.
-bool ContentsEncoding(const String& sFileName, bool bScan, platform::TextEncoding& encoding) {
+//
+// On the open reader: its first piece is left in sHead, and bPast says
+// whether more than that was read (else the reader stands right behind
+// it).
+bool ScanEncoding(platform::FileReader& reader, bool bScan, platform::TextEncoding& encoding,
+                  std::string& sHead, bool& bPast, bool bQuiet = false) {
   encoding = platform::TextEncoding::CodePage;
-  platform::FileReader reader;
-  const platform::FileReadStatus status = reader.Open(sFileName.c_str());
-  if (status != platform::FileReadStatus::Ok) {
-    LogReadFailure(status);
-    return false;
-  }
+  bPast = false;
   platform::TextEncodingScan scan;
-  std::string sPiece(std::size_t(1) << 16, '\0');
+  std::string sPiece(static_cast<std::size_t>(std::min<unsigned long long>(
+                         std::size_t(1) << 16, std::max<unsigned long long>(reader.Size(), 1))),
+                     '\0');
+  unsigned long long nDone = 0;
   for (bool bFirst = true;; bFirst = false) {
-    const long long nRead = reader.Read(&sPiece[0], sPiece.size());
+    // The whole file read (its size when opened): no call to learn that.
+    const long long nRead =
+        bFirst || nDone < reader.Size() ? reader.Read(&sPiece[0], sPiece.size()) : 0;
     if (nRead < 0) {
-      CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
+      if (!bQuiet) CONSOLETRACE_FAILED("!(file.GetBuffer((unsigned char*)&lpByte[0], dwSize))");
       return false;
     }
     if (nRead == 0) break;
+    nDone += static_cast<unsigned long long>(nRead);
+    if (bFirst)
+      sHead.assign(sPiece.data(), static_cast<std::size_t>(nRead));
+    else
+      bPast = true;
     scan.Feed(sPiece.data(), static_cast<std::size_t>(nRead));
     const platform::TextEncoding announced = scan.Announced();
     if (announced == platform::TextEncoding::Utf16Le ||
@@ -322,6 +346,19 @@ bool ContentsEncoding(const String& sFileName, bool bScan, platform::TextEncodin
   }
   if (bScan) encoding = scan.Result();
   return true;
+}
+
+bool ContentsEncoding(const String& sFileName, bool bScan, platform::TextEncoding& encoding) {
+  encoding = platform::TextEncoding::CodePage;
+  platform::FileReader reader;
+  const platform::FileReadStatus status = reader.Open(sFileName.c_str());
+  if (status != platform::FileReadStatus::Ok) {
+    LogReadFailure(status);
+    return false;
+  }
+  std::string sHead;
+  bool bPast = false;
+  return ScanEncoding(reader, bScan, encoding, sHead, bPast);
 }
 
 enum class Wide { Done, Unchanged, NotUtf16, ReadFailed, WriteFailed, NoMemory };
@@ -373,7 +410,7 @@ bool ReadFailed(const String& sFileName) {
 }
 
 bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
-                    TextBytes bytes);
+                    TextBytes bytes, bool bOccurs);
 
 // A text that could not be written: logged and shown.
 bool WriteFailed(const String& sFileName) {
@@ -407,17 +444,12 @@ bool WriteStringFile(const String& sFileName, const String& sFileContent) {
   return false;
 }
 
-bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace,
-                   int eMode) {
-  if (GetFileType(sFileName.c_str()) != LUMIVOTYPE_TEXT) return true;
-  // A file in which the text does not occur is left as it is: its bytes,
-  // its date, what links to it.
-  if (!MayMatch(sFind, eMode)) return true;
-  // The texts (UTF-8) are searched in the file's own encoding.
-  platform::TextEncoding encoding = platform::TextEncoding::CodePage;
-  if (!ContentsEncoding(sFileName, !platform::IsAscii(sFind) || !platform::IsAscii(sReplace),
-                        encoding))
-    return ReadFailed(sFileName);
+namespace {
+
+// ReplaceInFile in the file's encoding; bOccurs: the search text is known
+// to occur there, not looked for again.
+bool ReplaceEncoded(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
+                    platform::TextEncoding encoding, bool bOccurs) {
   if (encoding == platform::TextEncoding::Utf16Le || encoding == platform::TextEncoding::Utf16Be) {
     switch (ReplaceInUtf16(sFileName, sFind, sReplace, eMode,
                            encoding == platform::TextEncoding::Utf16Be)) {
@@ -438,7 +470,7 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
     }
   }
   if (encoding != platform::TextEncoding::CodePage)
-    return ReplaceInBytes(sFileName, sFind, sReplace, eMode, TextBytes::Utf8);
+    return ReplaceInBytes(sFileName, sFind, sReplace, eMode, TextBytes::Utf8, bOccurs);
   String sPageFind, sPageReplace;
   // A search text the code page cannot hold cannot occur in such a file.
   if (!platform::Utf8ToCodePage(sFind, sPageFind)) return true;
@@ -450,23 +482,75 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
         sFileName.c_str());
     return true;
   }
-  return ReplaceInBytes(sFileName, sPageFind, sPageReplace, eMode, TextBytes::CodePage);
+  return ReplaceInBytes(sFileName, sPageFind, sPageReplace, eMode, TextBytes::CodePage, bOccurs);
+}
+
+}  // namespace
+
+bool ReplaceInFile(const String& sFileName, const String& sFind, const String& sReplace,
+                   int eMode) {
+  if (GetFileType(sFileName.c_str()) != LUMIVOTYPE_TEXT) return true;
+  // A file in which the text does not occur is left as it is: its bytes,
+  // its date, what links to it.
+  if (!MayMatch(sFind, eMode)) return true;
+  // The texts (UTF-8) are searched in the file's own encoding.
+  platform::TextEncoding encoding = platform::TextEncoding::CodePage;
+  if (!ContentsEncoding(sFileName, !platform::IsAscii(sFind) || !platform::IsAscii(sReplace),
+                        encoding))
+    return ReadFailed(sFileName);
+  return ReplaceEncoded(sFileName, sFind, sReplace, eMode, encoding, false);
+}
+
+bool ReplaceInCountedFile(const String& sFileName, const String& sFind, const String& sReplace,
+                          int eMode, platform::TextEncoding encoding) {
+  if (GetFileType(sFileName.c_str()) != LUMIVOTYPE_TEXT) return true;
+  if (!MayMatch(sFind, eMode)) return true;
+  return ReplaceEncoded(sFileName, sFind, sReplace, eMode, encoding, true);
 }
 
 namespace {
 
-// The occurrences in a file's bytes, read piece by piece, nothing kept.
-long long CountInBytes(const String& sFileName, const String& sFind, const String& sReplace,
-                       int eMode, TextBytes bytes) {
-  platform::FileReader reader;
-  const platform::FileReadStatus status = reader.Open(sFileName.c_str());
-  if (status != platform::FileReadStatus::Ok) {
-    LogReadFailure(status);
-    return -1;
-  }
+// What a quiet count gives where CountInFile would trace.
+const long long kCountTraces = -1000;
+
+// The occurrences in a file's bytes, read piece by piece, nothing kept:
+// on the reader its encoding was scanned on (ScanEncoding), its head
+// given again rather than read again.
+long long CountInBytes(platform::FileReader& reader, const std::string& sHead, bool bPast,
+                       const String& sFind, const String& sReplace, int eMode, TextBytes bytes,
+                       bool bQuiet) {
   bool bFound = false;
   auto write = [](const char*, std::size_t) { return true; };
-  const long long nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, bytes, write, bFound);
+  long long nResult = 0;
+  if (bPast) {
+    if (!reader.Rewind())
+      nResult = utilkit::kReadFailed;
+    else
+      nResult = ReplaceInPieces(reader, sFind, sReplace, eMode, bytes, write, bFound);
+  } else {
+    std::size_t nServed = 0;
+    unsigned long long nDone = 0;
+    auto read = [&](char* lpBuffer, std::size_t capacity) -> long long {
+      if (nServed < sHead.size()) {
+        const std::size_t n = std::min(capacity, sHead.size() - nServed);
+        std::memcpy(lpBuffer, sHead.data() + nServed, n);
+        nServed += n;
+        nDone += n;
+        return static_cast<long long>(n);
+      }
+      // The whole file read (its size when opened): no call to learn that.
+      if (nDone >= reader.Size()) return 0;
+      const long long nRead = reader.Read(lpBuffer, capacity);
+      if (nRead > 0) nDone += static_cast<unsigned long long>(nRead);
+      return nRead;
+    };
+    // A small file's pieces are no larger than it.
+    const std::size_t nPiece = static_cast<std::size_t>(
+        std::min<unsigned long long>(kPieceSize, std::max<unsigned long long>(reader.Size(), 1)));
+    nResult = ReplaceInRead(read, sFind, sReplace, eMode, bytes, write, bFound, nPiece);
+  }
+  if (bQuiet && (nResult == utilkit::kReadFailed || nResult == utilkit::kNoMemory))
+    return kCountTraces;
   return StreamedReadFailed(nResult) ? -1 : nResult;
 }
 
@@ -488,15 +572,33 @@ long long CountInUtf16Held(const String& sFileName, const String& sFind, const S
 
 }  // namespace
 
-long long CountInFile(const String& sFileName, const String& sTypedAs, const String& sFind,
-                      const String& sReplace, int eMode) {
+namespace {
+
+// CountInFile; bQuiet: kCountTraces, nothing traced, where it would trace
+// a line (a file that cannot be read, a UTF-16 text).
+long long CountTraced(const String& sFileName, const String& sTypedAs, const String& sFind,
+                      const String& sReplace, int eMode, platform::FileStamp* lpStamp,
+                      platform::TextEncoding* lpEncoding, bool bQuiet) {
   if (GetFileTypeOfName(sTypedAs.c_str()) != LUMIVOTYPE_TEXT) return 0;
   if (!MayMatch(sFind, eMode)) return 0;
-  platform::TextEncoding encoding = platform::TextEncoding::CodePage;
-  if (!ContentsEncoding(sFileName, !platform::IsAscii(sFind) || !platform::IsAscii(sReplace),
-                        encoding))
+  // One open for the encoding and the count, which learns the stamp too.
+  platform::FileReader reader;
+  const platform::FileReadStatus status = reader.Open(sFileName.c_str());
+  if (status != platform::FileReadStatus::Ok) {
+    if (bQuiet) return kCountTraces;
+    LogReadFailure(status);
     return -1;
+  }
+  if (lpStamp) *lpStamp = reader.Stamp();
+  platform::TextEncoding encoding = platform::TextEncoding::CodePage;
+  std::string sHead;
+  bool bPast = false;
+  if (!ScanEncoding(reader, !platform::IsAscii(sFind) || !platform::IsAscii(sReplace), encoding,
+                    sHead, bPast, bQuiet))
+    return bQuiet ? kCountTraces : -1;
   if (encoding == platform::TextEncoding::Utf16Le || encoding == platform::TextEncoding::Utf16Be) {
+    // Its keep-case replacement traces its mode.
+    if (bQuiet) return kCountTraces;
     bool bNotUtf16 = false;
     long long nCount = -1;
     try {
@@ -505,23 +607,47 @@ long long CountInFile(const String& sFileName, const String& sTypedAs, const Str
     } catch (const std::bad_alloc&) {
       return -1;
     }
-    if (!bNotUtf16) return nCount;
+    if (!bNotUtf16) {
+      if (lpEncoding) *lpEncoding = encoding;
+      return nCount;
+    }
+    // The reader still stands behind the head.
     encoding = platform::TextEncoding::CodePage;
   }
+  if (lpEncoding) *lpEncoding = encoding;
   if (encoding != platform::TextEncoding::CodePage)
-    return CountInBytes(sFileName, sFind, sReplace, eMode, TextBytes::Utf8);
+    return CountInBytes(reader, sHead, bPast, sFind, sReplace, eMode, TextBytes::Utf8, bQuiet);
   String sPageFind, sPageReplace;
   if (!platform::Utf8ToCodePage(sFind, sPageFind)) return 0;
   if (!platform::Utf8ToCodePage(sReplace, sPageReplace)) return 0;
-  return CountInBytes(sFileName, sPageFind, sPageReplace, eMode, TextBytes::CodePage);
+  return CountInBytes(reader, sHead, bPast, sPageFind, sPageReplace, eMode, TextBytes::CodePage,
+                      bQuiet);
+}
+
+}  // namespace
+
+long long CountInFile(const String& sFileName, const String& sTypedAs, const String& sFind,
+                      const String& sReplace, int eMode, platform::FileStamp* lpStamp,
+                      platform::TextEncoding* lpEncoding) {
+  return CountTraced(sFileName, sTypedAs, sFind, sReplace, eMode, lpStamp, lpEncoding, false);
+}
+
+bool CountInFileQuietly(const String& sFileName, const String& sTypedAs, const String& sFind,
+                        const String& sReplace, int eMode, long long& nCount,
+                        platform::FileStamp* lpStamp, platform::TextEncoding* lpEncoding) {
+  const long long nResult =
+      CountTraced(sFileName, sTypedAs, sFind, sReplace, eMode, lpStamp, lpEncoding, true);
+  if (nResult == kCountTraces) return false;
+  nCount = nResult;
+  return true;
 }
 
 namespace {
 
 // ReplaceInFile on texts in the file's bytes.
 bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& sReplace, int eMode,
-                    TextBytes bytes) {
-  switch (FindOccurrence(sFileName, sFind, sReplace, eMode, bytes)) {
+                    TextBytes bytes, bool bOccurs) {
+  switch (bOccurs ? Occurrence::Some : FindOccurrence(sFileName, sFind, sReplace, eMode, bytes)) {
     case Occurrence::None:
       return true;
     case Occurrence::Unreadable:
@@ -529,6 +655,9 @@ bool ReplaceInBytes(const String& sFileName, const String& sFind, const String& 
     case Occurrence::Some:
       break;
   }
+  // Traced as the search for it traces it.
+  if (bOccurs && eMode == REPLACEMODE_KEEPCASE)
+    ConsoleWrite("Remplacement en conservant la casse\r\n#");
   // Piece by piece, so that a text of any size takes little memory; a
   // file that can only be rewritten where it stands is read whole.
   switch (RewritePiecewise(sFileName, sFind, sReplace, eMode, bytes)) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Platform.h"
+#include "PlatformFiles.h"
+#include "PlatformText.h"
 #include "UtilkitString.h"
 
 // How the search text is matched and what replaces it.
@@ -31,6 +33,10 @@ enum : int {
 // True, except when memory cannot hold the result (the text is then left
 // as it was).
 bool ReplaceInString(String& sText, const String& sFind, const String& sReplace, int eMode);
+
+// The name ReplaceInString makes of a name, without its trace line: a
+// plan notes what would be done, it does nothing.
+String ReplacedName(const String& sName, const String& sFind, const String& sReplace, int eMode);
 
 // Reads the whole file, every byte (zero bytes included). False, logged,
 // when it cannot be opened or read, or is too large to be held in memory.
@@ -64,10 +70,28 @@ bool ReplaceInFile(const String& sFileName, const String& sFind, const String& s
 // The number of occurrences ReplaceInFile would replace in a file once
 // it has the path sTypedAs (whose type counts: the name it will have),
 // read as ReplaceInFile reads it (its encoding; a replacement its code
-// page cannot hold counts none), the file only read. -1 when it cannot be
-// read, or memory cannot hold a text that must be decoded whole.
+// page cannot hold counts none), the file only read (opened once). -1
+// when it cannot be read, or memory cannot hold a text that must be
+// decoded whole. With lpStamp, a file opened gives its stamp there (as
+// StampOfFile would, from the open file); with lpEncoding, a file read
+// gives the encoding it was searched in.
 long long CountInFile(const String& sFileName, const String& sTypedAs, const String& sFind,
-                      const String& sReplace, int eMode);
+                      const String& sReplace, int eMode, platform::FileStamp* lpStamp = nullptr,
+                      platform::TextEncoding* lpEncoding = nullptr);
+
+// CountInFile where it traces nothing, so that it may run on threads of
+// its own while the walk's lines keep their order: false, nothing
+// counted, where CountInFile would trace a line (a file that cannot be
+// read, a UTF-16 text), to be counted by CountInFile then.
+bool CountInFileQuietly(const String& sFileName, const String& sTypedAs, const String& sFind,
+                        const String& sReplace, int eMode, long long& nCount,
+                        platform::FileStamp* lpStamp, platform::TextEncoding* lpEncoding);
+
+// ReplaceInFile on a file CountInFile found occurrences in, searched in
+// that encoding, and unchanged since (its stamp): neither its encoding nor
+// an occurrence is looked for again.
+bool ReplaceInCountedFile(const String& sFileName, const String& sFind, const String& sReplace,
+                          int eMode, platform::TextEncoding encoding);
 
 // Renames the entry sRoot + sSubSource with the search text replaced in its
 // name, then replaces the text in the contents of a file, or in the names

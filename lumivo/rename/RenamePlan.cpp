@@ -1,13 +1,17 @@
 #include "RenamePlan.h"
 
+#include <atomic>
+#include <exception>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CaseFold.h"
 #include "ConsoleTrace.h"
 #include "LumivoLang.h"
 #include "LumivoTavex.h"
+#include "PlatformText.h"
 #include "RenameJournal.h"
 
 namespace {
@@ -32,6 +36,14 @@ int KindOf(const String& sPath) {
   return (dwAttributes & platform::kFileAttributeDirectory) ? RENAMEKIND_FOLDER : RENAMEKIND_FILE;
 }
 
+// The kind of a listed entry, from what its listing said.
+int KindOfListed(const platform::FolderEntry& listed) {
+  if (listed.bLink) return RENAMEKIND_LINK;
+  if (listed.dwAttributes == platform::kInvalidFileAttributes) return -1;
+  return (listed.dwAttributes & platform::kFileAttributeDirectory) ? RENAMEKIND_FOLDER
+                                                                   : RENAMEKIND_FILE;
+}
+
 // Names as the file system tells them apart: without letter case on
 // Windows.
 String NameKey(const String& sName) {
@@ -45,14 +57,34 @@ String NameKey(const String& sName) {
 // The names of a folder's entries once renamed, as far as the plan went.
 typedef std::set<String> TakenNames;
 
+// Whether the folder's listing alone tells if a name is there: a name
+// the system could also reach otherwise (a short alias holds "~", letter
+// case beyond ASCII, a final dot or space it drops) is asked of the
+// system.
+bool ListingTells(const String& sName) {
+  return platform::IsAscii(sName) && sName.find('~') == String::npos && !sName.empty() &&
+         sName.back() != '.' && sName.back() != ' ';
+}
+
 // Whether the new name is taken: by an entry renamed before it in the
 // same folder, or by an entry there now that is not the entry itself (in
-// another letter case where the system ignores case).
+// another letter case where the system ignores case). lpListed: the
+// names of the folder's listing, when it was listed.
 bool NameTaken(const String& sFolderNow, const String& sName, const String& sNewName,
-               const TakenNames& taken) {
+               const TakenNames& taken, const TakenNames* lpListed) {
   if (taken.count(NameKey(sNewName))) return true;
   if (NameKey(sNewName) == NameKey(sName)) return false;
+  if (lpListed && ListingTells(sNewName)) return lpListed->count(NameKey(sNewName)) > 0;
   return !platform::PathIsMissing((sFolderNow + sNewName).c_str());
+}
+
+// A folder's entries with what its listing says of them, and their names
+// as the system tells them apart; false when it cannot be listed.
+bool ListEntries(const String& sFolder, std::vector<platform::FolderEntry>& vListed,
+                 TakenNames& listedNames) {
+  if (!platform::ListFolderEntries(sFolder.c_str(), vListed)) return false;
+  for (const platform::FolderEntry& listed : vListed) listedNames.insert(NameKey(listed.sName));
+  return true;
 }
 
 void TraceSkip(const String& sPath, int eSkip) {
@@ -60,66 +92,125 @@ void TraceSkip(const String& sPath, int eSkip) {
                eSkip == RENAMESKIP_COLLISION ? kTextPreviewCollision : kTextPreviewNoName);
 }
 
+// A file of the plan to be counted, at its path now and typed by the
+// name it will have.
+struct CountJob {
+  std::size_t iEntry;
+  String sPath, sTypedAs;
+  bool bCounted;
+};
+
+// Files take the system several calls each to be opened, read and
+// closed, most of them waiting: a few threads count them at once.
+const unsigned kCountThreads = 4;
+// Fewer files are counted on the walk's thread alone.
+const std::size_t kCountedAlone = 16;
+
 class Planner {
  public:
   explicit Planner(RenamePlan& plan) : m_plan(plan) {}
 
+  // Counts the occurrences in the files planned, into their entries: on
+  // a few threads where no line is traced, then, in the walk's order, on
+  // this one those that trace (a file that cannot be read...). False when
+  // the walk was stopped meanwhile.
+  bool CountFiles() {
+    RenameWalk* lpWalk = RenameWalkScope::Current();
+    std::atomic<std::size_t> iNext{0};
+    auto work = [this, lpWalk, &iNext] {
+      for (;;) {
+        if (lpWalk && lpWalk->Cancelled()) return;
+        const std::size_t i = iNext++;
+        if (i >= m_vJobs.size()) return;
+        CountJob& job = m_vJobs[i];
+        RENAMEPLANENTRY& entry = m_plan.vEntries[job.iEntry];
+        job.bCounted =
+            CountInFileQuietly(job.sPath, job.sTypedAs, m_plan.sFind, m_plan.sReplace, m_plan.eMode,
+                               entry.nOccurrences, &entry.stamp, &entry.encoding);
+      }
+    };
+    std::vector<std::thread> vThreads;
+    if (m_vJobs.size() > kCountedAlone) {
+      for (unsigned i = 1; i < kCountThreads; ++i) {
+        // A thread the system refuses leaves its share to the others.
+        try {
+          vThreads.emplace_back(work);
+        } catch (const std::exception&) {
+          break;
+        }
+      }
+    }
+    work();
+    for (std::thread& thread : vThreads) thread.join();
+    for (const CountJob& job : m_vJobs) {
+      if (job.bCounted) continue;
+      if (RenameWalkScope::Stops()) return false;
+      RENAMEPLANENTRY& entry = m_plan.vEntries[job.iEntry];
+      entry.nOccurrences = CountInFile(job.sPath, job.sTypedAs, m_plan.sFind, m_plan.sReplace,
+                                       m_plan.eMode, &entry.stamp, &entry.encoding);
+    }
+    m_vJobs.clear();
+    return !RenameWalkScope::Stops();
+  }
+
   // The entry sName of the folder that is sFolderNow while planning and
   // will be sFolderThen when applying reaches it (its parents renamed).
+  // lpListed: what the folder's listing said of it, lpListedNames the
+  // names of that listing; none for a selected path.
   bool Rename(const String& sFolderNow, const String& sFolderThen, const String& sName,
-              TakenNames& taken) {
+              TakenNames& taken, const platform::FolderEntry* lpListed = nullptr,
+              const TakenNames* lpListedNames = nullptr) {
     RenameWalkScope::CountEntry();
     RENAMEPLANENTRY entry;
     const String sPath = sFolderNow + sName;
-    entry.eKind = KindOf(sPath);
+    entry.eKind = lpListed ? KindOfListed(*lpListed) : KindOf(sPath);
     // Gone while the plan was made: nothing to plan.
     if (entry.eKind < 0) return true;
     entry.sRoot = sFolderThen;
-    entry.sName = entry.sNewName = sName;
-    ReplaceInString(entry.sNewName, m_plan.sFind, m_plan.sReplace, m_plan.eMode);
+    entry.sName = sName;
+    entry.sNewName = ReplacedName(sName, m_plan.sFind, m_plan.sReplace, m_plan.eMode);
     if (entry.sNewName != sName) {
       if (!platform::IsEntryName(entry.sNewName))
         entry.eSkip = RENAMESKIP_NONAME;
-      else if (NameTaken(sFolderNow, sName, entry.sNewName, taken))
+      else if (NameTaken(sFolderNow, sName, entry.sNewName, taken, lpListedNames))
         entry.eSkip = RENAMESKIP_COLLISION;
       if (entry.eSkip != RENAMESKIP_NONE) TraceSkip(sPath, entry.eSkip);
     }
     taken.insert(NameKey(entry.FinalName()));
-    if (entry.eKind == RENAMEKIND_FILE) {
-      entry.stamp = platform::StampOfFile(sPath.c_str());
-      entry.nOccurrences = CountInFile(sPath, sFolderThen + entry.FinalName(), m_plan.sFind,
-                                       m_plan.sReplace, m_plan.eMode);
-    }
     const std::size_t iEntry = m_plan.vEntries.size();
+    if (entry.eKind == RENAMEKIND_FILE)
+      PlanFile(entry, iEntry, sPath, sFolderThen + entry.FinalName(), lpListed);
     m_plan.vEntries.push_back(entry);
     if (entry.eKind != RENAMEKIND_FOLDER) return true;
-    std::vector<std::string> vNames;
-    if (!platform::ListFolder(sPath.c_str(), vNames)) {
+    std::vector<platform::FolderEntry> vListed;
+    TakenNames listedNames;
+    if (!ListEntries(sPath, vListed, listedNames)) {
       CONSOLETRACE_FAILED("!(ListFolder(sRootSubSource))");
       return true;
     }
-    m_plan.vEntries[iEntry].iChildren = static_cast<int>(vNames.size());
+    m_plan.vEntries[iEntry].iChildren = static_cast<int>(vListed.size());
     const String sInNow = sPath + platform::kPathSeparator;
     const String sInThen = sFolderThen + entry.FinalName() + platform::kPathSeparator;
     TakenNames takenInside;
-    for (const std::string& sChild : vNames) {
+    for (const platform::FolderEntry& child : vListed) {
       if (RenameWalkScope::Stops()) return false;
-      if (!Rename(sInNow, sInThen, sChild, takenInside)) return false;
+      if (!Rename(sInNow, sInThen, child.sName, takenInside, &child, &listedNames)) return false;
     }
     return true;
   }
 
   // The copy of sRoot + sName made in sRootDest.
-  bool Clone(const String& sRoot, const String& sName, const String& sRootDest, TakenNames& taken) {
+  bool Clone(const String& sRoot, const String& sName, const String& sRootDest, TakenNames& taken,
+             const platform::FolderEntry* lpListed = nullptr) {
     RenameWalkScope::CountEntry();
     RENAMEPLANENTRY entry;
     const String sPath = sRoot + sName;
-    entry.eKind = KindOf(sPath);
+    entry.eKind = lpListed ? KindOfListed(*lpListed) : KindOf(sPath);
     if (entry.eKind < 0) return true;
     entry.sRoot = sRoot;
     entry.sRootDest = sRootDest;
-    entry.sName = entry.sNewName = sName;
-    ReplaceInString(entry.sNewName, m_plan.sFind, m_plan.sReplace, m_plan.eMode);
+    entry.sName = sName;
+    entry.sNewName = ReplacedName(sName, m_plan.sFind, m_plan.sReplace, m_plan.eMode);
     if (entry.eKind == RENAMEKIND_LINK) {
       m_plan.vEntries.push_back(entry);
       return true;
@@ -136,32 +227,40 @@ class Planner {
     }
     taken.insert(NameKey(entry.sNewName));
     if (entry.eKind == RENAMEKIND_FILE) {
-      entry.stamp = platform::StampOfFile(sPath.c_str());
-      entry.nOccurrences = CountInFile(sPath, sRootDest + entry.sNewName, m_plan.sFind,
-                                       m_plan.sReplace, m_plan.eMode);
+      PlanFile(entry, m_plan.vEntries.size(), sPath, sRootDest + entry.sNewName, lpListed);
       m_plan.vEntries.push_back(entry);
       return true;
     }
     const std::size_t iEntry = m_plan.vEntries.size();
     m_plan.vEntries.push_back(entry);
-    std::vector<std::string> vNames;
-    if (!platform::ListFolder(sPath.c_str(), vNames)) {
+    std::vector<platform::FolderEntry> vListed;
+    TakenNames listedNames;
+    if (!ListEntries(sPath, vListed, listedNames)) {
       CONSOLETRACE_FAILED("!(ListFolder(sSource))");
       return true;
     }
-    m_plan.vEntries[iEntry].iChildren = static_cast<int>(vNames.size());
+    m_plan.vEntries[iEntry].iChildren = static_cast<int>(vListed.size());
     const String sInSource = sPath + platform::kPathSeparator;
     const String sInTarget = sRootDest + entry.sNewName + platform::kPathSeparator;
     TakenNames takenInside;
-    for (const std::string& sChild : vNames) {
+    for (const platform::FolderEntry& child : vListed) {
       if (RenameWalkScope::Stops()) return false;
-      if (!Clone(sInSource, sChild, sInTarget, takenInside)) return false;
+      if (!Clone(sInSource, child.sName, sInTarget, takenInside, &child)) return false;
     }
     return true;
   }
 
  private:
+  // A file's stamp, the one its listing gave (the open file's replaces
+  // it when it is read to be counted, CountFiles).
+  void PlanFile(RENAMEPLANENTRY& entry, std::size_t iEntry, const String& sPath,
+                const String& sTypedAs, const platform::FolderEntry* lpListed) {
+    entry.stamp = lpListed ? lpListed->stamp : platform::StampOfFile(sPath.c_str());
+    m_vJobs.push_back(CountJob{iEntry, sPath, sTypedAs, false});
+  }
+
   RenamePlan& m_plan;
+  std::vector<CountJob> m_vJobs;
 };
 
 // Applies entries one by one; an entry left alone takes what it holds
@@ -205,7 +304,8 @@ class Applier {
     // it): the plan's stamp is its stamp before.
     const bool bJournal = bKeep && m_lpJournal;
     if (bJournal) m_lpJournal->KeepBeforeRewrite(sTarget, entry.stamp);
-    if (!ReplaceInFile(sTarget, m_plan.sFind, m_plan.sReplace, m_plan.eMode)) return false;
+    if (!ReplaceInCountedFile(sTarget, m_plan.sFind, m_plan.sReplace, m_plan.eMode, entry.encoding))
+      return false;
     const platform::FileStamp after = platform::StampOfFile(sTarget.c_str());
     if (bJournal) m_lpJournal->Rewritten(sTarget, after);
     if (after != entry.stamp) RenameWalkScope::CountFile();
@@ -367,6 +467,7 @@ bool PlanSelectedPaths(const std::vector<String>& vPaths, const String& sFind,
     if (iFirst < plan.vEntries.size()) plan.vEntries[iFirst].bSelected = true;
     if (!bGoOn) return false;
   }
+  if (!planner.CountFiles()) return false;
   ConsoleTrace(kTracePlanTotals, plan.Names(), plan.Files(), plan.Occurrences(), plan.Skipped());
   return !RenameWalkScope::Stops();
 }

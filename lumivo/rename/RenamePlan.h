@@ -33,6 +33,8 @@ struct RENAMEPLANENTRY {
   // A file's occurrences of the search text (in its copy for a clone), as
   // ReplaceInFile replaces them; -1 when it cannot be read.
   long long nOccurrences = 0;
+  // The encoding a file's occurrences were counted in.
+  platform::TextEncoding encoding = platform::TextEncoding::CodePage;
   // A file's size and date when planned; the kind of entry alone counts
   // for a folder or a link.
   platform::FileStamp stamp;

@@ -91,6 +91,88 @@ TEST_F(RenamePlanTest, ApplyingDoesWhatThePlanListsAndWhatTheWalkDoes) {
   }
 }
 
+// Enough texts to be counted on several threads, in every encoding and
+// size the count reads in its own way (a text larger than its first
+// piece, where the occurrence comes after it): the plan counts what
+// applying replaces, and applying does what the walk does.
+TEST_F(RenamePlanTest, ManyTextsAreCountedAsApplyingReplacesThem) {
+  auto utf16 = [](const std::string& sAscii) {
+    std::string sBytes("\xFF\xFE", 2);
+    for (const char c : sAscii) sBytes += std::string{c, '\0'};
+    return sBytes;
+  };
+  const std::string sLong = std::string(70000, 'x') + " Photo \xC3\xA9t\xC3\xA9 photo";
+  Tree tree = {{"Photos/", ""}, {"Photos/Sub/", ""}};
+  for (int i = 0; i < 48; ++i) {
+    const std::string sName = "Photos/" + std::string(i % 2 ? "Sub/" : "") + "Photo " +
+                              std::to_string(i) + (i % 7 == 6 ? ".jpg" : ".txt");
+    switch (i % 6) {
+      case 0:
+        tree[sName] = "Photo de vacances, photo \xE9t\xE9";
+        break;
+      case 1:
+        tree[sName] = "\xC3\xA9t\xC3\xA9: Photo, PHOTO";
+        break;
+      case 2:
+        tree[sName] = "\xEF\xBB\xBFphoto \xC3\xA9t\xC3\xA9";
+        break;
+      case 3:
+        tree[sName] = utf16("Photo photo");
+        break;
+      case 4:
+        tree[sName] = sLong;
+        break;
+      default:
+        tree[sName] = "nothing here";
+        break;
+    }
+  }
+  struct Case {
+    const char* lpszFind;
+    const char* lpszReplace;
+    int eMode;
+  };
+  const Case cases[] = {{"Photo", "Image", REPLACEMODE_KEEPCASE},
+                        {"\xC3\x89T\xC3\x89", "hiver", REPLACEMODE_IGNORECASE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszFind);
+    std::filesystem::remove_all(PathOf("walk"));
+    std::filesystem::remove_all(PathOf("plan"));
+    Make(Under("walk/", tree));
+    Make(Under("plan/", tree));
+    lumivotest::ErrorBoxes boxes;
+    EXPECT_TRUE(
+        ReplaceInSelectedPath(PathOf("walk/Photos"), c.lpszFind, c.lpszReplace, c.eMode, false));
+    RenamePlan plan;
+    ASSERT_TRUE(PlanSelectedPaths({PathOf("plan/Photos")}, c.lpszFind, c.lpszReplace, c.eMode,
+                                  false, plan));
+    EXPECT_EQ(Read("plan"), Under("plan/", tree));
+    ASSERT_EQ(plan.vEntries.size(), tree.size());
+    // Each text's count, worked out from its own words.
+    for (const RENAMEPLANENTRY& entry : plan.vEntries) {
+      if (entry.eKind != RENAMEKIND_FILE) continue;
+      // Its bytes by its name, one in the whole tree.
+      std::string sBytes;
+      for (const auto& made : tree)
+        if (made.first.size() > entry.sName.size() &&
+            made.first.compare(made.first.size() - entry.sName.size() - 1, std::string::npos,
+                               "/" + entry.sName) == 0)
+          sBytes = made.second;
+      long long nWanted = 0;
+      if (entry.sName.find(".jpg") == std::string::npos && c.eMode == REPLACEMODE_KEEPCASE)
+        nWanted = sBytes == "nothing here" ? 0 : sBytes[0] == '\xEF' ? 1 : 2;
+      else if (entry.sName.find(".jpg") == std::string::npos)
+        nWanted = sBytes == "nothing here" || sBytes[0] == '\xFF' ? 0 : 1;
+      EXPECT_EQ(entry.nOccurrences, nWanted) << entry.sName;
+    }
+    std::vector<String> vChanged;
+    EXPECT_TRUE(ApplyRenamePlan(plan, nullptr, vChanged));
+    EXPECT_TRUE(vChanged.empty());
+    EXPECT_EQ(Under("", Read("plan"), "plan/"), Under("", Read("walk"), "walk/"));
+    EXPECT_TRUE(boxes.texts().empty());
+  }
+}
+
 // A new name an entry holds already, or one a sibling takes first, and a
 // new name that is no name: marked in the plan, traced, skipped by
 // applying (the rest done, no error box); the text of a file keeping its
