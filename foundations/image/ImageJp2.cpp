@@ -199,12 +199,16 @@ OPJ_BOOL Seek(OPJ_OFF_T offset, void* user) {
   return OPJ_TRUE;
 }
 
-// A decoder, its input and the picture it makes, released together.
-struct Decoder {
+// A codec, its stream and the picture it reads or writes, released
+// together.
+struct Codec {
   opj_codec_t* codec = nullptr;
   opj_stream_t* stream = nullptr;
   opj_image_t* image = nullptr;
-  ~Decoder() {
+  Codec() = default;
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
+  ~Codec() {
     if (image) opj_image_destroy(image);
     if (stream) opj_stream_destroy(stream);
     if (codec) opj_destroy_codec(codec);
@@ -212,7 +216,7 @@ struct Decoder {
 };
 
 // Decodes with 2^reduce fewer pixels a side.
-bool RunDecoder(const unsigned char* data, std::size_t size, unsigned reduce, Decoder& d) {
+bool RunDecoder(const unsigned char* data, std::size_t size, unsigned reduce, Codec& d) {
   Reader reader = {data, size, 0};
   d.codec = opj_create_decompress(IsJp2(Bytes(data, size)) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   d.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
@@ -320,7 +324,7 @@ bool DecodeAt(const unsigned char* data, std::size_t size, unsigned reduce,
               DecodedPicture& picture) {
   CodeStream cs;
   if (!ReadHeader(Bytes(data, size), cs)) return false;
-  Decoder d;
+  Codec d;
   bool grey = false;
   if (!RunDecoder(data, size, reduce, d) || !ToPixels(*d.image, picture.pixels, grey)) return false;
   picture.bpp = picture.pixels.Channels() == 4 ? 32 : (grey ? 8 : 24);
@@ -385,17 +389,6 @@ OPJ_BOOL WriteSeek(OPJ_OFF_T offset, void* user) {
   return OPJ_TRUE;
 }
 
-struct Encoder {
-  opj_codec_t* codec = nullptr;
-  opj_stream_t* stream = nullptr;
-  opj_image_t* image = nullptr;
-  ~Encoder() {
-    if (image) opj_image_destroy(image);
-    if (stream) opj_stream_destroy(stream);
-    if (codec) opj_destroy_codec(codec);
-  }
-};
-
 bool IsGrey(const EncodeInput& input) {
   if (input.bpp > 8 || input.pixels.Channels() != 3) return false;
   for (const PaletteColour& c : input.palette)
@@ -415,7 +408,7 @@ bool EncodeAs(OPJ_CODEC_FORMAT format, const EncodeInput& input, std::vector<uns
     parms[i].h = pixels.Height();
     parms[i].prec = 8;
   }
-  Encoder e;
+  Codec e;
   e.image = opj_image_create(n, parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
   if (!e.image) return false;
   e.image->x1 = pixels.Width();
