@@ -12,18 +12,16 @@ namespace shellhost {
 
 namespace {
 
-// --- The data object ---------------------------------------------------------
-
-class HDropDataObject : public IDataObject {
+// The reference count and QueryInterface of an object of ours with one
+// interface I (and IUnknown); it starts with one reference.
+template <class I>
+class UnknownOf : public I {
  public:
-  explicit HDropDataObject(const std::vector<std::wstring>& paths) : m_paths(paths) {}
-  virtual ~HDropDataObject() = default;
-
-  // IUnknown
+  virtual ~UnknownOf() = default;
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-      *ppv = static_cast<IDataObject*>(this);
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(I))) {
+      *ppv = static_cast<I*>(this);
       AddRef();
       return S_OK;
     }
@@ -36,6 +34,17 @@ class HDropDataObject : public IDataObject {
     if (cRef == 0) delete this;
     return cRef;
   }
+
+ private:
+  LONG m_cRef = 1;
+};
+
+// --- The data object ---------------------------------------------------------
+
+class HDropDataObject : public UnknownOf<IDataObject> {
+ public:
+  explicit HDropDataObject(const std::vector<std::wstring>& paths) : m_paths(paths) {}
+  virtual ~HDropDataObject() = default;
 
   // IDataObject
   STDMETHODIMP GetData(FORMATETC* pFormat, STGMEDIUM* pMedium) override {
@@ -97,7 +106,6 @@ class HDropDataObject : public IDataObject {
     return hGlobal;
   }
 
-  LONG m_cRef = 1;
   std::vector<std::wstring> m_paths;
 };
 
@@ -712,26 +720,10 @@ bool MenuHasId(HMENU hMenu, UINT id, std::string* psText) {
 namespace {
 
 // The site of an invoked command: the window that owns what it opens.
-class WindowSite : public IOleWindow {
+class WindowSite : public UnknownOf<IOleWindow> {
  public:
   explicit WindowSite(HWND hWnd) : m_hWnd(hWnd) {}
   virtual ~WindowSite() = default;
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IOleWindow)) {
-      *ppv = static_cast<IOleWindow*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_cRef); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return cRef;
-  }
   STDMETHODIMP GetWindow(HWND* phWnd) override {
     if (!phWnd) return E_POINTER;
     *phWnd = m_hWnd;
@@ -740,7 +732,6 @@ class WindowSite : public IOleWindow {
   STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
  private:
-  LONG m_cRef = 1;
   HWND m_hWnd;
 };
 
