@@ -224,6 +224,11 @@ std::uint64_t SystemDecoderEighths(const cximage::Bytes& b, int iFormat) {
     case CXIMAGE_FORMAT_JPC:
       // OpenJPEG holds every component as 32-bit integers: up to 4.
       return 128;
+    case CXIMAGE_FORMAT_HEIF:
+    case CXIMAGE_FORMAT_AVIF:
+      // The libraries' planes (up to 16 bits a sample, full chroma) and
+      // their interleaved picture of up to 16 bits a channel.
+      return 112;
     default:  // TIFF, icons: 32-bit samples and their conversion
       return 64;
   }

@@ -364,6 +364,23 @@ TEST(CxImageHeif, PicturesDecodedOnManyThreadsAtOnceLikeOnOne) {
 
 // --- Bad input ---------------------------------------------------------------
 
+// The memory budget weighs the libraries' own planes and picture beside
+// ours: about 18 bytes a pixel in all.
+TEST(CxImageHeif, PeakMemoryCountsTheLibrariesPictures) {
+  const CXIMAGEWORK bitmap = {0, 0, false, CXIMAGE_FORMAT_BMP, 90};
+  for (const char* file : {"plain.heic", "plain.avif"}) {
+    SCOPED_TRACE(file);
+    CXIMAGESOURCEINFO info = {};
+    ASSERT_TRUE(CxImage::ReadInfo(Fixture(file).c_str(), 0, info));
+    // Less the weight's fixed part: the file and the codecs' 4 MB of
+    // workspace.
+    const std::uint64_t fixed = FixtureBytes(file).size() + (4u << 20);
+    const std::uint64_t weighed = CxImage::PeakMemory(Fixture(file).c_str(), 0, bitmap);
+    ASSERT_GT(weighed, fixed);
+    EXPECT_GE(weighed - fixed, 18ull * info.dwWidth * info.dwHeight);
+  }
+}
+
 TEST(CxImageHeif, BadFilesRefusedWithoutCrashing) {
   TempDir dir;
   struct Bad {
